@@ -1,0 +1,56 @@
+# Entry points (see README). Each target installs what it needs first.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+BUILD_TYPE ?= RelWithDebInfo
+# CI treats warnings as errors.
+WERROR := $(if $(CI),ON,OFF)
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUORVEL_WERROR=$(WERROR)
+
+SANITIZER_ENV = \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+
+CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+.PHONY: all deps test-deps build run test test-plain test-asan test-tsan clean
+
+all: build
+
+deps:
+	scripts/install-deps.sh
+
+test-deps:
+	scripts/install-deps.sh --test
+
+build: deps
+	cmake -S . -B build $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+
+run: build
+	./build/quorvel
+
+# The whole suite twice: as built, then with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+test: test-deps
+	$(MAKE) test-plain
+	$(MAKE) test-asan
+
+test-plain:
+	cmake -S . -B build $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+	cd build && $(CTEST)
+
+test-asan:
+	cmake -S . -B build-asan $(CMAKE_FLAGS) -DQUORVEL_SANITIZE=address
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && $(SANITIZER_ENV) $(CTEST)
+
+test-tsan: test-deps
+	cmake -S . -B build-tsan $(CMAKE_FLAGS) -DQUORVEL_SANITIZE=thread
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && $(SANITIZER_ENV) $(CTEST)
+
+clean:
+	rm -rf build build-asan build-tsan

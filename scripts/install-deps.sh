@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Quorvel needs. Idempotent: packages that are
+# already installed are left alone, and the package lists are refreshed at most
+# once, only when something is missing.
+#
+#   scripts/install-deps.sh          build and run the app
+#   scripts/install-deps.sh --test   also everything the test suite needs
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libsimdjson-dev
+    fonts-inter
+)
+test_packages=(
+    clang libclang-rt-dev
+    xvfb xauth x11-apps imagemagick
+    curl
+    redmine redmine-sqlite ruby-webrick
+)
+
+if [[ "${1:-}" == "--test" ]]; then
+    packages+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "installed" ]] || missing+=("$package")
+done
+
+if (( ${#missing[@]} == 0 )); then
+    exit 0
+fi
+
+if [[ $(id -u) -ne 0 ]]; then
+    sudo=sudo
+else
+    sudo=
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo -E apt-get install -y -qq --no-install-recommends "${missing[@]}"
