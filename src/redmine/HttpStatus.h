@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace Quorvel::App_Data {
+
+// Symbolic names of HTTP statuses, one PascalCase word each ("NotFound",
+// "UnprocessableEntity"), the names Redmine users see in diagnostics. A status
+// without a name is written as its decimal number.
+class HttpStatus
+{
+public:
+    static QString Name(int statusCode);
+    static bool IsSuccess(int statusCode) { return statusCode >= 200 && statusCode <= 299; }
+};
+
+} // namespace Quorvel::App_Data
