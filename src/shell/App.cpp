@@ -1,0 +1,166 @@
+#include "shell/App.h"
+
+#include "shell/MainWindow.h"
+#include "shell/QVIcons.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+// Q_INIT_RESOURCE must be used outside any namespace. Calling it also keeps the
+// resource object of the static library from being dropped by the linker.
+static void initAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace Quorvel {
+
+namespace {
+
+// Where Debian's fonts-inter puts the font files.
+constexpr auto InterFontFolder = "/usr/share/fonts/opentype/inter";
+
+QIcon iconOf(const QImage& image)
+{
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+} // namespace
+
+App::App(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    initAssets();
+    setApplicationName(QStringLiteral("Quorvel"));
+    // The window lives on in the tray when hidden; only "Exit" and "Quit" end the process.
+    setQuitOnLastWindowClosed(false);
+    ApplyLook();
+}
+
+App::~App() = default;
+
+void App::ApplyLook()
+{
+    // Toolkit messages of level warning and above only.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+
+    // Fusion draws with the palette of the platform theme, so windows follow the
+    // desktop's light or dark appearance as far as Qt 6.4's theme reports it,
+    // and a change of the desktop palette repaints them.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        setStyle(fusion);
+
+    const QString inter = QStringLiteral("Inter");
+    if (!QFontDatabase::families().contains(inter)) {
+        const QDir folder(QString::fromLatin1(InterFontFolder));
+        for (const QString& file : folder.entryList({ QStringLiteral("Inter-*.otf") }, QDir::Files))
+            QFontDatabase::addApplicationFont(folder.filePath(file));
+    }
+    if (QFontDatabase::families().contains(inter)) {
+        QFont font = QApplication::font();
+        font.setFamilies({ inter });
+        setFont(font);
+    }
+}
+
+void App::OnFrameworkInitializationCompleted()
+{
+    m_mainWindow = std::make_unique<Quorvel::MainWindow>(this);
+    m_mainWindow->installEventFilter(this);
+    SetupTrayIcon();
+    m_mainWindow->show();
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every close of the main window, by its close button or by the program,
+    // only hides it; it can always be brought back from the tray.
+    if (event->type() == QEvent::Close && m_mainWindow && watched == m_mainWindow.get()) {
+        event->ignore();
+        m_mainWindow->hide();
+        return true;
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+void App::SetupTrayIcon()
+{
+    m_trayMenu = std::make_unique<QMenu>();
+    connect(m_trayMenu->addAction(QStringLiteral("Show")), &QAction::triggered, this, &App::OnShow);
+    connect(m_trayMenu->addAction(QStringLiteral("Play")), &QAction::triggered, this, &App::OnPlay);
+    connect(m_trayMenu->addAction(QStringLiteral("Stop")), &QAction::triggered, this, &App::OnStop);
+    m_trayMenu->addSeparator();
+    connect(m_trayMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, [] { OnExit(); });
+
+    m_trayIcon = std::make_unique<QSystemTrayIcon>(iconOf(QVIcons::GetDefaulticon()));
+    m_trayIcon->setToolTip(QStringLiteral("Quorvel"));
+    m_trayIcon->setContextMenu(m_trayMenu.get());
+    connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                OnShow();
+        });
+    m_trayIcon->show();
+}
+
+void App::OnShow()
+{
+    if (!m_mainWindow)
+        return;
+    if (!m_mainWindow->isVisible())
+        m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void App::OnPlay()
+{
+    if (!m_mainWindow || m_mainWindow->RunningIssue() != 0)
+        return;
+    // The last issue used comes from the settings record, which the window does
+    // not hold yet; with no panels to press there is nothing to start anyway.
+}
+
+void App::OnStop()
+{
+    if (!m_mainWindow || m_mainWindow->RunningIssue() == 0)
+        return;
+    ClickStartOfIssuePanel(m_mainWindow->RunningIssue());
+}
+
+void App::ClickStartOfIssuePanel(int issueId)
+{
+    Q_UNUSED(issueId);
+}
+
+void App::OnExit()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    // At once: no destructors, no saving, background threads simply stop with
+    // the process. The kernel drops the instance lock.
+    ::_exit(0);
+}
+
+void App::SetDefaultIcon()
+{
+    if (m_trayIcon)
+        m_trayIcon->setIcon(iconOf(QVIcons::GetDefaulticon()));
+}
+
+void App::SetRunningIcon()
+{
+    if (m_trayIcon)
+        m_trayIcon->setIcon(iconOf(QVIcons::GetRunningicon()));
+}
+
+} // namespace Quorvel

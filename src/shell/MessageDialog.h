@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The small notice window: a title, one line of text and "OK", which closes it.
+// Built in code; the caller decides whether to show it modally.
+class MessageDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    MessageDialog(const QString& title, const QString& message, QWidget* parent = nullptr);
+
+    QLabel* TextBlock() const { return m_text; }
+    QPushButton* OkButton() const { return m_ok; }
+
+private:
+    QLabel* m_text;
+    QPushButton* m_ok;
+};

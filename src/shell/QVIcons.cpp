@@ -1,0 +1,52 @@
+#include "shell/QVIcons.h"
+
+#include "shell/QVIconsTexts.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <iostream>
+
+namespace Quorvel {
+
+QImage QVIcons::GetDefaulticon()
+{
+    return FromBase64(DefaultIconText());
+}
+
+QImage QVIcons::GetRunningicon()
+{
+    return FromBase64(RunningIconText());
+}
+
+QByteArrayView QVIcons::DefaultIconText()
+{
+    return QVIconsTexts::Default;
+}
+
+QByteArrayView QVIcons::RunningIconText()
+{
+    return QVIconsTexts::Running;
+}
+
+QImage QVIcons::FromBase64(QByteArrayView base64)
+{
+    const auto decoded
+        = QByteArray::fromBase64Encoding(base64.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        std::cout << "Error: The Base64 string is not valid." << std::endl;
+        return {};
+    }
+
+    QByteArray bytes = *decoded;
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadOnly);
+    QImageReader reader(&stream);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        std::cout << "Error loading image: " << reader.errorString().toStdString() << std::endl;
+        return {};
+    }
+    return image;
+}
+
+} // namespace Quorvel
