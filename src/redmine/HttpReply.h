@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Quorvel::App_Data {
+
+// What became of one HTTP request: either a whole reply (status, body) or the
+// reason there is none.
+struct HttpReply
+{
+    enum class Failure {
+        None, // a whole reply arrived; StatusCode and Body are set
+        Network, // no usable reply: refused, unresolved, broken, TLS handshake...
+        Timeout, // no whole reply within the time-out; the request was cancelled
+        Other, // the request could not be made: unusable URL, rejected header value...
+    };
+
+    Failure failure = Failure::Other;
+    QString errorMessage; // set when failure is not None; never holds the API key
+    int StatusCode = 0;
+    QByteArray Body;
+    QByteArray ContentType; // the Content-Type header as received, empty if none
+
+    bool received() const { return failure == Failure::None; }
+
+    // The body as text, decoded by the character set the reply declares
+    // (UTF-8 when it declares none). False, with *error set, for a character
+    // set that cannot be decoded.
+    bool text(QString* text, QString* error) const;
+
+    static HttpReply failed(Failure failure, const QString& message);
+};
+
+} // namespace Quorvel::App_Data

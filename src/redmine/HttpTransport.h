@@ -1,0 +1,55 @@
+#pragma once
+
+#include "redmine/HttpReply.h"
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QObject;
+class QThread;
+
+namespace Quorvel::App_Data {
+
+// Sends the client's HTTP requests through one long-lived network manager on
+// a thread of its own, so connections to the server are kept alive and reused
+// (a TLS handshake per request is a cost users would pay hundreds of times at
+// start-up). Requests may be started from any thread.
+class HttpTransport
+{
+public:
+    using Resume = std::function<void(const HttpReply&)>;
+
+    HttpTransport();
+    // Requests still under way end as failures; their resume functions still run.
+    ~HttpTransport();
+    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport& operator=(const HttpTransport&) = delete;
+
+    // Starts one request and returns at once. `resume` runs exactly once with
+    // the outcome: on the UI thread when send() is called on the UI thread,
+    // on a worker thread of the global pool otherwise. `jsonBody` (POST, PUT)
+    // goes out as UTF-8 JSON.
+    void send(const QByteArray& method, const QString& url, const QString& apiKey,
+        const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout, Resume resume);
+
+    // The same, blocking the calling thread until the outcome is there.
+    HttpReply sendAndWait(const QByteArray& method, const QString& url, const QString& apiKey,
+        const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout);
+
+private:
+    // Checks what can be checked before anything is sent, then hands the
+    // request to the network thread; `done` runs there.
+    void start(const QByteArray& method, const QString& url, const QString& apiKey,
+        const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout,
+        std::function<void(HttpReply)> done);
+
+    QThread* m_thread = nullptr;
+    QObject* m_context = nullptr; // lives on m_thread
+    QNetworkAccessManager* m_manager = nullptr; // lives on m_thread, child of m_context
+};
+
+} // namespace Quorvel::App_Data

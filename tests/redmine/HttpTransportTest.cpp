@@ -1,0 +1,334 @@
+#include "redmine/HttpTransport.h"
+
+#include "support/ScriptedHttpServer.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+#include <QWaitCondition>
+#include <optional>
+
+using namespace std::chrono_literals;
+using Quorvel::App_Data::HttpReply;
+using Quorvel::App_Data::HttpTransport;
+using Quorvel::Testing::ScriptedHttpServer;
+using Quorvel::Testing::ScriptedReply;
+using Quorvel::Testing::ScriptedRequest;
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+namespace {
+
+// What one resumed request saw: its outcome and the thread it resumed on.
+struct Resumed
+{
+    QMutex mutex;
+    QWaitCondition arrived;
+    std::optional<HttpReply> reply;
+    QThread* thread = nullptr;
+    int calls = 0;
+
+    HttpTransport::Resume callback()
+    {
+        return [this](const HttpReply& outcome) {
+            QMutexLocker lock(&mutex);
+            reply = outcome;
+            thread = QThread::currentThread();
+            ++calls;
+            arrived.wakeAll();
+        };
+    }
+
+    bool done()
+    {
+        QMutexLocker lock(&mutex);
+        return reply.has_value();
+    }
+};
+
+// A port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class HttpTransportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sendsTheKeyHeaderOnceAndTheBodyUnchanged_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("withBody");
+        QTest::newRow("GET") << QByteArray("GET") << false;
+        QTest::newRow("POST") << QByteArray("POST") << true;
+        QTest::newRow("PUT") << QByteArray("PUT") << true;
+    }
+
+    void sendsTheKeyHeaderOnceAndTheBodyUnchanged()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, withBody);
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::json(200, "{}"));
+        HttpTransport transport;
+        const QByteArray body = QString(R"({"subject":"Größe ✓"})").toUtf8();
+
+        const HttpReply reply = transport.sendAndWait(method, server.url() + "/issues/7.json?x=1", "k3y-ÄÖ",
+            withBody ? std::optional(body) : std::nullopt, 5s);
+
+        QVERIFY2(reply.received(), qPrintable(reply.errorMessage));
+        QCOMPARE(reply.StatusCode, 200);
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 1);
+        const ScriptedRequest& request = requests.first();
+        QCOMPARE(request.method, method);
+        QCOMPARE(request.target, QByteArray("/issues/7.json?x=1"));
+        QCOMPARE(request.headerCount("X-Redmine-API-Key"), 1);
+        QCOMPARE(request.header("X-Redmine-API-Key"), QString("k3y-ÄÖ").toUtf8());
+        if (withBody) {
+            QCOMPARE(request.body, body); // UTF-8, no byte-order mark
+            QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        } else {
+            QVERIFY(request.body.isEmpty());
+            QVERIFY(!request.hasHeader("Content-Type"));
+        }
+    }
+
+    void sequentialRequestsShareOneConnection()
+    {
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::json(200, R"({"user":{}})"));
+        HttpTransport transport;
+        for (int i = 0; i < 5; ++i) {
+            const HttpReply reply
+                = transport.sendAndWait("GET", server.url() + "/users/current.json", "key", {}, 5s);
+            QVERIFY2(reply.received(), qPrintable(reply.errorMessage));
+        }
+        QCOMPARE(server.requestCount(), 5);
+        QCOMPARE(server.connectionCount(), 1);
+    }
+
+    void aDroppedKeptConnectionIsReplaced()
+    {
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::json(200, "{}"));
+        HttpTransport transport;
+        QVERIFY(transport.sendAndWait("GET", server.url() + "/a", "key", {}, 5s).received());
+        server.dropConnections();
+        QTest::qWait(50);
+        const HttpReply again = transport.sendAndWait("GET", server.url() + "/b", "key", {}, 5s);
+        QVERIFY2(again.received(), qPrintable(again.errorMessage));
+        QCOMPARE(server.connectionCount(), 2);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<ScriptedReply>("script");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("closed before any reply")
+            << ScriptedReply::closed() << int(HttpReply::Failure::Network);
+        QTest::newRow("closed mid-body") << ScriptedReply::truncated(200, R"({"issues":[1,2,3,4,5,6]})", 6)
+                                         << int(HttpReply::Failure::Network);
+        QTest::newRow("never answers") << ScriptedReply::silent() << int(HttpReply::Failure::Timeout);
+        QTest::newRow("answers too late")
+            << ScriptedReply::json(200, "{}").delayed(2000) << int(HttpReply::Failure::Timeout);
+    }
+
+    void failures()
+    {
+        QFETCH(ScriptedReply, script);
+        QFETCH(int, failure);
+        ScriptedHttpServer server;
+        server.setReply(script);
+        HttpTransport transport;
+
+        QElapsedTimer clock;
+        clock.start();
+        const HttpReply reply
+            = transport.sendAndWait("GET", server.url() + "/issues.json", "secret-key", {}, 300ms);
+        QCOMPARE(int(reply.failure), failure);
+        QVERIFY(!reply.errorMessage.isEmpty());
+        QVERIFY(!reply.errorMessage.contains("secret-key"));
+        QVERIFY(clock.elapsed() < 1900);
+    }
+
+    void refusedConnectionIsANetworkFailure()
+    {
+        HttpTransport transport;
+        const HttpReply reply = transport.sendAndWait(
+            "GET", QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), "key", {}, 5s);
+        QCOMPARE(reply.failure, HttpReply::Failure::Network);
+        QVERIFY(!reply.errorMessage.isEmpty());
+    }
+
+    void unusableRequestsFailBeforeSending_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("relative"); // path is the whole URL
+        QTest::newRow("empty URL") << ""
+                                   << "key" << true;
+        QTest::newRow("bare path") << "/projects.json?limit=200"
+                                   << "key" << true;
+        QTest::newRow("host without scheme") << "redmine.example.com/x"
+                                             << "key" << true;
+        QTest::newRow("line feed in key") << "/x"
+                                          << "secret\nX-Other: 1" << false;
+        QTest::newRow("carriage return in key") << "/x"
+                                                << "secret\r" << false;
+    }
+
+    void unusableRequestsFailBeforeSending()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, key);
+        QFETCH(bool, relative);
+        ScriptedHttpServer server;
+        HttpTransport transport;
+        const HttpReply reply
+            = transport.sendAndWait("GET", relative ? path : server.url() + path, key, QByteArray("{}"), 5s);
+        QCOMPARE(reply.failure, HttpReply::Failure::Other);
+        QVERIFY(!reply.errorMessage.isEmpty());
+        QVERIFY(!reply.errorMessage.contains("secret"));
+        QTest::qWait(50);
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    void unknownSchemeIsNotANetworkFailure()
+    {
+        HttpTransport transport;
+        const HttpReply reply = transport.sendAndWait("GET", "gopher://127.0.0.1/x", "key", {}, 5s);
+        QCOMPARE(reply.failure, HttpReply::Failure::Other);
+    }
+
+    void errorStatusesAreWholeReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int status : { 204, 400, 401, 403, 404, 422, 499, 500, 503 })
+            QTest::newRow(qPrintable(QString::number(status))) << status;
+    }
+
+    void errorStatusesAreWholeReplies()
+    {
+        QFETCH(int, status);
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::html(status, status == 204 ? "" : "<html>no</html>"));
+        HttpTransport transport;
+        const HttpReply reply = transport.sendAndWait("GET", server.url() + "/x", "key", {}, 5s);
+        QVERIFY2(reply.received(), qPrintable(reply.errorMessage));
+        QCOMPARE(reply.StatusCode, status);
+        QCOMPARE(reply.Body, QByteArray(status == 204 ? "" : "<html>no</html>"));
+    }
+
+    void bodyIsReadByItsDeclaredCharset_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("none declared: UTF-8") << QByteArray("application/json")
+                                              << QByteArray("\"Gr\xc3\xb6\xc3\x9f"
+                                                            "e\"")
+                                              << QString("\"Größe\"") << true;
+        QTest::newRow("latin-1") << QByteArray("application/json; charset=ISO-8859-1")
+                                 << QByteArray("\"Gr\xf6\xdf"
+                                               "e\"")
+                                 << QString("\"Größe\"") << true;
+        QTest::newRow("quoted, any case")
+            << QByteArray("text/plain; Charset=\"utf-8\"") << QByteArray("\xc3\xa9") << QString("é") << true;
+        QTest::newRow("unknown charset")
+            << QByteArray("application/json; charset=x-nonsense") << QByteArray("{}") << QString() << false;
+    }
+
+    void bodyIsReadByItsDeclaredCharset()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        QFETCH(bool, readable);
+        ScriptedHttpServer server;
+        ScriptedReply script = ScriptedReply::json(200, body);
+        script.contentType = contentType;
+        server.setReply(script);
+        HttpTransport transport;
+        const HttpReply reply = transport.sendAndWait("GET", server.url() + "/x", "key", {}, 5s);
+        QVERIFY(reply.received());
+        QString got;
+        QString error;
+        QCOMPARE(reply.text(&got, &error), readable);
+        if (readable)
+            QCOMPARE(got, text);
+        else
+            QVERIFY(!error.isEmpty());
+    }
+
+    void resumesOnTheUiThreadForUiCallers()
+    {
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::json(200, "{}"));
+        HttpTransport transport;
+        Resumed resumed;
+        transport.send("GET", server.url() + "/x", "key", {}, 5s, resumed.callback());
+        QTRY_VERIFY(resumed.done());
+        QCOMPARE(resumed.thread, qApp->thread());
+        QVERIFY(resumed.reply->received());
+    }
+
+    void failuresBeforeSendingStillResumeLaterOnTheUiThread()
+    {
+        HttpTransport transport;
+        Resumed resumed;
+        transport.send("GET", "", "key", {}, 5s, resumed.callback());
+        QVERIFY(!resumed.done()); // never inside send()
+        QTRY_VERIFY(resumed.done());
+        QCOMPARE(resumed.thread, qApp->thread());
+        QCOMPARE(resumed.reply->failure, HttpReply::Failure::Other);
+    }
+
+    void resumesOnAWorkerForOtherCallers()
+    {
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::json(200, "{}"));
+        HttpTransport transport;
+        Resumed resumed;
+        std::unique_ptr<QThread> caller(QThread::create(
+            [&] { transport.send("GET", server.url() + "/x", "key", {}, 5s, resumed.callback()); }));
+        caller->start();
+        QVERIFY(caller->wait(5000));
+        {
+            QMutexLocker lock(&resumed.mutex);
+            // The UI thread is blocked here, so the reply cannot depend on it.
+            while (!resumed.reply)
+                QVERIFY(resumed.arrived.wait(&resumed.mutex, 5000));
+        }
+        QVERIFY(resumed.thread != qApp->thread());
+        QVERIFY(resumed.thread != caller.get());
+        QVERIFY(resumed.reply->received());
+    }
+
+    void requestsUnderWayEndWhenTheTransportGoes()
+    {
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::silent());
+        Resumed resumed;
+        {
+            HttpTransport transport;
+            transport.send("GET", server.url() + "/x", "key", {}, 60s, resumed.callback());
+            QTRY_COMPARE(server.requestCount(), 1);
+        }
+        QTRY_VERIFY(resumed.done());
+        QCOMPARE(resumed.calls, 1);
+        QVERIFY(!resumed.reply->received());
+    }
+};
+
+QTEST_GUILESS_MAIN(HttpTransportTest)
+#include "HttpTransportTest.moc"

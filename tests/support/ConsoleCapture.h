@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTemporaryFile>
+
+namespace Quorvel::Testing {
+
+// Catches what the code under test writes to standard output (its console
+// lines) for as long as it lives, by pointing file descriptor 1 at a
+// temporary file. Only one capture at a time; not for tests that print
+// through QtTest themselves while capturing.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    // Everything written so far; stops nothing.
+    QByteArray text() const;
+    // The lines written so far, without their line ends.
+    QStringList lines() const;
+
+private:
+    QTemporaryFile m_file;
+    int m_savedStdout = -1;
+};
+
+} // namespace Quorvel::Testing

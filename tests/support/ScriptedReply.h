@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+namespace Quorvel::Testing {
+
+// What the scripted server does with one request: answer it (possibly late,
+// possibly cut short), drop the connection, or never answer at all.
+struct ScriptedReply
+{
+    enum class Kind {
+        Answer, // status line, headers, body
+        Truncate, // headers promise the whole body, only bytesBeforeClose bytes of it come, then the close
+        Close, // the connection is closed without a byte of reply
+        Silent, // nothing is ever sent; the connection stays open
+    };
+
+    Kind kind = Kind::Answer;
+    int status = 200;
+    QByteArray reason; // empty: "Scripted"
+    QByteArray contentType = "application/json; charset=utf-8"; // empty: no Content-Type header
+    QList<QPair<QByteArray, QByteArray>> headers; // added after Content-Type and Content-Length
+    QByteArray body;
+    int bytesBeforeClose = 0; // Truncate only
+    int delayMs = 0; // wait this long before doing any of the above
+
+    static ScriptedReply json(int status, const QByteArray& body);
+    static ScriptedReply html(int status, const QByteArray& body);
+    static ScriptedReply empty(int status); // no body, no Content-Type
+    static ScriptedReply truncated(int status, const QByteArray& body, int bytesBeforeClose);
+    static ScriptedReply closed();
+    static ScriptedReply silent();
+
+    ScriptedReply& delayed(int ms)
+    {
+        delayMs = ms;
+        return *this;
+    }
+};
+
+} // namespace Quorvel::Testing
