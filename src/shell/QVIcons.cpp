@@ -30,9 +30,11 @@ QByteArrayView QVIcons::RunningIconText()
 
 QImage QVIcons::FromBase64(QByteArrayView base64)
 {
+    // Standard Base64 comes in whole groups of four characters, padded with '=';
+    // Qt alone would accept a text without its padding.
     const auto decoded
         = QByteArray::fromBase64Encoding(base64.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
+    if (base64.size() % 4 != 0 || !decoded) {
         std::cout << "Error: The Base64 string is not valid." << std::endl;
         return {};
     }

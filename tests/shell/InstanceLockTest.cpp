@@ -1,0 +1,112 @@
+#include "shell/InstanceLock.h"
+
+#include "shell/Program.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Quorvel::InstanceLock;
+using State = Quorvel::InstanceLock::State;
+
+// Every case runs in its own runtime folder, so it meets neither a running
+// instance nor the other tests.
+class InstanceLockTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void lockFileIsNamedAfterTheLockWithoutBackslash();
+    void secondHolderIsRefusedUntilTheFirstLetsGo();
+    void linkInPlaceOfTheLockFileIsRefused();
+    void foreignRuntimeFolderFallsBackToAPrivateOne();
+    void unusableFolderIsAFailureWithReason();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_runtime;
+};
+
+void InstanceLockTest::init()
+{
+    m_runtime = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_runtime->isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+}
+
+void InstanceLockTest::lockFileIsNamedAfterTheLockWithoutBackslash()
+{
+    InstanceLock lock(Quorvel::Program::LockName);
+    QCOMPARE(lock.state(), State::Owned);
+    QCOMPARE(lock.filePath(), m_runtime->filePath(QStringLiteral("Global_org.Quorvel.Quorvel.lock")));
+    QVERIFY(QFile::exists(lock.filePath()));
+    QCOMPARE(QFile::permissions(lock.filePath()) & (QFile::ReadOther | QFile::WriteOther | QFile::WriteGroup),
+        QFile::Permissions());
+    // A name that tries to leave the folder stays inside it.
+    QCOMPARE(InstanceLock::FileNameFor(QStringLiteral("../x/y\\z")), QStringLiteral(".._x_y_z.lock"));
+}
+
+void InstanceLockTest::secondHolderIsRefusedUntilTheFirstLetsGo()
+{
+    // flock conflicts between two opens of the file even within one process,
+    // which is what lets a test stand in for the second instance.
+    auto first = std::make_unique<InstanceLock>(Quorvel::Program::LockName);
+    QCOMPARE(first->state(), State::Owned);
+
+    InstanceLock second(Quorvel::Program::LockName);
+    QCOMPARE(second.state(), State::HeldElsewhere);
+    QVERIFY(second.errorMessage().isEmpty());
+
+    // Other lock names do not get in each other's way.
+    QCOMPARE(InstanceLock(QStringLiteral("Global\\other")).state(), State::Owned);
+
+    first.reset();
+    QCOMPARE(InstanceLock(Quorvel::Program::LockName).state(), State::Owned);
+}
+
+void InstanceLockTest::linkInPlaceOfTheLockFileIsRefused()
+{
+    const QString target = m_runtime->filePath(QStringLiteral("target"));
+    QFile(target).open(QIODevice::WriteOnly);
+    QVERIFY(QFile::link(target, m_runtime->filePath(QStringLiteral("Global_org.Quorvel.Quorvel.lock"))));
+
+    InstanceLock lock(Quorvel::Program::LockName);
+    QCOMPARE(lock.state(), State::Failed);
+    QVERIFY2(lock.errorMessage().contains(QStringLiteral("Global_org.Quorvel.Quorvel.lock")),
+        qPrintable(lock.errorMessage()));
+}
+
+void InstanceLockTest::foreignRuntimeFolderFallsBackToAPrivateOne()
+{
+    // A runtime folder that others may write to is not used for the lock.
+    // (A name of its own: the fallback folder is shared with a real instance.)
+    QVERIFY(::chmod(QFile::encodeName(m_runtime->path()).constData(), 0777) == 0);
+    const QString name = QStringLiteral("Global\\fallback-test-%1").arg(QCoreApplication::applicationPid());
+    InstanceLock lock(name);
+    QCOMPARE(lock.state(), State::Owned);
+    const QString fallback = QStringLiteral("/tmp/quorvel-%1").arg(::getuid());
+    QCOMPARE(lock.filePath(), fallback + u'/' + InstanceLock::FileNameFor(name));
+    lock.release();
+    QFile::remove(lock.filePath());
+    struct stat info
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(fallback).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    QCOMPARE(info.st_uid, ::getuid());
+}
+
+void InstanceLockTest::unusableFolderIsAFailureWithReason()
+{
+    // The lock file's name is taken by a folder: it cannot be opened for writing.
+    QVERIFY(QDir(m_runtime->path()).mkdir(QStringLiteral("Global_org.Quorvel.Quorvel.lock")));
+    InstanceLock lock(Quorvel::Program::LockName);
+    QCOMPARE(lock.state(), State::Failed);
+    QVERIFY2(lock.errorMessage().contains(QStringLiteral("Is a directory")), qPrintable(lock.errorMessage()));
+}
+
+QTEST_GUILESS_MAIN(InstanceLockTest)
+#include "InstanceLockTest.moc"

@@ -1,0 +1,257 @@
+#include "shell/MainWindow.h"
+
+#include "shell/App.h"
+#include "shell/Program.h"
+#include "shell/QVIcons.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Quorvel::MainWindow;
+
+namespace {
+
+Quorvel::App* app()
+{
+    return static_cast<Quorvel::App*>(qApp);
+}
+
+QColor colourAt(QWidget* widget, QPoint point)
+{
+    return widget->grab().toImage().pixelColor(point);
+}
+
+QStringList texts(const QList<QAction*>& actions)
+{
+    QStringList result;
+    for (QAction* action : actions)
+        result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return result;
+}
+
+// The middle left of the tray picture: light grey when idle, red while running.
+QColor trayColour()
+{
+    return app()->trayIcon()->icon().pixmap(128, 128).toImage().pixelColor(16, 64);
+}
+
+const QColor Idle(0xF2, 0xF2, 0xF2);
+const QColor Running(0xFF, 0x00, 0x00);
+
+} // namespace
+
+// One application with its main window and tray for the whole run, as the
+// program has it; HOME is a fresh folder, and no server is involved.
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void controlTreeRightAfterStartUp();
+    void menusAndTheirEntries();
+    void coloursOfListAndStatusBar();
+    void cannotBeMadeSmallerThanItsMinimum();
+    void loadedWindowHasIconAndSearchMargins();
+    void closingHidesAndShowBringsItBack();
+    void trayIconAndMenu();
+    void runningIssueSwitchesTheTrayPicture();
+    void playAndStopWithoutPanelsChangeNothing();
+    void enableSearchTogglesTheThreeControls();
+
+private:
+    MainWindow* m_window = nullptr;
+};
+
+void MainWindowTest::initTestCase()
+{
+    m_window = app()->mainWindow();
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void MainWindowTest::controlTreeRightAfterStartUp()
+{
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Quorvel"));
+    QCOMPARE(m_window->size(), QSize(458, 800));
+    QCOMPARE(m_window->minimumSize(), QSize(458, 800));
+
+    auto* name = m_window->findChild<QLabel*>(QStringLiteral("lblAccountName"));
+    QCOMPARE(name, m_window->lblAccountName);
+    QCOMPARE(name->text(), QStringLiteral("Your Name"));
+    QVERIFY(name->wordWrap());
+    QCOMPARE(name->height(), 20);
+    QCOMPARE(name->geometry().topLeft(), QPoint(5, 5));
+
+    auto* search = m_window->findChild<QLineEdit*>(QStringLiteral("eSearch"));
+    QCOMPARE(search, m_window->eSearch);
+    QCOMPARE(search->width(), 330);
+    QVERIFY(search->text().isEmpty());
+    QVERIFY(search->placeholderText().isEmpty());
+    QCOMPARE(search->parentWidget()->height(), 45);
+
+    auto* button = m_window->findChild<QPushButton*>(QStringLiteral("btnSearch"));
+    QCOMPARE(button, m_window->btnSearch);
+    QCOMPARE(button->text(), QStringLiteral("  Search  "));
+    QVERIFY(button->geometry().left() > search->geometry().right());
+
+    auto* list = m_window->findChild<QScrollArea*>();
+    QVERIFY(list);
+    QCOMPARE(list->height(), 660);
+    auto* container = m_window->findChild<QWidget*>(QStringLiteral("DynamicContainer"));
+    QCOMPARE(container, m_window->DynamicContainer);
+    QVERIFY(list->widget()->isAncestorOf(container));
+    QCOMPARE(container->layout()->count(), 0);
+    QCOMPARE(container->layout()->spacing(), 0);
+
+    auto* clock = m_window->findChild<QLabel*>(QStringLiteral("ClockText"));
+    QCOMPARE(clock, m_window->ClockText);
+    QVERIFY(clock->text().isEmpty());
+    QCOMPARE(clock->width(), 100);
+    auto* status = m_window->findChild<QLabel*>(QStringLiteral("StatusPanel"));
+    QCOMPARE(status, m_window->StatusPanel);
+    QCOMPARE(status->text(), QStringLiteral("Ready"));
+    QCOMPARE(status->geometry().left(), clock->geometry().right() + 1);
+
+    // The status bar takes what remains below the list, at least 28 high.
+    auto* bar = status->parentWidget();
+    QVERIFY(bar->height() >= 28);
+    QCOMPARE(bar->minimumHeight(), 28);
+    QCOMPARE(bar->mapTo(m_window, QPoint(0, bar->height())).y(), m_window->height());
+    QCOMPARE(list->mapTo(m_window, QPoint(0, list->height())).y(), bar->mapTo(m_window, QPoint(0, 0)).y());
+}
+
+void MainWindowTest::menusAndTheirEntries()
+{
+    const QList<QAction*> top = m_window->menuBar()->actions();
+    QCOMPARE(texts(top), (QStringList { "&File", "&Edit", "&Help" }));
+    QCOMPARE(texts(top[0]->menu()->actions()), (QStringList { "New Issue", "-", "Quit" }));
+    QCOMPARE(texts(top[1]->menu()->actions()), (QStringList { "Settings" }));
+    QCOMPARE(top[1]->menu()->actions().first(), m_window->mnuSettings);
+    QCOMPARE(m_window->mnuSettings->objectName(), QStringLiteral("mnuSettings"));
+    QCOMPARE(texts(top[2]->menu()->actions()), (QStringList { "About" }));
+}
+
+void MainWindowTest::coloursOfListAndStatusBar()
+{
+    auto* list = m_window->findChild<QScrollArea*>();
+    QCOMPARE(colourAt(list, QPoint(list->width() / 2, list->height() / 2)), QColor(0xAD, 0xD8, 0xE6));
+    QWidget* bar = m_window->StatusPanel->parentWidget();
+    QCOMPARE(colourAt(bar, QPoint(bar->width() - 3, 2)), QColor(0xD3, 0xD3, 0xD3));
+}
+
+void MainWindowTest::cannotBeMadeSmallerThanItsMinimum()
+{
+    m_window->resize(200, 300);
+    QCOMPARE(m_window->size(), QSize(458, 800));
+}
+
+void MainWindowTest::loadedWindowHasIconAndSearchMargins()
+{
+    QVERIFY(!m_window->windowIcon().isNull());
+    const QImage icon = m_window->windowIcon().pixmap(128, 128).toImage();
+    QCOMPARE(icon.pixelColor(16, 64), Idle);
+    // 10 left, 5 above and below each of the two.
+    QCOMPARE(m_window->eSearch->geometry().topLeft(), QPoint(10, 5));
+    QCOMPARE(m_window->eSearch->height(), 45 - 10);
+    QCOMPARE(m_window->btnSearch->geometry().left(), m_window->eSearch->geometry().right() + 1 + 10 + 10);
+}
+
+void MainWindowTest::closingHidesAndShowBringsItBack()
+{
+    m_window->eSearch->setText(QStringLiteral("kept"));
+    QVERIFY(m_window->close() == false);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(app()->mainWindow(), m_window);
+
+    app()->OnShow();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QCOMPARE(m_window->eSearch->text(), QStringLiteral("kept"));
+    QCOMPARE(m_window->StatusPanel->text(), QStringLiteral("Ready"));
+
+    // Through the tray menu's "Show" as well, after the close button.
+    QCloseEvent* close = new QCloseEvent;
+    QCoreApplication::postEvent(m_window, close);
+    QTRY_VERIFY(!m_window->isVisible());
+    app()->trayMenu()->actions().at(0)->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->eSearch->clear();
+}
+
+void MainWindowTest::trayIconAndMenu()
+{
+    QSystemTrayIcon* tray = app()->trayIcon();
+    QVERIFY(tray);
+    QVERIFY(tray->isVisible());
+    QCOMPARE(tray->toolTip(), QStringLiteral("Quorvel"));
+    QCOMPARE(tray->contextMenu(), app()->trayMenu());
+    QCOMPARE(texts(app()->trayMenu()->actions()), (QStringList { "Show", "Play", "Stop", "-", "Exit" }));
+    QCOMPARE(trayColour(), Idle);
+}
+
+void MainWindowTest::runningIssueSwitchesTheTrayPicture()
+{
+    QCOMPARE(m_window->RunningIssue(), 0);
+    m_window->set_RunningIssue(42);
+    QCOMPARE(m_window->RunningIssue(), 42);
+    QCOMPARE(trayColour(), Running);
+
+    m_window->set_RunningIssue(0);
+    QCOMPARE(m_window->RunningIssue(), 0);
+    QCOMPARE(trayColour(), Idle);
+}
+
+void MainWindowTest::playAndStopWithoutPanelsChangeNothing()
+{
+    QAction* play = app()->trayMenu()->actions().at(1);
+    QAction* stop = app()->trayMenu()->actions().at(2);
+    stop->trigger();
+    play->trigger();
+    QCOMPARE(m_window->RunningIssue(), 0);
+    QCOMPARE(trayColour(), Idle);
+
+    m_window->set_RunningIssue(7);
+    play->trigger();
+    stop->trigger();
+    QCOMPARE(m_window->RunningIssue(), 7);
+    QCOMPARE(trayColour(), Running);
+    m_window->set_RunningIssue(0);
+}
+
+void MainWindowTest::enableSearchTogglesTheThreeControls()
+{
+    m_window->EnableSearch(false);
+    QVERIFY(!m_window->eSearch->isEnabled());
+    QVERIFY(!m_window->btnSearch->isEnabled());
+    QVERIFY(!m_window->mnuSettings->isEnabled());
+    QVERIFY(m_window->mnuNewIssue->isEnabled());
+
+    m_window->EnableSearch(true);
+    QVERIFY(m_window->eSearch->isEnabled());
+    QVERIFY(m_window->btnSearch->isEnabled());
+    QVERIFY(m_window->mnuSettings->isEnabled());
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+
+    std::unique_ptr<Quorvel::App> application = Quorvel::Program::BuildApp(argv[0]);
+    application->OnFrameworkInitializationCompleted();
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"
