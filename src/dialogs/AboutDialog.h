@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class AboutDialog;
+}
+
+namespace Quorvel {
+
+class MainWindow;
+namespace App_Data::Models {
+class AboutDialogViewModel;
+}
+
+// The About window: the version line, a button that opens the home page and
+// "OK". Its texts come from its view model and follow its change notices.
+class AboutDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AboutDialog(MainWindow& owner);
+    ~AboutDialog() override;
+
+    App_Data::Models::AboutDialogViewModel& DataContext() const { return *m_viewModel; }
+
+protected:
+    // OK has neither the default nor the cancel role: Enter and Escape leave
+    // the window as it is.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnOkClick();
+    void Bind();
+
+    App_Data::Models::AboutDialogViewModel* m_viewModel;
+    std::unique_ptr<Ui::AboutDialog> m_ui;
+};
+
+} // namespace Quorvel

@@ -1,0 +1,57 @@
+#include "dialogs/AboutDialogViewModel.h"
+
+#include "shell/MainWindow.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QTextStream>
+#include <QUrl>
+
+namespace Quorvel::App_Data::Models {
+
+AboutDialogViewModel::AboutDialogViewModel(const Quorvel::MainWindow& owner, QObject* parent)
+    : QObject(parent)
+{
+    set_AppVersion(QStringLiteral("Quorvel V") + owner.Version);
+    set_HomePageText(QStringLiteral("Quorvel Home Page"));
+    m_openWebsiteCommand = Command([] { OpenUrl(HomePageUrl()); });
+}
+
+QString AboutDialogViewModel::HomePageUrl()
+{
+    return QStringLiteral(QUORVEL_HOMEPAGE);
+}
+
+void AboutDialogViewModel::OpenUrl(const QString& url)
+{
+    try {
+#if defined(Q_OS_MACOS) || defined(Q_OS_LINUX)
+#if defined(Q_OS_MACOS)
+        const QString program = QStringLiteral("open");
+#else
+        const QString program = QStringLiteral("xdg-open");
+#endif
+        // The address is one argument of a program started directly, so no
+        // shell ever interprets it.
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments({ url });
+        process.setStandardInputFile(QProcess::nullDevice());
+        if (!process.startDetached()) {
+            const QString reason = process.errorString().isEmpty()
+                ? QStringLiteral("could not start '%1'").arg(program)
+                : process.errorString();
+            throw std::runtime_error(reason.toStdString());
+        }
+#else
+        if (!QDesktopServices::openUrl(QUrl(url)))
+            throw std::runtime_error("the system has no handler for this address");
+#endif
+    } catch (const std::exception& error) {
+        QTextStream out(stdout);
+        out << "[ERROR] Failed to open URL '" << url << "': " << QString::fromStdString(error.what())
+            << Qt::endl;
+    }
+}
+
+} // namespace Quorvel::App_Data::Models

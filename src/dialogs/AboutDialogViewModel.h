@@ -1,0 +1,64 @@
+#pragma once
+
+#include "dialogs/Command.h"
+
+#include <QObject>
+#include <QString>
+
+namespace Quorvel {
+class MainWindow;
+}
+
+namespace Quorvel::App_Data::Models {
+
+// What the About window shows: the version line, the caption of the home-page
+// button and the command behind it.
+class AboutDialogViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString AppVersion READ AppVersion WRITE set_AppVersion NOTIFY PropertyChanged)
+    Q_PROPERTY(QString HomePageText READ HomePageText WRITE set_HomePageText NOTIFY PropertyChanged)
+
+public:
+    explicit AboutDialogViewModel(const Quorvel::MainWindow& owner, QObject* parent = nullptr);
+
+    QString AppVersion() const { return m_appVersion; }
+    void set_AppVersion(const QString& value)
+    {
+        SetProperty(m_appVersion, value, QStringLiteral("AppVersion"));
+    }
+    QString HomePageText() const { return m_homePageText; }
+    void set_HomePageText(const QString& value)
+    {
+        SetProperty(m_homePageText, value, QStringLiteral("HomePageText"));
+    }
+    const Command& OpenWebsiteCommand() const { return m_openWebsiteCommand; }
+
+    // The address of the system's home page, fixed when the program is built.
+    static QString HomePageUrl();
+
+    // Opens the address in the user's browser without waiting for it. Never
+    // fails outward: a browser that cannot be started is reported on the
+    // console only.
+    static void OpenUrl(const QString& url);
+
+    // Stores the value and tells the listeners, unless it is unchanged.
+    template <class T> bool SetProperty(T& field, const T& value, const QString& propertyName)
+    {
+        if (field == value)
+            return false;
+        field = value;
+        emit PropertyChanged(propertyName);
+        return true;
+    }
+
+signals:
+    void PropertyChanged(const QString& propertyName);
+
+private:
+    QString m_appVersion;
+    QString m_homePageText;
+    Command m_openWebsiteCommand;
+};
+
+} // namespace Quorvel::App_Data::Models
