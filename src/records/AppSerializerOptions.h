@@ -1,0 +1,84 @@
+#pragma once
+
+#include "records/AccountSerializerContext.h"
+#include "records/CreatedIssueSerializerContext.h"
+#include "records/IssuePrioritesSerializerContext.h"
+#include "records/IssueRootSerializerContext.h"
+#include "records/IssueStatusesSerializerContext.h"
+#include "records/IssuesSerializerContext.h"
+#include "records/MembershipSerializerContext.h"
+#include "records/NewTimeEntryResponseSerializerContext.h"
+#include "records/ProjectsSerializerContext.h"
+#include "records/SettingsSerializerContext.h"
+#include "records/TimeEntriesSerializerContext.h"
+#include "records/TrackersSerializerContext.h"
+#include "records/UsersSerializerContext.h"
+
+#include <QString>
+#include <tuple>
+
+namespace Quorvel::App_Data {
+
+// The one reading configuration through which every server reply is decoded:
+//
+//     auto result = AppSerializerOptions::Options().Read<Issues>(replyBytes);
+//
+// It asks thirteen contract sets in a fixed order and takes the contract from the first
+// that describes the kind. The request bodies (NewTimeEntry, NewIssue, EditIssue) are in
+// none of them, so reading one through this configuration fails with an error.
+class AppSerializerOptions
+{
+public:
+    using Sets = std::tuple<SettingsSerializerContext, AccountSerializerContext, ProjectsSerializerContext,
+        IssuesSerializerContext, IssueStatusesSerializerContext, IssuePrioritesSerializerContext,
+        UsersSerializerContext, TrackersSerializerContext, IssueRootSerializerContext,
+        TimeEntriesSerializerContext, MembershipSerializerContext, NewTimeEntryResponseSerializerContext,
+        CreatedIssueSerializerContext>;
+
+    // Created once, on first use, safely from any thread; creates the Default of each
+    // of the thirteen sets in order.
+    static const AppSerializerOptions& Options()
+    {
+        static const AppSerializerOptions options;
+        return options;
+    }
+
+    template <class T>
+    static constexpr bool Describes = []<class... S>(std::tuple<S...>*) {
+        return (S::template Describes<T> || ...);
+    }(static_cast<Sets*>(nullptr));
+
+    // The contract of T from the first set that describes it, or nullptr.
+    template <class T> const JsonTypeInfo<T>* TypeInfo() const
+    {
+        return Find<T>(static_cast<Sets*>(nullptr));
+    }
+
+    template <class T> JsonReadResult<T> Read(QByteArrayView utf8) const
+    {
+        if (const JsonTypeInfo<T>* info = TypeInfo<T>())
+            return info->Read(utf8);
+        return { nullptr,
+            QStringLiteral("AppSerializerOptions does not describe the record kind %1")
+                .arg(QLatin1String(T::JsonKindName.data(), qsizetype(T::JsonKindName.size()))) };
+    }
+
+private:
+    AppSerializerOptions()
+    {
+        []<class... S>(std::tuple<S...>*) { ((void)S::Default(), ...); }(static_cast<Sets*>(nullptr));
+    }
+
+    template <class T, class First, class... Rest>
+    static const JsonTypeInfo<T>* Find(std::tuple<First, Rest...>*)
+    {
+        if constexpr (First::template Describes<T>)
+            return First::Default().template TypeInfo<T>();
+        else if constexpr (sizeof...(Rest) > 0)
+            return Find<T>(static_cast<std::tuple<Rest...>*>(nullptr));
+        else
+            return nullptr;
+    }
+};
+
+} // namespace Quorvel::App_Data

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace Quorvel::App_Data {
+
+// The outcome of reading one record from JSON text. A failed read returns no record
+// at all, never a partly filled one; the JSON text null is a success without record.
+template <class T> struct JsonReadResult
+{
+    std::shared_ptr<T> record; // null for the JSON text null, or on error
+    QString error; // empty on success; says what and where otherwise
+    bool ok() const { return error.isEmpty(); }
+};
+
+} // namespace Quorvel::App_Data

@@ -1,0 +1,13 @@
+#include "records/Settings.h"
+
+namespace Quorvel::App_Data {
+
+Settings Settings::Clone() const
+{
+    Settings copy = *this;
+    if (IssueTime)
+        copy.IssueTime = std::make_shared<Timer>(*IssueTime);
+    return copy;
+}
+
+} // namespace Quorvel::App_Data
