@@ -34,13 +34,15 @@ if (( ${#missing[@]} == 0 )); then
     exit 0
 fi
 
+# As root the commands run as they are; otherwise through sudo, keeping the
+# environment (DEBIAN_FRONTEND).
 if [[ $(id -u) -ne 0 ]]; then
-    sudo=sudo
+    as_root=(sudo -E)
 else
-    sudo=
+    as_root=()
 fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo -E apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -66,6 +66,12 @@ std::unique_ptr<QProcess> SingleInstanceTest::startProgram(const QStringList& ar
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     environment.insert(QStringLiteral("HOME"), m_home.path());
+    // Under AddressSanitizer: libxkbcommon-x11 hands strndup exact-length names
+    // that are not NUL-terminated, which is legal but trips the strict string
+    // check while Qt connects to the X server. Only that check is relaxed.
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral(QUORVEL_BINARY), arguments);

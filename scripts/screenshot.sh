@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Takes a picture of one Quorvel window under a private Xvfb display.
+#
+#   scripts/screenshot.sh [OUTPUT.png] [WINDOW TITLE]
+#
+# OUTPUT defaults to build/screenshots/main-window.png, the title to "Quorvel"
+# (the main window). The program runs with a fresh, empty home folder unless
+# SCREENSHOT_HOME names one (e.g. with a prepared .Quorvel/.Quorvel.json);
+# SCREENSHOT_DELAY waits that many seconds after the window appears (for data
+# from a server); QUORVEL_BINARY picks another build (default build/quorvel).
+# Needs Xvfb, xdotool and ImageMagick (scripts/install-deps.sh --test).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+output=${1:-$root/build/screenshots/main-window.png}
+title=${2:-Quorvel}
+binary=${QUORVEL_BINARY:-$root/build/quorvel}
+delay=${SCREENSHOT_DELAY:-1}
+
+[[ -x "$binary" ]] || { echo "No program at $binary: build it first (make build)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh --test" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -displayfd: Xvfb picks a free display and writes its number once it is ready.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+mkdir -m 700 "$work/runtime"
+home=${SCREENSHOT_HOME:-$work/home}
+mkdir -p "$home"
+HOME="$home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb "$binary" >"$work/console.txt" 2>&1 &
+app_pid=$!
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n1) || true
+[[ -n "$window" ]] || { echo "No window titled '$title' appeared; console:" >&2; cat "$work/console.txt" >&2; exit 1; }
+sleep "$delay"
+
+mkdir -p "$(dirname "$output")"
+import -window "$window" "$output"
+echo "$output"
