@@ -1,0 +1,15 @@
+#pragma once
+
+#include "records/IssueStatuses.h"
+
+#include <memory>
+
+namespace Quorvel::App_Data {
+
+// Raised with Redmine::GetIssueStatusesLoaded.
+struct IssueStatusesEventArgs
+{
+    std::shared_ptr<::Quorvel::App_Data::IssueStatuses> IssueStatuses;
+};
+
+} // namespace Quorvel::App_Data

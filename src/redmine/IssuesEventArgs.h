@@ -1,0 +1,15 @@
+#pragma once
+
+#include "records/Issues.h"
+
+#include <memory>
+
+namespace Quorvel::App_Data {
+
+// Raised with Redmine::GetIssuesLoaded and Redmine::GetIssuesWatchersLoaded.
+struct IssuesEventArgs
+{
+    std::shared_ptr<::Quorvel::App_Data::Issues> Issues;
+};
+
+} // namespace Quorvel::App_Data

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "records/Memberships.h"
+
+#include <memory>
+
+namespace Quorvel::App_Data {
+
+// Raised with Redmine::GetMembershipsLoaded; every subscriber hears every project and keeps its own.
+struct MembershipsEventArgs
+{
+    std::shared_ptr<::Quorvel::App_Data::Memberships> Memberships;
+    int ProjectId = 0; // the project that was asked for
+};
+
+} // namespace Quorvel::App_Data

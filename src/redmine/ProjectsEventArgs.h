@@ -1,0 +1,15 @@
+#pragma once
+
+#include "records/Projects.h"
+
+#include <memory>
+
+namespace Quorvel {
+
+// Raised with Redmine::GetProjectsLoaded.
+struct ProjectsEventArgs
+{
+    std::shared_ptr<::Quorvel::Projects> Projects;
+};
+
+} // namespace Quorvel

@@ -1,0 +1,339 @@
+#include "redmine/Redmine.h"
+
+#include "records/NewTimeEntry.h"
+#include "records/NewTimeEntrySerializerContext.h"
+
+#include <QDate>
+#include <QReadLocker>
+#include <QReadWriteLock>
+#include <QUrl>
+#include <QWriteLocker>
+#include <atomic>
+#include <iostream>
+
+namespace Quorvel::App_Data {
+
+namespace {
+
+std::atomic<qint64> requestTimeoutMs { 100'000 };
+
+void consoleLine(const QString& line)
+{
+    std::cout << line.toStdString() << std::endl;
+}
+
+} // namespace
+
+// Replies that arrive after the client is gone must not touch it. A raise
+// holds the lock for reading (so raises on several threads run side by side);
+// the destructor takes it for writing and marks the client gone.
+struct Redmine::Lifetime
+{
+    QReadWriteLock lock { QReadWriteLock::Recursive };
+    bool alive = true;
+};
+
+Redmine::Redmine()
+    : m_lifetime(std::make_shared<Lifetime>())
+    , m_transport(std::make_unique<HttpTransport>())
+{
+}
+
+Redmine::~Redmine()
+{
+    {
+        QWriteLocker lock(&m_lifetime->lock);
+        m_lifetime->alive = false;
+    }
+    m_transport.reset();
+}
+
+std::chrono::milliseconds Redmine::RequestTimeout()
+{
+    return std::chrono::milliseconds(requestTimeoutMs.load());
+}
+
+void Redmine::SetRequestTimeout(std::chrono::milliseconds timeout)
+{
+    requestTimeoutMs = timeout.count();
+}
+
+RedmineAccess Redmine::CurrentAccess() const
+{
+    return Owner ? Owner->CurrentAccess() : RedmineAccess {};
+}
+
+template <class T>
+QFuture<void> Redmine::Read(const QString& path, std::function<void(std::shared_ptr<T>)> raise)
+{
+    const RedmineAccess access = CurrentAccess();
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> future = done->future();
+    RedmineHelper<T>(*m_transport)
+        .MakeGetCallResponseAsJson(access.RedmineUrl + path, access.ApiKey,
+            [lifetime = m_lifetime, raise = std::move(raise), done](const ApiResponse<T>& response) {
+                // The catch-all: nothing a handler does reaches the caller.
+                try {
+                    if (response.ErrorMessage.isEmpty()) {
+                        QReadLocker lock(&lifetime->lock);
+                        if (lifetime->alive)
+                            raise(response.Data);
+                    }
+                } catch (...) {
+                }
+                done->finish();
+            });
+    return future;
+}
+
+bool Redmine::ValidateUrl(const QString& url)
+{
+    if (url.trimmed().isEmpty())
+        return false;
+    const QUrl parsed(url.trimmed());
+    if (!parsed.isValid() || parsed.isRelative())
+        return false;
+    const QString scheme = parsed.scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QFuture<void> Redmine::GetAccount()
+{
+    if (!ValidateUrl(CurrentAccess().RedmineUrl))
+        return QtFuture::makeReadyFuture();
+    return Read<Account>(QStringLiteral("/my/account.json"),
+        [this](std::shared_ptr<Account> account) { OnGetAccountLoaded(std::move(account)); });
+}
+
+QFuture<void> Redmine::GetIssues()
+{
+    return Read<Issues>(
+        QStringLiteral("/issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc"),
+        [this](std::shared_ptr<Issues> issues) { OnGetIssuesLoaded(std::move(issues)); });
+}
+
+QFuture<void> Redmine::GetIssuesWatchers()
+{
+    return Read<Issues>(
+        QStringLiteral("/issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,"
+                       "journals&sort=updated_on:desc"),
+        [this](std::shared_ptr<Issues> issues) { OnGetIssuesWatchersLoaded(std::move(issues)); });
+}
+
+QFuture<void> Redmine::GetIssue(int issueId)
+{
+    return Read<IssueRoot>(QStringLiteral("/issues/%1.json?include=allowed_statuses,watchers").arg(issueId),
+        [this](std::shared_ptr<IssueRoot> root) { OnGetIssueLoaded(std::move(root)); });
+}
+
+QFuture<void> Redmine::GetProjects()
+{
+    return Read<Projects>(QStringLiteral("/projects.json?include=time_entry_activities,trackers&limit=200"),
+        [this](std::shared_ptr<Projects> projects) { OnGetProjectsLoaded(std::move(projects)); });
+}
+
+QFuture<void> Redmine::GetIssueStatuses()
+{
+    return Read<IssueStatuses>(QStringLiteral("/issue_statuses.json?limit=200"),
+        [this](std::shared_ptr<IssueStatuses> statuses) { OnGetIssueStatusesLoaded(std::move(statuses)); });
+}
+
+QFuture<ApiResponse<QString>> Redmine::UpdateIssue(const QString& issueId, const QByteArray& editIssueJson)
+{
+    const RedmineAccess access = CurrentAccess();
+    return RedmineHelper<QString>(*m_transport)
+        .MakeJsonPutCall(access.RedmineUrl + QStringLiteral("/issues/") + issueId + QStringLiteral(".json"),
+            editIssueJson, access.ApiKey);
+}
+
+QFuture<ApiResponse<CreatedIssue>> Redmine::CreateIssue(const QByteArray& newIssueJson)
+{
+    const RedmineAccess access = CurrentAccess();
+    return RedmineHelper<CreatedIssue>(*m_transport)
+        .MakeJsonPostCall(access.RedmineUrl + QStringLiteral("/issues.json"), newIssueJson, access.ApiKey);
+}
+
+QFuture<void> Redmine::GetMemberships(int projectId)
+{
+    return Read<Memberships>(QStringLiteral("/projects/%1/memberships.json?limit=200").arg(projectId),
+        [this, projectId](std::shared_ptr<Memberships> memberships) {
+            OnGetMembershipsLoaded(std::move(memberships), projectId);
+        });
+}
+
+QFuture<void> Redmine::GetTrackers()
+{
+    return Read<Trackers>(QStringLiteral("/trackers.json?limit=200"),
+        [this](std::shared_ptr<Trackers> trackers) { OnGetTrackersLoaded(std::move(trackers)); });
+}
+
+QFuture<void> Redmine::GetIssuePriorites()
+{
+    return Read<IssuePriorites>(QStringLiteral("/enumerations/issue_priorities.json"),
+        [this](std::shared_ptr<IssuePriorites> priorities) {
+            OnGetIssuePrioritesLoaded(std::move(priorities));
+        });
+}
+
+QFuture<void> Redmine::GetTimeEntries(int issueId)
+{
+    return Read<TimeEntries>(QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
+        [this, issueId](
+            std::shared_ptr<TimeEntries> entries) { OnGetTimeEntriesLoaded(issueId, std::move(entries)); });
+}
+
+QFuture<ApiResponse<NewTimeEntryResponse>> Redmine::PostTimeEntries(
+    int issueId, int userId, int activityId, const QString& comments, qint64 seconds)
+{
+    // Whole hours count the days too, so a timer left running past midnight
+    // books all of its time. Minutes are booked in whole hundredths of an
+    // hour, truncated; the seconds are dropped.
+    const qint64 hoursComponent = seconds / 3600;
+    const qint64 minutesComponent = (seconds / 60) % 60;
+    const double minutePart = minutesComponent == 0 ? 0.0 : double(minutesComponent * 100 / 60) / 100.0;
+    const double hours = double(hoursComponent) + minutePart;
+
+    if (hours < 0.02)
+        return QtFuture::makeReadyFuture(
+            ApiResponse<NewTimeEntryResponse> { nullptr, 200, QStringLiteral("") });
+
+    NewTimeEntry entry;
+    entry.time_entry = std::make_shared<NewTimeEntry::TimeEntry>();
+    entry.time_entry->hours = hours;
+    entry.time_entry->spent_on = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    entry.time_entry->activity_id = activityId;
+    entry.time_entry->comments = comments;
+    entry.time_entry->user_id = userId;
+    entry.time_entry->issue_id = issueId;
+    const QByteArray body = NewTimeEntrySerializerContext::Default().NewTimeEntry.Write(entry);
+
+    const RedmineAccess access = CurrentAccess();
+    using Helper = RedmineHelper<NewTimeEntryResponse>;
+    return Helper(*m_transport)
+        .Run("POST", access.RedmineUrl + QStringLiteral("/time_entries.json"), access.ApiKey, body,
+            [](const HttpReply& reply) {
+                ApiResponse<NewTimeEntryResponse> result = Helper::DecodeJson(reply);
+                // Booked is booked: the server made the entry, whatever its reply looks like.
+                if (reply.received() && HttpStatus::IsSuccess(reply.StatusCode)
+                    && !result.ErrorMessage.isEmpty())
+                    return ApiResponse<NewTimeEntryResponse> { nullptr, reply.StatusCode,
+                        QStringLiteral("") };
+                return result;
+            },
+            {});
+}
+
+bool Redmine::TestConnectionAsync()
+{
+    const RedmineAccess access = CurrentAccess();
+    if (access.RedmineUrl.trimmed().isEmpty() || access.ApiKey.trimmed().isEmpty())
+        return false;
+
+    QString url = access.RedmineUrl;
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    url += QStringLiteral("/users/current.json");
+
+    const HttpReply reply
+        = m_transport->sendAndWait("GET", url, access.ApiKey, std::nullopt, RequestTimeout());
+    switch (reply.failure) {
+    case HttpReply::Failure::None:
+        break;
+    case HttpReply::Failure::Network:
+        consoleLine(QStringLiteral("Network error: ") + reply.errorMessage);
+        return false;
+    case HttpReply::Failure::Timeout:
+        consoleLine(QStringLiteral("Connection timeout: ") + reply.errorMessage);
+        return false;
+    case HttpReply::Failure::Other:
+        consoleLine(QStringLiteral("Connection test failed: ") + reply.errorMessage);
+        return false;
+    }
+
+    if (HttpStatus::IsSuccess(reply.StatusCode)) {
+        QString text;
+        QString error;
+        if (!reply.text(&text, &error)) {
+            consoleLine(QStringLiteral("Connection test failed: ") + error);
+            return false;
+        }
+        if (!text.trimmed().isEmpty()
+            && (text.contains(QLatin1String("\"user\"")) || text.contains(QLatin1String("\"project\""))))
+            return true;
+    }
+
+    if (reply.StatusCode == 401)
+        consoleLine(QStringLiteral("Invalid API key or insufficient permissions"));
+    else if (reply.StatusCode == 404)
+        consoleLine(QStringLiteral("Redmine endpoint not found. Check base URL"));
+    else
+        consoleLine(QStringLiteral("Connection failed with status: ") + HttpStatus::Name(reply.StatusCode));
+    return false;
+}
+
+void Redmine::OnGetAccountLoaded(std::shared_ptr<Account> account)
+{
+    if (!GetAccountLoaded.empty())
+        GetAccountLoaded.raise(this, AccountEventArgs { std::move(account) });
+}
+
+void Redmine::OnGetIssuesLoaded(std::shared_ptr<Issues> issues)
+{
+    if (!GetIssuesLoaded.empty())
+        GetIssuesLoaded.raise(this, IssuesEventArgs { std::move(issues) });
+}
+
+void Redmine::OnGetIssuesWatchersLoaded(std::shared_ptr<Issues> issues)
+{
+    if (!GetIssuesWatchersLoaded.empty())
+        GetIssuesWatchersLoaded.raise(this, IssuesEventArgs { std::move(issues) });
+}
+
+void Redmine::OnGetIssueLoaded(std::shared_ptr<IssueRoot> root)
+{
+    // A blank reply has no root to take the issue from: nothing to report.
+    if (!root || GetIssueLoaded.empty())
+        return;
+    IssueEventArgs args;
+    args.Issue = root->issue;
+    GetIssueLoaded.raise(this, args);
+}
+
+void Redmine::OnGetProjectsLoaded(std::shared_ptr<Projects> projects)
+{
+    if (!GetProjectsLoaded.empty())
+        GetProjectsLoaded.raise(this, ProjectsEventArgs { std::move(projects) });
+}
+
+void Redmine::OnGetIssueStatusesLoaded(std::shared_ptr<IssueStatuses> statuses)
+{
+    if (!GetIssueStatusesLoaded.empty())
+        GetIssueStatusesLoaded.raise(this, IssueStatusesEventArgs { std::move(statuses) });
+}
+
+void Redmine::OnGetMembershipsLoaded(std::shared_ptr<Memberships> memberships, int projectId)
+{
+    if (!GetMembershipsLoaded.empty())
+        GetMembershipsLoaded.raise(this, MembershipsEventArgs { std::move(memberships), projectId });
+}
+
+void Redmine::OnGetTrackersLoaded(std::shared_ptr<Trackers> trackers)
+{
+    if (!GetTrackersLoaded.empty())
+        GetTrackersLoaded.raise(this, TrackersEventArgs { std::move(trackers) });
+}
+
+void Redmine::OnGetIssuePrioritesLoaded(std::shared_ptr<IssuePriorites> priorities)
+{
+    if (!GetIssuePrioritesLoaded.empty())
+        GetIssuePrioritesLoaded.raise(this, IssuePrioritesEventArgs { std::move(priorities) });
+}
+
+void Redmine::OnGetTimeEntriesLoaded(int issueId, std::shared_ptr<TimeEntries> timeEntries)
+{
+    if (!GetTimeEntriesLoaded.empty())
+        GetTimeEntriesLoaded.raise(this, TimeEntriesEventArgs { std::move(timeEntries), issueId });
+}
+
+} // namespace Quorvel::App_Data

@@ -1,0 +1,283 @@
+#pragma once
+
+#include "records/AppSerializerOptions.h"
+#include "records/CreatedIssue.h"
+#include "records/NewTimeEntryResponse.h"
+#include "redmine/AccountEventArgs.h"
+#include "redmine/ApiResponse.h"
+#include "redmine/Event.h"
+#include "redmine/HttpReply.h"
+#include "redmine/HttpStatus.h"
+#include "redmine/HttpTransport.h"
+#include "redmine/IssueEventArgs.h"
+#include "redmine/IssuePrioritesEventArgs.h"
+#include "redmine/IssueStatusesEventArgs.h"
+#include "redmine/IssuesEventArgs.h"
+#include "redmine/MembershipsEventArgs.h"
+#include "redmine/ProjectsEventArgs.h"
+#include "redmine/RedmineOwner.h"
+#include "redmine/TimeEntriesEventArgs.h"
+#include "redmine/TrackersEventArgs.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+namespace Quorvel::App_Data {
+
+// The one client of the Redmine server: one operation per server call. The
+// reading operations report what they loaded through the event of the same
+// name and raise nothing when the call failed; the server address and key are
+// read from Owner at the start of every call.
+//
+// Threads: a call started on the UI thread decodes its reply and raises its
+// event on the UI thread; one started on any other thread does so on a worker
+// thread of the global pool. Each operation returns a future that finishes
+// after its event has been raised (or after it was decided not to raise), so
+// a background caller can wait on it. Never wait on such a future on the UI
+// thread for a call started there: its reply is handled by the UI thread's
+// event loop. Only TestConnectionAsync blocks.
+class Redmine
+{
+public:
+    template <class T> class RedmineHelper;
+
+    Redmine();
+    // Calls still under way end without raising anything; their futures finish.
+    virtual ~Redmine();
+    Redmine(const Redmine&) = delete;
+    Redmine& operator=(const Redmine&) = delete;
+
+    // Set once, right after construction, before any operation runs.
+    RedmineOwner* Owner = nullptr;
+
+    // Handlers run in the order they were added, with this client as sender,
+    // on the thread described above; one that throws ends that raise and the
+    // handlers after it are skipped. Adding is safe from any thread.
+    Event<Redmine, AccountEventArgs> GetAccountLoaded;
+    Event<Redmine, IssuesEventArgs> GetIssuesLoaded;
+    Event<Redmine, IssuesEventArgs> GetIssuesWatchersLoaded;
+    Event<Redmine, IssueEventArgs> GetIssueLoaded;
+    Event<Redmine, ProjectsEventArgs> GetProjectsLoaded;
+    Event<Redmine, IssueStatusesEventArgs> GetIssueStatusesLoaded;
+    Event<Redmine, MembershipsEventArgs> GetMembershipsLoaded;
+    Event<Redmine, TrackersEventArgs> GetTrackersLoaded;
+    Event<Redmine, IssuePrioritesEventArgs> GetIssuePrioritesLoaded;
+    Event<Redmine, TimeEntriesEventArgs> GetTimeEntriesLoaded;
+
+    void add_GetAccountLoaded(decltype(GetAccountLoaded)::Handler handler)
+    {
+        GetAccountLoaded.add(std::move(handler));
+    }
+    void add_GetIssuesLoaded(decltype(GetIssuesLoaded)::Handler handler)
+    {
+        GetIssuesLoaded.add(std::move(handler));
+    }
+    void add_GetIssuesWatchersLoaded(decltype(GetIssuesWatchersLoaded)::Handler handler)
+    {
+        GetIssuesWatchersLoaded.add(std::move(handler));
+    }
+    void add_GetIssueLoaded(decltype(GetIssueLoaded)::Handler handler)
+    {
+        GetIssueLoaded.add(std::move(handler));
+    }
+    void add_GetProjectsLoaded(decltype(GetProjectsLoaded)::Handler handler)
+    {
+        GetProjectsLoaded.add(std::move(handler));
+    }
+    void add_GetIssueStatusesLoaded(decltype(GetIssueStatusesLoaded)::Handler handler)
+    {
+        GetIssueStatusesLoaded.add(std::move(handler));
+    }
+    void add_GetMembershipsLoaded(decltype(GetMembershipsLoaded)::Handler handler)
+    {
+        GetMembershipsLoaded.add(std::move(handler));
+    }
+    void add_GetTrackersLoaded(decltype(GetTrackersLoaded)::Handler handler)
+    {
+        GetTrackersLoaded.add(std::move(handler));
+    }
+    void add_GetIssuePrioritesLoaded(decltype(GetIssuePrioritesLoaded)::Handler handler)
+    {
+        GetIssuePrioritesLoaded.add(std::move(handler));
+    }
+    void add_GetTimeEntriesLoaded(decltype(GetTimeEntriesLoaded)::Handler handler)
+    {
+        GetTimeEntriesLoaded.add(std::move(handler));
+    }
+
+    // Does nothing unless ValidateUrl accepts the server URL.
+    QFuture<void> GetAccount();
+    QFuture<void> GetIssues();
+    QFuture<void> GetIssuesWatchers();
+    QFuture<void> GetIssue(int issueId);
+    QFuture<void> GetProjects();
+    QFuture<void> GetIssueStatuses();
+    // `editIssueJson`: an EditIssue as written by EditIssueSerializerContext (UTF-8).
+    QFuture<ApiResponse<QString>> UpdateIssue(const QString& issueId, const QByteArray& editIssueJson);
+    // `newIssueJson`: a NewIssue as written by NewIssueSerializerContext (UTF-8).
+    QFuture<ApiResponse<CreatedIssue>> CreateIssue(const QByteArray& newIssueJson);
+    QFuture<void> GetMemberships(int projectId);
+    QFuture<void> GetTrackers();
+    QFuture<void> GetIssuePriorites();
+    QFuture<void> GetTimeEntries(int issueId);
+
+    // Books `seconds` on the issue for today's local date. ErrorMessage ""
+    // means booked, or too short (under 0.02 h) to be sent at all. A 2xx
+    // reply counts as booked even when its body cannot be read: the entry
+    // exists on the server, and reporting a failure would book it twice.
+    // Durations of a day or more book all their hours.
+    QFuture<ApiResponse<NewTimeEntryResponse>> PostTimeEntries(
+        int issueId, int userId, int activityId, const QString& comments, qint64 seconds);
+
+    // Asks the server who the key belongs to; blocks the calling thread until
+    // the answer is there. Findings go to the console; the key never does.
+    bool TestConnectionAsync();
+
+    // True for an absolute http or https URL (scheme in any letter case).
+    static bool ValidateUrl(const QString& url);
+
+    // The longest a call may take before it fails (default 100 s). Tests lower it.
+    static std::chrono::milliseconds RequestTimeout();
+    static void SetRequestTimeout(std::chrono::milliseconds timeout);
+
+protected:
+    virtual void OnGetAccountLoaded(std::shared_ptr<Account> account);
+    virtual void OnGetIssuesLoaded(std::shared_ptr<Issues> issues);
+    virtual void OnGetIssuesWatchersLoaded(std::shared_ptr<Issues> issues);
+    virtual void OnGetIssueLoaded(std::shared_ptr<IssueRoot> root);
+    virtual void OnGetProjectsLoaded(std::shared_ptr<Projects> projects);
+    virtual void OnGetIssueStatusesLoaded(std::shared_ptr<IssueStatuses> statuses);
+    virtual void OnGetMembershipsLoaded(std::shared_ptr<Memberships> memberships, int projectId);
+    virtual void OnGetTrackersLoaded(std::shared_ptr<Trackers> trackers);
+    virtual void OnGetIssuePrioritesLoaded(std::shared_ptr<IssuePriorites> priorities);
+    virtual void OnGetTimeEntriesLoaded(int issueId, std::shared_ptr<TimeEntries> timeEntries);
+
+private:
+    struct Lifetime;
+
+    RedmineAccess CurrentAccess() const;
+    // GET `path` below the server URL and hand a successful reply to `raise`
+    // on the thread described above, unless the client is gone by then.
+    template <class T> QFuture<void> Read(const QString& path, std::function<void(std::shared_ptr<T>)> raise);
+
+    std::shared_ptr<Lifetime> m_lifetime;
+    std::unique_ptr<HttpTransport> m_transport;
+};
+
+// Sends one request and turns its outcome into an ApiResponse<T>:
+//   ""                                       and the status, for a 2xx reply;
+//   "Request failed with status code: Name"  and the status, for any other status;
+//   "Exception occurred: reason"             and 500, when there is no usable reply
+//                                            (no connection, time-out, undecodable body...).
+// `then`, when given, runs with the result on the thread the call resumes on
+// (see Redmine) before the returned future finishes.
+template <class T> class Redmine::RedmineHelper
+{
+public:
+    using Then = std::function<void(const ApiResponse<T>&)>;
+    using Decode = std::function<ApiResponse<T>(const HttpReply&)>;
+
+    explicit RedmineHelper(HttpTransport& transport)
+        : m_transport(transport)
+    {
+    }
+
+    // Data: the reply read from JSON as T.
+    QFuture<ApiResponse<T>> MakeGetCallResponseAsJson(
+        const QString& url, const QString& apiKey, Then then = {})
+    {
+        return Run("GET", url, apiKey, std::nullopt, &DecodeJson, std::move(then));
+    }
+
+    // Data: the reply read from JSON as T.
+    QFuture<ApiResponse<T>> MakeJsonPostCall(
+        const QString& url, const QByteArray& json, const QString& apiKey, Then then = {})
+    {
+        return Run("POST", url, apiKey, json, &DecodeJson, std::move(then));
+    }
+
+    // Data: the reply's text itself (T = QString).
+    QFuture<ApiResponse<T>> MakeJsonPutCall(
+        const QString& url, const QByteArray& json, const QString& apiKey, Then then = {})
+    {
+        return Run("PUT", url, apiKey, json, &DecodeText, std::move(then));
+    }
+
+    QFuture<ApiResponse<T>> Run(const QByteArray& method, const QString& url, const QString& apiKey,
+        const std::optional<QByteArray>& body, Decode decode, Then then)
+    {
+        auto promise = std::make_shared<QPromise<ApiResponse<T>>>();
+        promise->start();
+        QFuture<ApiResponse<T>> future = promise->future();
+        m_transport.send(method, url, apiKey, body, Redmine::RequestTimeout(),
+            [promise, decode = std::move(decode), then = std::move(then)](const HttpReply& reply) {
+                const ApiResponse<T> result = decode(reply);
+                if (then) {
+                    try {
+                        then(result);
+                    } catch (...) {
+                    }
+                }
+                promise->addResult(result);
+                promise->finish();
+            });
+        return future;
+    }
+
+    static ApiResponse<T> Failed(const QString& reason)
+    {
+        return { nullptr, 500, QStringLiteral("Exception occurred: ") + reason };
+    }
+
+    // Everything but the reading of a 2xx body, which `read` does.
+    template <class Read> static ApiResponse<T> DecodeWith(const HttpReply& reply, Read read)
+    {
+        if (!reply.received())
+            return Failed(reply.errorMessage);
+        QString text;
+        QString error;
+        if (!reply.text(&text, &error))
+            return Failed(error);
+        if (!HttpStatus::IsSuccess(reply.StatusCode))
+            return { nullptr, reply.StatusCode,
+                QStringLiteral("Request failed with status code: ") + HttpStatus::Name(reply.StatusCode) };
+        if (text.trimmed().isEmpty())
+            return { nullptr, reply.StatusCode, QStringLiteral("") };
+        return read(reply, text);
+    }
+
+    static ApiResponse<T> DecodeJson(const HttpReply& reply)
+    {
+        return DecodeWith(reply, [](const HttpReply& reply, const QString& text) -> ApiResponse<T> {
+            if constexpr (std::is_same_v<T, QString>) {
+                return { std::make_shared<QString>(text), reply.StatusCode, QStringLiteral("") };
+            } else {
+                auto read = AppSerializerOptions::Options().Read<T>(text.toUtf8());
+                if (!read.ok())
+                    return Failed(read.error);
+                return { read.record, reply.StatusCode, QStringLiteral("") };
+            }
+        });
+    }
+
+    static ApiResponse<T> DecodeText(const HttpReply& reply)
+    {
+        return DecodeWith(reply, [](const HttpReply& reply, const QString& text) -> ApiResponse<T> {
+            if constexpr (std::is_same_v<T, QString>)
+                return { std::make_shared<QString>(text), reply.StatusCode, QStringLiteral("") };
+            else
+                return Failed(QStringLiteral("the reply's text cannot be taken as a record"));
+        });
+    }
+
+private:
+    HttpTransport& m_transport;
+};
+
+} // namespace Quorvel::App_Data

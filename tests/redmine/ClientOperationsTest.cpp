@@ -1,0 +1,459 @@
+#include "FakeOwner.h"
+#include "Replies.h"
+#include "redmine/Redmine.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QMutex>
+#include <QTest>
+#include <QThread>
+#include <functional>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+using namespace Quorvel::App_Data;
+using Quorvel::ProjectsEventArgs;
+using Quorvel::TimeEntriesEventArgs;
+using Quorvel::Testing::ScriptedHttpServer;
+using Quorvel::Testing::ScriptedReply;
+using Quorvel::Testing::ScriptedRequest;
+
+namespace {
+
+using Operation = std::function<QFuture<void>(Redmine&)>;
+
+void waitFor(QFuture<void> future)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000);
+}
+
+// Serves the captured Redmine replies by path.
+ScriptedReply cannedReply(const ScriptedRequest& request)
+{
+    const QByteArray path = request.path();
+    if (path.endsWith("/my/account.json"))
+        return ScriptedReply::json(200, redmineReply("my-account.json"));
+    if (path.endsWith("/issues.json"))
+        return ScriptedReply::json(200,
+            redmineReply(request.query().contains("watcher_id=me") ? "issues-watched.json" : "issues.json"));
+    if (path.contains("/issues/"))
+        return ScriptedReply::json(200, redmineReply("issue-2.json"));
+    if (path.endsWith("/projects.json"))
+        return ScriptedReply::json(200, redmineReply("projects.json"));
+    if (path.endsWith("/issue_statuses.json"))
+        return ScriptedReply::json(200, redmineReply("issue-statuses.json"));
+    if (path.endsWith("/memberships.json"))
+        return ScriptedReply::json(200, redmineReply("memberships.json"));
+    if (path.endsWith("/trackers.json"))
+        return ScriptedReply::json(200, redmineReply("trackers.json"));
+    if (path.endsWith("/enumerations/issue_priorities.json"))
+        return ScriptedReply::json(200, redmineReply("issue-priorities.json"));
+    if (path.endsWith("/time_entries.json"))
+        return ScriptedReply::json(200, redmineReply("time-entries.json"));
+    return ScriptedReply::empty(404);
+}
+
+// Records every event the client raises, as "Event:detail", with the thread it came on.
+struct Recorder
+{
+    QMutex mutex;
+    QStringList events;
+    QList<QThread*> threads;
+    QList<Redmine*> senders;
+
+    void note(Redmine* sender, const QString& what)
+    {
+        QMutexLocker lock(&mutex);
+        events.append(what);
+        threads.append(QThread::currentThread());
+        senders.append(sender);
+    }
+
+    QStringList seen()
+    {
+        QMutexLocker lock(&mutex);
+        return events;
+    }
+
+    void subscribeAll(Redmine& client)
+    {
+        client.add_GetAccountLoaded([this](Redmine* s, const AccountEventArgs& a) {
+            note(
+                s, QString("Account:%1").arg(a.Account && a.Account->user ? a.Account->user->login : "null"));
+        });
+        client.add_GetIssuesLoaded([this](Redmine* s, const IssuesEventArgs& a) {
+            note(s, QString("Issues:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
+        });
+        client.add_GetIssuesWatchersLoaded([this](Redmine* s, const IssuesEventArgs& a) {
+            note(s, QString("Watched:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
+        });
+        client.add_GetIssueLoaded([this](Redmine* s, const IssueEventArgs& a) {
+            note(s,
+                QString("Issue:%1:%2").arg(a.Issue ? a.Issue->id : -1).arg(a.Issue ? a.Issue->subject : ""));
+        });
+        client.add_GetProjectsLoaded([this](Redmine* s, const ProjectsEventArgs& a) {
+            note(s,
+                QString("Projects:%1")
+                    .arg(a.Projects && a.Projects->projects ? a.Projects->projects->size() : -1));
+        });
+        client.add_GetIssueStatusesLoaded([this](Redmine* s, const IssueStatusesEventArgs& a) {
+            note(s,
+                QString("Statuses:%1")
+                    .arg(a.IssueStatuses && a.IssueStatuses->issue_statuses
+                            ? a.IssueStatuses->issue_statuses->size()
+                            : -1));
+        });
+        client.add_GetMembershipsLoaded([this](Redmine* s, const MembershipsEventArgs& a) {
+            QStringList ids;
+            if (a.Memberships && a.Memberships->memberships)
+                for (const auto& m : *a.Memberships->memberships)
+                    ids << QString::number(m->id);
+            note(s, QString("Memberships:%1:%2").arg(a.ProjectId).arg(ids.join(',')));
+        });
+        client.add_GetTrackersLoaded([this](Redmine* s, const TrackersEventArgs& a) {
+            note(s,
+                QString("Trackers:%1")
+                    .arg(a.Trackers && a.Trackers->trackers ? a.Trackers->trackers->size() : -1));
+        });
+        client.add_GetIssuePrioritesLoaded([this](Redmine* s, const IssuePrioritesEventArgs& a) {
+            note(s,
+                QString("Priorities:%1")
+                    .arg(a.IssuePriorites && a.IssuePriorites->issue_priorities
+                            ? a.IssuePriorites->issue_priorities->size()
+                            : -1));
+        });
+        client.add_GetTimeEntriesLoaded([this](Redmine* s, const TimeEntriesEventArgs& a) {
+            QStringList ids;
+            if (a.TimeEntries && a.TimeEntries->time_entries)
+                for (const auto& e : *a.TimeEntries->time_entries)
+                    ids << QString::number(e->id);
+            note(s, QString("TimeEntries:%1:%2").arg(a.IssueId).arg(ids.join(',')));
+        });
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+
+class ClientOperationsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Redmine::SetRequestTimeout(10s); }
+
+    void readingOperations_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QString>("event");
+
+        QTest::newRow("account") << Operation(&Redmine::GetAccount) << QByteArray("/my/account.json")
+                                 << "Account:admin";
+        QTest::newRow("issues")
+            << Operation(&Redmine::GetIssues)
+            << QByteArray("/issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc")
+            << "Issues:4";
+        QTest::newRow("watched issues")
+            << Operation(&Redmine::GetIssuesWatchers)
+            << QByteArray(
+                   "/issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,journals&sort="
+                   "updated_on:desc")
+            << "Watched:3";
+        QTest::newRow("issue") << Operation([](Redmine& r) { return r.GetIssue(42); })
+                               << QByteArray("/issues/42.json?include=allowed_statuses,watchers")
+                               << "Issue:2:Issue 1 report";
+        QTest::newRow("projects") << Operation(&Redmine::GetProjects)
+                                  << QByteArray(
+                                         "/projects.json?include=time_entry_activities,trackers&limit=200")
+                                  << "Projects:1";
+        QTest::newRow("statuses") << Operation(&Redmine::GetIssueStatuses)
+                                  << QByteArray("/issue_statuses.json?limit=200") << "Statuses:6";
+        QTest::newRow("memberships") << Operation([](Redmine& r) { return r.GetMemberships(7); })
+                                     << QByteArray("/projects/7/memberships.json?limit=200")
+                                     << "Memberships:7:1,2";
+        QTest::newRow("trackers") << Operation(&Redmine::GetTrackers)
+                                  << QByteArray("/trackers.json?limit=200") << "Trackers:3";
+        QTest::newRow("priorities") << Operation(&Redmine::GetIssuePriorites)
+                                    << QByteArray("/enumerations/issue_priorities.json") << "Priorities:5";
+        QTest::newRow("time entries")
+            << Operation([](Redmine& r) { return r.GetTimeEntries(1234); })
+            << QByteArray("/time_entries.json?issue_id=1234&limit=100") << "TimeEntries:1234:2";
+    }
+
+    void readingOperations()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QByteArray, target);
+        QFETCH(QString, event);
+        ScriptedHttpServer server;
+        server.setHandler(cannedReply);
+        FakeOwner owner(server.url(), "the-key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+
+        waitFor(operation(client));
+
+        QCOMPARE(recorder.seen(), QStringList { event });
+        QCOMPARE(recorder.senders.value(0), &client);
+        QCOMPARE(recorder.threads.value(0), qApp->thread());
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, QByteArray("GET"));
+        QCOMPARE(requests[0].target, target);
+        QCOMPARE(requests[0].header("X-Redmine-API-Key"), QByteArray("the-key"));
+
+        // A refused key: the same call raises nothing.
+        server.setReply(ScriptedReply::empty(401));
+        waitFor(operation(client));
+        QCOMPARE(recorder.seen().size(), 1);
+        QCOMPARE(server.requestCount(), 2);
+    }
+
+    void trailingSlashOfTheServerUrlDoubles()
+    {
+        ScriptedHttpServer server;
+        server.setHandler(cannedReply);
+        FakeOwner owner(server.url() + "/redmine/", "key");
+        Redmine client;
+        client.Owner = &owner;
+        waitFor(client.GetTrackers());
+        QCOMPARE(server.requests().value(0).target, QByteArray("/redmine//trackers.json?limit=200"));
+    }
+
+    void settingsAreReadAtEveryCall()
+    {
+        ScriptedHttpServer first;
+        ScriptedHttpServer second;
+        first.setHandler(cannedReply);
+        second.setHandler(cannedReply);
+        FakeOwner owner(first.url(), "key-1");
+        Redmine client;
+        client.Owner = &owner;
+        waitFor(client.GetTrackers());
+        owner.set(second.url(), "key-2");
+        waitFor(client.GetTrackers());
+        QCOMPARE(first.requestCount(), 1);
+        QCOMPARE(second.requestCount(), 1);
+        QCOMPARE(second.requests()[0].header("X-Redmine-API-Key"), QByteArray("key-2"));
+    }
+
+    void blankRepliesRaiseWithoutRecordExceptForOneIssue()
+    {
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::empty(200));
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+
+        waitFor(client.GetProjects());
+        waitFor(client.GetIssue(2)); // no root to take the issue from
+        waitFor(client.GetMemberships(3));
+        QCOMPARE(recorder.seen(), (QStringList { "Projects:-1", "Memberships:3:" }));
+    }
+
+    void getAccountNeedsAnHttpServerUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blank") << "   ";
+        QTest::newRow("relative") << "redmine/path";
+        QTest::newRow("other scheme") << "ftp://127.0.0.1:%1";
+    }
+
+    void getAccountNeedsAnHttpServerUrl()
+    {
+        QFETCH(QString, url);
+        ScriptedHttpServer server;
+        server.setHandler(cannedReply);
+        FakeOwner owner(url.contains("%1") ? url.arg(server.port()) : url, "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+
+        QFuture<void> future = client.GetAccount();
+        QVERIFY(future.isFinished());
+        waitFor(client.GetProjects()); // the others send anyway and fail
+        QTest::qWait(50);
+        QCOMPARE(server.requestCount(), 0);
+        QVERIFY(recorder.seen().isEmpty());
+    }
+
+    void validateUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("http") << "http://redmine.example.com" << true;
+        QTest::newRow("https with path") << "https://example.com/redmine/" << true;
+        QTest::newRow("scheme in capitals") << "HTTPS://example.com" << true;
+        QTest::newRow("single label") << "http://redmine" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blank") << " \t" << false;
+        QTest::newRow("relative") << "/projects.json" << false;
+        QTest::newRow("bare host") << "redmine.example.com" << false;
+        QTest::newRow("other scheme") << "ftp://example.com" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+    }
+
+    void validateUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, valid);
+        QCOMPARE(Redmine::ValidateUrl(url), valid);
+    }
+
+    void handlersRunInOrderAndAThrowingOneEndsTheRaise()
+    {
+        ScriptedHttpServer server;
+        server.setHandler(cannedReply);
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        QStringList calls;
+        bool failFirst = true;
+        client.add_GetIssuesLoaded([&](Redmine*, const IssuesEventArgs&) {
+            calls << "rebuild";
+            if (failFirst)
+                throw std::runtime_error("rebuild failed");
+        });
+        client.add_GetIssuesLoaded([&](Redmine*, const IssuesEventArgs&) { calls << "store"; });
+
+        waitFor(client.GetIssues());
+        QCOMPARE(calls, QStringList { "rebuild" });
+
+        failFirst = false;
+        waitFor(client.GetIssues());
+        QCOMPARE(calls, (QStringList { "rebuild", "rebuild", "store" }));
+    }
+
+    void aHandlerAddedWhileInFlightHearsTheReply()
+    {
+        ScriptedHttpServer server;
+        server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(200); });
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        QFuture<void> future = client.GetProjects();
+        QTRY_COMPARE(server.requestCount(), 1);
+        int calls = 0;
+        client.add_GetProjectsLoaded([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
+        waitFor(future);
+        QCOMPARE(calls, 1);
+    }
+
+    void repliesAreReportedInTheOrderTheyArrive()
+    {
+        ScriptedHttpServer server;
+        server.setHandler([](const ScriptedRequest& r) {
+            auto reply = cannedReply(r);
+            return r.query().contains("issue_id=1&") ? reply.delayed(400) : reply;
+        });
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+        auto slow = client.GetTimeEntries(1);
+        auto fast = client.GetTimeEntries(2);
+        waitFor(slow);
+        waitFor(fast);
+        QCOMPARE(recorder.seen(), (QStringList { "TimeEntries:2:2", "TimeEntries:1:2" }));
+    }
+
+    void callsFromAWorkerThreadRaiseOnAWorkerThread()
+    {
+        ScriptedHttpServer server;
+        server.setHandler(cannedReply);
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+
+        QThread* caller = nullptr;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            caller = QThread::currentThread();
+            // Waiting here is what the background threads do; it needs nothing from the UI thread.
+            client.GetProjects().waitForFinished();
+            client.GetMemberships(1).waitForFinished();
+        }));
+        thread->start();
+        QVERIFY(thread->wait(15000)); // the UI thread does not run its event loop meanwhile
+
+        QCOMPARE(recorder.seen(), (QStringList { "Projects:1", "Memberships:1:1,2" }));
+        for (QThread* raisedOn : recorder.threads) {
+            QVERIFY(raisedOn != qApp->thread());
+            QVERIFY(raisedOn != caller);
+        }
+    }
+
+    void aClientDestroyedMidRequestRaisesNothing()
+    {
+        ScriptedHttpServer server;
+        server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(300); });
+        FakeOwner owner(server.url(), "key");
+        QFuture<void> uiCall;
+        QFuture<void> workerCall;
+        int calls = 0;
+        {
+            Redmine client;
+            client.Owner = &owner;
+            client.add_GetProjectsLoaded([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
+            uiCall = client.GetProjects();
+            std::unique_ptr<QThread> thread(QThread::create([&] { workerCall = client.GetProjects(); }));
+            thread->start();
+            QVERIFY(thread->wait(5000));
+            QTRY_COMPARE(server.requestCount(), 2);
+        }
+        waitFor(uiCall);
+        waitFor(workerCall);
+        QTest::qWait(400);
+        QCOMPARE(calls, 0);
+    }
+
+    void createAndUpdateHandTheirResultBack()
+    {
+        ScriptedHttpServer server;
+        server.setHandler([](const ScriptedRequest& r) {
+            if (r.method == "POST")
+                return ScriptedReply::json(201, redmineReply("issue-created.json"));
+            return ScriptedReply::empty(204);
+        });
+        FakeOwner owner(server.url() + "/redmine/", "key");
+        Redmine client;
+        client.Owner = &owner;
+
+        auto created = client.CreateIssue(R"({"issue":{"subject":"New"}})");
+        auto updated = client.UpdateIssue("42", R"({"issue":{"notes":"n"}})");
+        QTRY_VERIFY(created.isFinished() && updated.isFinished());
+
+        QCOMPARE(created.result().StatusCode, 201);
+        QCOMPARE(created.result().ErrorMessage, QString(""));
+        QVERIFY(created.result().Data && created.result().Data->issue);
+        QCOMPARE(updated.result().StatusCode, 204);
+        QCOMPARE(updated.result().ErrorMessage, QString(""));
+        QVERIFY(!updated.result().Data);
+
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 2);
+        for (const auto& request : requests) {
+            if (request.method == "POST") {
+                QCOMPARE(request.target, QByteArray("/redmine//issues.json"));
+                QCOMPARE(request.body, QByteArray(R"({"issue":{"subject":"New"}})"));
+            } else {
+                QCOMPARE(request.method, QByteArray("PUT"));
+                QCOMPARE(request.target, QByteArray("/redmine//issues/42.json"));
+                QCOMPARE(request.body, QByteArray(R"({"issue":{"notes":"n"}})"));
+            }
+            QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ClientOperationsTest)
+#include "ClientOperationsTest.moc"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "redmine/RedmineOwner.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+// Stands in for the main window: hands the client a server address and key
+// that a test can change between calls, from any thread.
+class FakeOwner : public Quorvel::App_Data::RedmineOwner
+{
+public:
+    FakeOwner(const QString& url = {}, const QString& key = {}) { set(url, key); }
+
+    void set(const QString& url, const QString& key)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_access = { url, key };
+    }
+
+    Quorvel::App_Data::RedmineAccess CurrentAccess() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_access;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    Quorvel::App_Data::RedmineAccess m_access;
+};

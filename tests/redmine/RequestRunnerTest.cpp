@@ -1,0 +1,223 @@
+#include "FakeOwner.h"
+#include "Replies.h"
+#include "records/NewTimeEntry.h"
+#include "redmine/Redmine.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+using namespace Quorvel::App_Data;
+using Quorvel::Projects;
+using Quorvel::Testing::ScriptedHttpServer;
+using Quorvel::Testing::ScriptedReply;
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+namespace {
+
+// The runner needs the client's transport; a client with no owner lends it.
+template <class T> ApiResponse<T> waitFor(QFuture<ApiResponse<T>> future)
+{
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000); }();
+    return future.isFinished() && future.resultCount() == 1 ? future.result()
+                                                            : ApiResponse<T> { nullptr, -1, "no result" };
+}
+
+bool isExactlyEmpty(const QString& text)
+{
+    return !text.isNull() && text.isEmpty();
+}
+
+} // namespace
+
+class RequestRunnerTest : public QObject
+{
+    Q_OBJECT
+
+    HttpTransport m_transport;
+
+private slots:
+    void initTestCase() { Redmine::SetRequestTimeout(10s); }
+
+    void getShapes_data()
+    {
+        QTest::addColumn<ScriptedReply>("script");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message"); // exact, or the start of it when it ends in ": "
+        QTest::addColumn<bool>("hasData");
+
+        QTest::newRow("records") << ScriptedReply::json(200, redmineReply("projects.json")) << 200 << ""
+                                 << true;
+        QTest::newRow("no content") << ScriptedReply::empty(204) << 204 << "" << false;
+        QTest::newRow("blank body") << ScriptedReply::json(200, " \r\n\t ") << 200 << "" << false;
+        QTest::newRow("JSON null") << ScriptedReply::json(200, "null") << 200 << "" << false;
+        QTest::newRow("HTML page with 200")
+            << ScriptedReply::html(200, "<!DOCTYPE html><html><body>Login</body></html>") << 500
+            << "Exception occurred: " << false;
+        QTest::newRow("JSON null for a whole number")
+            << ScriptedReply::json(200, R"({"projects":[],"total_count":null})") << 500
+            << "Exception occurred: " << false;
+        QTest::newRow("JSON of another shape")
+            << ScriptedReply::json(200, "[1,2,3]") << 500 << "Exception occurred: " << false;
+        QTest::newRow("unauthorized")
+            << ScriptedReply::empty(401) << 401 << "Request failed with status code: Unauthorized" << false;
+        QTest::newRow("forbidden, body not looked at")
+            << ScriptedReply::json(403, redmineReply("projects.json")) << 403
+            << "Request failed with status code: Forbidden" << false;
+        QTest::newRow("not found") << ScriptedReply::html(404, "<h1>Not Found</h1>") << 404
+                                   << "Request failed with status code: NotFound" << false;
+        QTest::newRow("unprocessable") << ScriptedReply::json(422, redmineReply("time-entry-422.json")) << 422
+                                       << "Request failed with status code: UnprocessableEntity" << false;
+        QTest::newRow("status without a name")
+            << ScriptedReply::empty(499) << 499 << "Request failed with status code: 499" << false;
+        QTest::newRow("server error") << ScriptedReply::html(500, "oops") << 500
+                                      << "Request failed with status code: InternalServerError" << false;
+        QTest::newRow("connection closed")
+            << ScriptedReply::closed() << 500 << "Exception occurred: " << false;
+        QTest::newRow("closed mid-body") << ScriptedReply::truncated(200, redmineReply("projects.json"), 40)
+                                         << 500 << "Exception occurred: " << false;
+    }
+
+    void getShapes()
+    {
+        QFETCH(ScriptedReply, script);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(bool, hasData);
+        ScriptedHttpServer server;
+        server.setReply(script);
+
+        const auto response = waitFor(Redmine::RedmineHelper<Projects>(m_transport)
+                                          .MakeGetCallResponseAsJson(server.url() + "/projects.json", "key"));
+
+        QCOMPARE(response.StatusCode, status);
+        if (message.endsWith(": ")) {
+            QVERIFY2(response.ErrorMessage.startsWith(message), qPrintable(response.ErrorMessage));
+            QVERIFY(response.ErrorMessage.size() > message.size());
+        } else if (message.isEmpty()) {
+            QVERIFY2(isExactlyEmpty(response.ErrorMessage), qPrintable(response.ErrorMessage));
+        } else {
+            QCOMPARE(response.ErrorMessage, message);
+        }
+        QCOMPARE(bool(response.Data), hasData);
+        if (hasData) {
+            QCOMPARE(response.Data->total_count, 1);
+            QVERIFY(response.Data->projects);
+            QCOMPARE(response.Data->projects->first()->name, QString("Web"));
+        }
+    }
+
+    void postSendsJsonAndReadsTheReply()
+    {
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::json(201, redmineReply("issue-created.json")));
+        const QByteArray body = QString(R"({"issue":{"subject":"Ünïcode"}})").toUtf8();
+
+        const auto response = waitFor(Redmine::RedmineHelper<CreatedIssue>(m_transport)
+                                          .MakeJsonPostCall(server.url() + "/issues.json", body, "key"));
+
+        QVERIFY(isExactlyEmpty(response.ErrorMessage));
+        QCOMPARE(response.StatusCode, 201);
+        QVERIFY(response.Data && response.Data->issue);
+        const auto request = server.requests().value(0);
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.body, body);
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    }
+
+    void putKeepsTheReplyText_data()
+    {
+        QTest::addColumn<ScriptedReply>("script");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("data"); // null: no Data
+        QTest::newRow("empty object") << ScriptedReply::json(200, "{}") << 200 << ""
+                                      << "{}";
+        QTest::newRow("no content") << ScriptedReply::empty(204) << 204 << "" << QString();
+        QTest::newRow("HTML is text too") << ScriptedReply::html(200, "<p>done</p>") << 200 << ""
+                                          << "<p>done</p>";
+        QTest::newRow("refused") << ScriptedReply::json(422, R"({"errors":["Assignee is invalid"]})") << 422
+                                 << "Request failed with status code: UnprocessableEntity" << QString();
+    }
+
+    void putKeepsTheReplyText()
+    {
+        QFETCH(ScriptedReply, script);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, data);
+        ScriptedHttpServer server;
+        server.setReply(script);
+
+        const auto response = waitFor(Redmine::RedmineHelper<QString>(m_transport)
+                                          .MakeJsonPutCall(server.url() + "/issues/42.json", "{}", "key"));
+
+        QCOMPARE(response.StatusCode, status);
+        QCOMPARE(response.ErrorMessage, message);
+        QVERIFY(!response.ErrorMessage.isNull());
+        QCOMPARE(bool(response.Data), !data.isNull());
+        if (response.Data)
+            QCOMPARE(*response.Data, data);
+        QCOMPARE(server.requests().value(0).method, QByteArray("PUT"));
+    }
+
+    void unusableRequestsFailWithoutSending_data()
+    {
+        QTest::addColumn<bool>("emptyUrl");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("empty server URL: a bare path") << true << "key";
+        QTest::newRow("line break in the key") << false << "secret\r\nX-Admin: yes";
+    }
+
+    void unusableRequestsFailWithoutSending()
+    {
+        QFETCH(bool, emptyUrl);
+        QFETCH(QString, key);
+        ScriptedHttpServer server;
+        const QString path = "/projects.json?include=time_entry_activities,trackers&limit=200";
+
+        const auto response
+            = waitFor(Redmine::RedmineHelper<Projects>(m_transport)
+                          .MakeGetCallResponseAsJson((emptyUrl ? QString() : server.url()) + path, key));
+
+        QCOMPARE(response.StatusCode, 500);
+        QVERIFY2(response.ErrorMessage.startsWith("Exception occurred: "), qPrintable(response.ErrorMessage));
+        QVERIFY(!response.ErrorMessage.contains("secret"));
+        QVERIFY(!response.Data);
+        QTest::qWait(50);
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    void aServerThatNeverAnswersTimesOut()
+    {
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::silent());
+        Redmine::SetRequestTimeout(300ms);
+        QElapsedTimer clock;
+        clock.start();
+
+        const auto response = waitFor(Redmine::RedmineHelper<Projects>(m_transport)
+                                          .MakeGetCallResponseAsJson(server.url() + "/p.json", "key"));
+
+        Redmine::SetRequestTimeout(10s);
+        QCOMPARE(response.StatusCode, 500);
+        QVERIFY(response.ErrorMessage.startsWith("Exception occurred: "));
+        QVERIFY(clock.elapsed() >= 250);
+        QVERIFY(clock.elapsed() < 5000);
+    }
+
+    void aKnownRecordKindIsNeededToDecode()
+    {
+        // A request body kind is written, never read from the server.
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::json(200, R"({"time_entry":{}})"));
+        const auto response = waitFor(Redmine::RedmineHelper<NewTimeEntry>(m_transport)
+                                          .MakeGetCallResponseAsJson(server.url() + "/x.json", "key"));
+        QCOMPARE(response.StatusCode, 500);
+        QVERIFY(response.ErrorMessage.startsWith("Exception occurred: "));
+    }
+};
+
+QTEST_GUILESS_MAIN(RequestRunnerTest)
+#include "RequestRunnerTest.moc"
