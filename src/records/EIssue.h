@@ -14,7 +14,9 @@ struct EIssue
     QString subject;
     QString description;
     int done_ratio = 0;
-    int assigned_to_id = 0;
+    // No value sends null: the issue stays (or becomes) unassigned. Redmine
+    // refuses 0 as an assignee, so the dialogs never send it for "nobody".
+    std::optional<int> assigned_to_id = 0;
     bool is_private = false;
     QString notes;
     int private_notes = 0;
@@ -31,7 +33,7 @@ struct EIssue
             Field<Text>("subject", &EIssue::subject),
             Field<Text>("description", &EIssue::description),
             Field<Int32>("done_ratio", &EIssue::done_ratio),
-            Field<Int32>("assigned_to_id", &EIssue::assigned_to_id),
+            Field<Nullable<Int32>>("assigned_to_id", &EIssue::assigned_to_id),
             Field<Boolean>("is_private", &EIssue::is_private),
             Field<Text>("notes", &EIssue::notes),
             Field<Int32>("private_notes", &EIssue::private_notes),

@@ -13,7 +13,9 @@ struct NIssue
     int priority_id = 0;
     QString subject;
     QString description;
-    int assigned_to_id = 0;
+    // No value sends null: the issue stays (or becomes) unassigned. Redmine
+    // refuses 0 as an assignee, so the dialogs never send it for "nobody".
+    std::optional<int> assigned_to_id = 0;
     std::optional<QList<int>> watcher_user_ids;
     bool is_private = false;
     std::optional<int> estimated_hours;
@@ -29,7 +31,7 @@ struct NIssue
             Field<Int32>("priority_id", &NIssue::priority_id),
             Field<Text>("subject", &NIssue::subject),
             Field<Text>("description", &NIssue::description),
-            Field<Int32>("assigned_to_id", &NIssue::assigned_to_id),
+            Field<Nullable<Int32>>("assigned_to_id", &NIssue::assigned_to_id),
             Field<Array<Int32>>("watcher_user_ids", &NIssue::watcher_user_ids),
             Field<Boolean>("is_private", &NIssue::is_private),
             Field<Nullable<Int32>>("estimated_hours", &NIssue::estimated_hours),

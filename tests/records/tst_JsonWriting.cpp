@@ -193,6 +193,10 @@ void JsonWriting::newIssueBodies()
     issue.estimated_hours = 8;
     QVERIFY(
         contract.Write(body).endsWith(R"("watcher_user_ids":[7],"is_private":true,"estimated_hours":8}})"));
+
+    // Nobody to assign: null, which leaves the server's assignee empty.
+    issue.assigned_to_id = std::nullopt;
+    QVERIFY(contract.Write(body).contains(R"("description":"","assigned_to_id":null,"watcher_user_ids":[7],)"));
 }
 
 void JsonWriting::editIssueBody()
@@ -217,6 +221,9 @@ void JsonWriting::editIssueBody()
         QByteArray(R"({"issue":{"project_id":1,"tracker_id":2,"status_id":3,"priority_id":4,"subject":"S",)"
                    R"("description":null,"done_ratio":30,"assigned_to_id":6,"is_private":true,"notes":"",)"
                    R"("private_notes":1}})"));
+
+    issue.assigned_to_id = std::nullopt;
+    QVERIFY(contract.Write(body).contains(R"("done_ratio":30,"assigned_to_id":null,"is_private":true,)"));
 }
 
 void JsonWriting::stringEscapes_data()
