@@ -10,7 +10,7 @@ namespace Quorvel::App_Data {
 struct HttpReply
 {
     enum class Failure {
-        None, // a whole reply arrived; StatusCode and Body are set
+        None, // a whole reply arrived; Body is set
         Network, // no usable reply: refused, unresolved, broken, TLS handshake...
         Timeout, // no whole reply within the time-out; the request was cancelled
         Other, // the request could not be made: unusable URL, rejected header value...
@@ -18,7 +18,7 @@ struct HttpReply
 
     Failure failure = Failure::Other;
     QString errorMessage; // set when failure is not None; never holds the API key
-    int StatusCode = 0;
+    int StatusCode = 0; // the status line's code, also when the rest of the reply failed; 0 if none came
     QByteArray Body;
     QByteArray ContentType; // the Content-Type header as received, empty if none
 

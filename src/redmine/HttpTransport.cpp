@@ -42,22 +42,33 @@ bool belowHttp(QNetworkReply::NetworkError error)
 
 HttpReply outcome(QNetworkReply* reply, std::chrono::milliseconds timeout)
 {
-    if (reply->property(timedOutProperty).toBool()) {
-        return HttpReply::failed(HttpReply::Failure::Timeout,
-            QStringLiteral("The request was cancelled: no complete reply within %1 ms")
-                .arg(qint64(timeout.count())));
-    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();
-    if (belowHttp(error) || !status.isValid())
-        return HttpReply::failed(
+    HttpReply result;
+    if (reply->property(timedOutProperty).toBool()) {
+        result = HttpReply::failed(HttpReply::Failure::Timeout,
+            QStringLiteral("The request was cancelled: no complete reply within %1 ms")
+                .arg(qint64(timeout.count())));
+    } else if (belowHttp(error) || !status.isValid()) {
+        result = HttpReply::failed(
             error == QNetworkReply::NoError ? HttpReply::Failure::Other : failureOf(error),
             reply->errorString());
-    HttpReply result;
-    result.failure = HttpReply::Failure::None;
-    result.StatusCode = status.toInt();
-    result.ContentType = reply->rawHeader("Content-Type");
-    result.Body = reply->readAll();
+    } else {
+        result.Body = reply->readAll();
+        // The network layer does not always notice a connection that closes
+        // before the promised length has arrived.
+        bool lengthKnown = false;
+        const qint64 declared = reply->rawHeader("Content-Length").toLongLong(&lengthKnown);
+        if (lengthKnown && !reply->hasRawHeader("Content-Encoding") && result.Body.size() < declared) {
+            result = HttpReply::failed(HttpReply::Failure::Network,
+                QStringLiteral("The connection was closed before the whole reply had arrived"));
+        } else {
+            result.failure = HttpReply::Failure::None;
+            result.ContentType = reply->rawHeader("Content-Type");
+        }
+    }
+    if (status.isValid())
+        result.StatusCode = status.toInt();
     return result;
 }
 

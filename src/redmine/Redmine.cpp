@@ -214,9 +214,10 @@ QFuture<ApiResponse<NewTimeEntryResponse>> Redmine::PostTimeEntries(
         .Run("POST", access.RedmineUrl + QStringLiteral("/time_entries.json"), access.ApiKey, body,
             [](const HttpReply& reply) {
                 ApiResponse<NewTimeEntryResponse> result = Helper::DecodeJson(reply);
-                // Booked is booked: the server made the entry, whatever its reply looks like.
-                if (reply.received() && HttpStatus::IsSuccess(reply.StatusCode)
-                    && !result.ErrorMessage.isEmpty())
+                // A 2xx status line means the server made the entry, whatever
+                // became of the rest of its reply; reporting a failure would
+                // have the caller book the same time again.
+                if (HttpStatus::IsSuccess(reply.StatusCode) && !result.ErrorMessage.isEmpty())
                     return ApiResponse<NewTimeEntryResponse> { nullptr, reply.StatusCode,
                         QStringLiteral("") };
                 return result;

@@ -137,6 +137,8 @@ private slots:
             << ScriptedReply::closed() << int(HttpReply::Failure::Network);
         QTest::newRow("closed mid-body") << ScriptedReply::truncated(200, R"({"issues":[1,2,3,4,5,6]})", 6)
                                          << int(HttpReply::Failure::Network);
+        QTest::newRow("closed mid-body, longer body") << ScriptedReply::truncated(
+            201, QByteArray(300, ' ') + "{}", 30) << int(HttpReply::Failure::Network);
         QTest::newRow("never answers") << ScriptedReply::silent() << int(HttpReply::Failure::Timeout);
         QTest::newRow("answers too late")
             << ScriptedReply::json(200, "{}").delayed(2000) << int(HttpReply::Failure::Timeout);

@@ -1,0 +1,167 @@
+#include "FakeOwner.h"
+#include "Replies.h"
+#include "redmine/Redmine.h"
+#include "support/ConsoleCapture.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using namespace Quorvel::App_Data;
+using Quorvel::Testing::ConsoleCapture;
+using Quorvel::Testing::ScriptedHttpServer;
+using Quorvel::Testing::ScriptedReply;
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+class ConnectionTestTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Redmine::SetRequestTimeout(10s); }
+
+    void replies_data()
+    {
+        QTest::addColumn<ScriptedReply>("script");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QStringList>("lines");
+
+        QTest::newRow("the key's user")
+            << ScriptedReply::json(200, redmineReply("users-current.json")) << true << QStringList();
+        QTest::newRow("a project marker")
+            << ScriptedReply::json(200, R"({"project":{}})") << true << QStringList();
+        QTest::newRow("HTML page") << ScriptedReply::html(200, "<html><body>Sign in</body></html>") << false
+                                   << QStringList { "Connection failed with status: OK" };
+        QTest::newRow("marker in other case") << ScriptedReply::json(200, R"({"User":{}})") << false
+                                              << QStringList { "Connection failed with status: OK" };
+        QTest::newRow("blank success") << ScriptedReply::empty(204) << false
+                                       << QStringList { "Connection failed with status: NoContent" };
+        QTest::newRow("wrong key") << ScriptedReply::empty(401) << false
+                                   << QStringList { "Invalid API key or insufficient permissions" };
+        QTest::newRow("wrong base path") << ScriptedReply::html(404, "<h1>Not Found</h1>") << false
+                                         << QStringList { "Redmine endpoint not found. Check base URL" };
+        QTest::newRow("server error") << ScriptedReply::json(500, R"({"user":1})") << false
+                                      << QStringList { "Connection failed with status: InternalServerError" };
+        QTest::newRow("forbidden") << ScriptedReply::empty(403) << false
+                                   << QStringList { "Connection failed with status: Forbidden" };
+    }
+
+    void replies()
+    {
+        QFETCH(ScriptedReply, script);
+        QFETCH(bool, connected);
+        QFETCH(QStringList, lines);
+        ScriptedHttpServer server;
+        server.setReply(script);
+        FakeOwner owner(server.url() + "/redmine///", "connection-key");
+        Redmine client;
+        client.Owner = &owner;
+
+        bool result = false;
+        QStringList printed;
+        {
+            ConsoleCapture console;
+            result = client.TestConnectionAsync();
+            printed = console.lines();
+        }
+
+        QCOMPARE(result, connected);
+        QCOMPARE(printed, lines);
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, QByteArray("GET"));
+        QCOMPARE(requests[0].target, QByteArray("/redmine/users/current.json")); // trailing slashes removed
+        QCOMPARE(requests[0].header("X-Redmine-API-Key"), QByteArray("connection-key"));
+    }
+
+    void blankSettingsAnswerFalseSilently_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("no URL") << ""
+                                << "key";
+        QTest::newRow("blank URL") << "  "
+                                   << "key";
+        QTest::newRow("no key") << "SERVER"
+                                << "";
+        QTest::newRow("blank key") << "SERVER"
+                                   << " \t ";
+    }
+
+    void blankSettingsAnswerFalseSilently()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::json(200, redmineReply("users-current.json")));
+        FakeOwner owner(url == "SERVER" ? server.url() : url, key);
+        Redmine client;
+        client.Owner = &owner;
+
+        ConsoleCapture console;
+        QVERIFY(!client.TestConnectionAsync());
+        QVERIFY(console.text().isEmpty());
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("linePrefix");
+        QTest::newRow("refused") << "refused"
+                                 << "Network error: ";
+        QTest::newRow("dropped") << "dropped"
+                                 << "Network error: ";
+        QTest::newRow("never answers") << "silent"
+                                       << "Connection timeout: ";
+        QTest::newRow("bare host name") << "bare"
+                                        << "Connection test failed: ";
+        QTest::newRow("line break in key") << "key"
+                                           << "Connection test failed: ";
+    }
+
+    void failures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, linePrefix);
+        ScriptedHttpServer server;
+        server.setReply(kind == "silent" ? ScriptedReply::silent() : ScriptedReply::closed());
+        QString url = server.url();
+        QString key = "secret-key";
+        if (kind == "refused") {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            url = QString("http://127.0.0.1:%1").arg(probe.serverPort());
+        } else if (kind == "bare") {
+            url = "redmine.example.com";
+        } else if (kind == "key") {
+            key = "secret-key\nX-Injected: 1";
+        }
+        FakeOwner owner(url, key);
+        Redmine client;
+        client.Owner = &owner;
+        Redmine::SetRequestTimeout(300ms);
+
+        bool result = true;
+        QStringList printed;
+        {
+            ConsoleCapture console;
+            result = client.TestConnectionAsync();
+            printed = console.lines();
+        }
+        Redmine::SetRequestTimeout(10s);
+
+        QVERIFY(!result);
+        QCOMPARE(printed.size(), 1);
+        QVERIFY2(printed[0].startsWith(linePrefix), qPrintable(printed[0]));
+        QVERIFY(printed[0].size() > linePrefix.size());
+        QVERIFY2(!printed[0].contains("secret"), qPrintable(printed[0]));
+        if (kind == "key" || kind == "bare")
+            QCOMPARE(server.requestCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectionTestTest)
+#include "ConnectionTestTest.moc"

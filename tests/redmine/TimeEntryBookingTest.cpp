@@ -1,0 +1,166 @@
+#include "FakeOwner.h"
+#include "Replies.h"
+#include "redmine/Redmine.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QThread>
+
+using namespace std::chrono_literals;
+using namespace Quorvel::App_Data;
+using Quorvel::Testing::ScriptedHttpServer;
+using Quorvel::Testing::ScriptedReply;
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+namespace {
+
+// Books from a background thread and waits there, as the booking threads do.
+ApiResponse<NewTimeEntryResponse> book(Redmine& client, qint64 seconds, int issue = 42)
+{
+    ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        auto future = client.PostTimeEntries(issue, 5, 9, "", seconds);
+        future.waitForFinished();
+        result = future.result();
+    }));
+    thread->start();
+    thread->wait(20000);
+    return result;
+}
+
+} // namespace
+
+class TimeEntryBookingTest : public QObject
+{
+    Q_OBJECT
+
+    ScriptedHttpServer m_server;
+    FakeOwner m_owner;
+
+private slots:
+    void initTestCase()
+    {
+        Redmine::SetRequestTimeout(10s);
+        m_owner.set(m_server.url(), "booking-key");
+    }
+
+    void hoursBooked_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QByteArray>("hours"); // as written in the body; empty: nothing sent
+        QTest::newRow("nothing") << qint64(0) << QByteArray();
+        QTest::newRow("one minute") << qint64(60) << QByteArray();
+        QTest::newRow("119 s") << qint64(119) << QByteArray();
+        QTest::newRow("negative") << qint64(-600) << QByteArray();
+        QTest::newRow("two minutes") << qint64(120) << QByteArray("0.03");
+        QTest::newRow("6 min") << qint64(360) << QByteArray("0.1");
+        QTest::newRow("20 min") << qint64(1200) << QByteArray("0.33");
+        QTest::newRow("59 min 59 s") << qint64(3599) << QByteArray("0.98");
+        QTest::newRow("one hour") << qint64(3600) << QByteArray("1");
+        QTest::newRow("1 h 1 min: 1 + 0.01") << qint64(3660) << QByteArray("1.01");
+        QTest::newRow("1 h 22 min: 1 + 0.36") << qint64(4920) << QByteArray("1.3599999999999999");
+        QTest::newRow("1 h 30 min") << qint64(5400) << QByteArray("1.5");
+        QTest::newRow("seconds dropped") << qint64(5459) << QByteArray("1.5");
+        QTest::newRow("23 h 59 min") << qint64(86340) << QByteArray("23.98");
+        // A day or more books every hour of it.
+        QTest::newRow("24 h 1 min") << qint64(86460) << QByteArray("24.01");
+        QTest::newRow("25 h 30 min") << qint64(91800) << QByteArray("25.5");
+        QTest::newRow("three days") << qint64(3 * 86400) << QByteArray("72");
+    }
+
+    void hoursBooked()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QByteArray, hours);
+        m_server.setReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
+        const int before = m_server.requestCount();
+        Redmine client;
+        client.Owner = &m_owner;
+
+        const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
+        const auto result = book(client, seconds);
+        const QString dayAfter = QDate::currentDate().toString("yyyy-MM-dd");
+
+        QCOMPARE(result.ErrorMessage, QString(""));
+        QVERIFY(!result.ErrorMessage.isNull());
+        if (hours.isEmpty()) {
+            QCOMPARE(result.StatusCode, 200);
+            QVERIFY(!result.Data);
+            QTest::qWait(20);
+            QCOMPARE(m_server.requestCount(), before);
+            return;
+        }
+        QCOMPARE(result.StatusCode, 201);
+        QCOMPARE(m_server.requestCount(), before + 1);
+        const auto request = m_server.requests().last();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.target, QByteArray("/time_entries.json"));
+        QCOMPARE(request.header("X-Redmine-API-Key"), QByteArray("booking-key"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        const auto expected = [&](const QString& day) {
+            return "{\"time_entry\":{\"hours\":" + hours + ",\"spent_on\":\"" + day.toLatin1()
+                + "\",\"activity_id\":9,\"comments\":\"\",\"user_id\":5,\"issue_id\":42}}";
+        };
+        // The local date of the moment of posting (two candidates only across midnight).
+        if (request.body != expected(dayAfter))
+            QCOMPARE(request.body, expected(dayBefore));
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<ScriptedReply>("script");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("booked");
+        QTest::addColumn<bool>("hasData");
+        QTest::newRow("created") << ScriptedReply::json(201, redmineReply("time-entry-created.json")) << 201
+                                 << true << true;
+        // The entry exists on the server; a failure here would book it again.
+        QTest::newRow("created, HTML reply")
+            << ScriptedReply::html(201, "<html>ok</html>") << 201 << true << false;
+        QTest::newRow("created, other JSON")
+            << ScriptedReply::json(201, R"({"time_entry":{"id":null}})") << 201 << true << false;
+        QTest::newRow("created, no body") << ScriptedReply::empty(201) << 201 << true << false;
+        QTest::newRow("refused entry")
+            << ScriptedReply::json(422, redmineReply("time-entry-422.json")) << 422 << false << false;
+        QTest::newRow("wrong key") << ScriptedReply::empty(401) << 401 << false << false;
+        QTest::newRow("connection dropped") << ScriptedReply::closed() << 500 << false << false;
+        QTest::newRow("created, reply cut short")
+            << ScriptedReply::truncated(201, redmineReply("time-entry-created.json"), 30) << 201 << true
+            << false;
+        QTest::newRow("refused, reply cut short")
+            << ScriptedReply::truncated(422, redmineReply("time-entry-422.json"), 10) << 500 << false
+            << false;
+    }
+
+    void outcomes()
+    {
+        QFETCH(ScriptedReply, script);
+        QFETCH(int, status);
+        QFETCH(bool, booked);
+        QFETCH(bool, hasData);
+        m_server.setReply(script);
+        Redmine client;
+        client.Owner = &m_owner;
+
+        const auto result = book(client, 1800, 2);
+
+        QCOMPARE(result.StatusCode, status);
+        QCOMPARE(result.ErrorMessage.isEmpty(), booked);
+        QCOMPARE(bool(result.Data), hasData);
+        QVERIFY(!result.ErrorMessage.contains("booking-key"));
+        if (status == 422)
+            QCOMPARE(result.ErrorMessage, QString("Request failed with status code: UnprocessableEntity"));
+        if (hasData) {
+            QVERIFY(result.Data->time_entry);
+            QCOMPARE(result.Data->time_entry->id, 3);
+            QCOMPARE(result.Data->time_entry->hours, 0.5);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TimeEntryBookingTest)
+#include "TimeEntryBookingTest.moc"
