@@ -14,7 +14,7 @@ SANITIZER_ENV = \
 
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: all deps test-deps build run test test-plain test-asan test-tsan clean
+.PHONY: all deps test-deps build run demo test test-plain test-asan test-tsan clean
 
 all: build
 
@@ -30,6 +30,10 @@ build: deps
 
 run: build
 	./build/quorvel
+
+# The app against a seeded local Redmine, with a home folder of its own.
+demo: test-deps build
+	tests/redmine/server/demo.sh build
 
 # The whole suite twice: as built, then with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
