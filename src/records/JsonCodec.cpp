@@ -52,16 +52,18 @@ bool ReadWholeNumber(
     return true;
 }
 
-void AppendEscaped(const char* data, std::size_t size, QByteArray& out)
+// Appends to a QByteArray (the writer) or a std::string (the scratch buffer of an
+// any-value member).
+template <class Buffer> void AppendEscaped(const char* data, std::size_t size, Buffer& out)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    out.append('"');
+    out += '"';
     std::size_t plainStart = 0;
     for (std::size_t i = 0; i < size; ++i) {
         unsigned char ch = static_cast<unsigned char>(data[i]);
         if (ch >= 0x20 && ch != '"' && ch != '\\')
             continue;
-        out.append(data + plainStart, qsizetype(i - plainStart));
+        out.append(data + plainStart, i - plainStart);
         plainStart = i + 1;
         switch (ch) {
         case '"':
@@ -91,49 +93,57 @@ void AppendEscaped(const char* data, std::size_t size, QByteArray& out)
         }
         }
     }
-    out.append(data + plainStart, qsizetype(size - plainStart));
-    out.append('"');
+    out.append(data + plainStart, size - plainStart);
+    out += '"';
 }
 
-void AppendElement(Element e, QByteArray& out)
+template <class Number> void AppendNumber(Number value, std::string& out)
+{
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value); // doubles: shortest round trip
+    out.append(buffer, std::size_t(result.ptr - buffer));
+}
+
+void AppendElement(Element e, std::string& out)
 {
     switch (e.type()) {
     case simdjson::dom::element_type::ARRAY: {
-        out.append('[');
+        out += '[';
         bool first = true;
         simdjson::dom::array array = e.get_array().value_unsafe();
         for (Element item : array) {
             if (!first)
-                out.append(',');
+                out += ',';
             first = false;
             AppendElement(item, out);
         }
-        out.append(']');
+        out += ']';
         break;
     }
     case simdjson::dom::element_type::OBJECT: {
-        out.append('{');
+        out += '{';
         bool first = true;
         simdjson::dom::object object = e.get_object().value_unsafe();
         for (auto member : object) {
             if (!first)
-                out.append(',');
+                out += ',';
             first = false;
             AppendEscaped(member.key.data(), member.key.size(), out);
-            out.append(':');
+            out += ':';
             AppendElement(member.value, out);
         }
-        out.append('}');
+        out += '}';
         break;
     }
     case simdjson::dom::element_type::INT64:
-        WriteInteger(e.get_int64().value_unsafe(), out);
+        AppendNumber(int64_t(e.get_int64().value_unsafe()), out);
         break;
     case simdjson::dom::element_type::UINT64:
-        out.append(QByteArray::number(quint64(e.get_uint64().value_unsafe())));
+        AppendNumber(uint64_t(e.get_uint64().value_unsafe()), out);
         break;
     case simdjson::dom::element_type::DOUBLE:
-        WriteNumber(e.get_double().value_unsafe(), out);
+        // Finite by construction: the parser refuses numbers that overflow.
+        AppendNumber(double(e.get_double().value_unsafe()), out);
         break;
     case simdjson::dom::element_type::STRING: {
         std::string_view text = e.get_string().value_unsafe();
@@ -141,10 +151,10 @@ void AppendElement(Element e, QByteArray& out)
         break;
     }
     case simdjson::dom::element_type::BOOL:
-        WriteBoolean(e.get_bool().value_unsafe(), out);
+        out += e.get_bool().value_unsafe() ? "true" : "false";
         break;
     case simdjson::dom::element_type::NULL_VALUE:
-        WriteNull(out);
+        out += "null";
         break;
     }
 }
@@ -232,9 +242,14 @@ bool ReadText(Element e, QString& value, ReadContext& c)
     if (e.type() != simdjson::dom::element_type::STRING)
         return Mismatch(e, "a string", c);
     std::string_view text = e.get_string().value_unsafe();
-    value = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    if (value.isNull())
+    if (text.empty()) {
         value = QStringLiteral(""); // "" is an empty string, never "no string"
+        return true;
+    }
+    if (text.size() > SharedStrings::MaximumLength)
+        value = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    else
+        value = c.sharedStrings.Get(text);
     return true;
 }
 
@@ -256,9 +271,11 @@ bool ReadAnyValue(Element e, std::optional<JsonText>& value, ReadContext&)
         value.reset();
         return true;
     }
-    JsonText text;
-    AppendElement(e, text.Text);
-    value = std::move(text);
+    // Built in a reused buffer so that the kept text costs one allocation.
+    thread_local std::string scratch;
+    scratch.clear();
+    AppendElement(e, scratch);
+    value = JsonText { QByteArray(scratch.data(), qsizetype(scratch.size())) };
     return true;
 }
 

@@ -18,12 +18,49 @@ namespace Quorvel::App_Data::JsonDetail {
 
 using Element = simdjson::dom::element;
 
+// Short strings that repeat within one reply (project, tracker, status and user names)
+// share one QString instead of one allocation each. A small open-addressing table
+// keyed by views into the parser's own buffer, which outlives the read.
+class SharedStrings
+{
+public:
+    static constexpr std::size_t MaximumLength = 32;
+
+    QString Get(std::string_view text)
+    {
+        std::size_t hash = 2166136261u;
+        for (char ch : text)
+            hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
+        for (std::size_t probe = 0; probe < 8; ++probe) {
+            Slot& slot = m_slots[(hash + probe) & (SlotCount - 1)];
+            if (slot.text.data() == nullptr) {
+                slot.text = text;
+                slot.value = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                return slot.value;
+            }
+            if (slot.text == text)
+                return slot.value;
+        }
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+
+private:
+    static constexpr std::size_t SlotCount = 256;
+    struct Slot
+    {
+        std::string_view text;
+        QString value;
+    };
+    std::array<Slot, SlotCount> m_slots {};
+};
+
 // What went wrong in a read, and where: the leaf records the problem and every level
 // on the way back out adds its member name or element index.
 struct ReadContext
 {
     std::string problem;
     std::vector<std::string> path; // innermost first
+    SharedStrings sharedStrings;
 
     bool Fail(std::string message)
     {
@@ -164,6 +201,13 @@ template <class Kind> struct Codec<JsonKind::Array<Kind>>
     }
 };
 
+// Member names are short and mostly differ in length or first letter; checking those
+// first keeps the common mismatch out of memcmp.
+inline bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a.compare(b) == 0));
+}
+
 // Reading and writing one record kind from its member list.
 template <class R> struct RecordCodec
 {
@@ -197,10 +241,10 @@ template <class R> struct RecordCodec
         for (auto member : object) {
             std::size_t found = Count;
             for (std::size_t i = next; i < Count && found == Count; ++i)
-                if (table[i].name == member.key)
+                if (SameName(table[i].name, member.key))
                     found = i;
             for (std::size_t i = 0; i < next && found == Count; ++i)
-                if (table[i].name == member.key)
+                if (SameName(table[i].name, member.key))
                     found = i;
             if (found == Count)
                 continue; // a member the record lacks: skipped with its whole value

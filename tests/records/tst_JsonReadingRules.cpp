@@ -76,6 +76,7 @@ private slots:
     void listsNullEmptyAndNullElements();
     void anyValueKeptWholeAsCompactText();
     void depthAboveSixtyFourIsRejected();
+    void manyDistinctAndRepeatedStringsReadBackExactly();
 };
 
 void JsonReadingRules::integerForms_data()
@@ -477,6 +478,33 @@ void JsonReadingRules::depthAboveSixtyFourIsRejected()
     QVERIFY(AppSerializerOptions::Options().Read<Issues>(records).ok());
     records = R"({"issues":[{"project":{"x":)" + Nested(61) + "}}]}";
     QVERIFY(!AppSerializerOptions::Options().Read<Issues>(records).ok());
+}
+
+void JsonReadingRules::manyDistinctAndRepeatedStringsReadBackExactly()
+{
+    // Far more short strings than the reader shares, repeated and near-identical, so
+    // that every sharing slot collides; each must still read as itself.
+    QByteArray text = R"({"trackers":[)";
+    QStringList expected;
+    for (int i = 0; i < 1500; ++i) {
+        QString name = i % 3 == 0 ? QStringLiteral("Bug") : QStringLiteral("n%1").arg(i % 700);
+        if (i % 11 == 0)
+            name = QString(32, QChar('a' + i % 26));
+        if (i % 13 == 0)
+            name = QString(33, QChar('a' + i % 26));
+        expected << name;
+        text += (i ? "," : "") + ("{\"name\":\"" + name.toUtf8() + "\"}");
+    }
+    text += "]}";
+    auto result = AppSerializerOptions::Options().Read<Trackers>(text);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.record->trackers->size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(result.record->trackers->at(i)->name, expected[i]);
+
+    // Shared text stays each record's own value.
+    result.record->trackers->at(0)->name.append('!');
+    QCOMPARE(result.record->trackers->at(3)->name, QString("Bug"));
 }
 
 QTEST_GUILESS_MAIN(JsonReadingRules)
