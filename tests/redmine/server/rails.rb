@@ -27,4 +27,32 @@ Rails::Server.prepend(Module.new do
   def create_tmp_directories; end
 end)
 
+# Tests write in parallel. SQLite lets one writer in at a time; two things
+# keep the others waiting instead of failing with "database is locked":
+# a write transaction takes the write lock when it begins (a deferred one
+# that reads first and then tries to write is refused at once, without
+# waiting), and a waiting thread sleeps in Ruby, giving up the interpreter
+# lock, so the thread that holds the database lock can finish (SQLite's own
+# busy timeout sleeps in C while holding it).
+ActiveSupport.on_load(:active_record_sqlite3adapter) do
+  prepend(Module.new do
+    def begin_db_transaction
+      log('begin immediate transaction', 'TRANSACTION') { @connection.transaction(:immediate) }
+    end
+
+    private
+
+    def configure_connection
+      super
+      give_up_at = nil
+      @connection.busy_handler do |attempt|
+        now = Process.clock_gettime(Process::CLOCK_MONOTONIC)
+        give_up_at = now + 30 if attempt.zero?
+        sleep 0.005
+        now < give_up_at
+      end
+    end
+  end)
+end
+
 require 'rails/commands'

@@ -28,6 +28,8 @@ done
 
 fail() {
     echo "Redmine test server could not start: $*" >&2
+    # Stop whatever got started; the logs stay in the state folder.
+    [[ -z ${state:-} ]] || "$here/stop.sh" --state "$state" --quiet || true
     exit 1
 }
 
@@ -67,9 +69,10 @@ export RAILS_ENV=production
 export REDMINE_LANG=en
 # db:migrate dumps the schema below the installation unless told otherwise.
 export SCHEMA=$instance/schema.rb
-# Tests run in parallel: enough connections for every request thread, and a
-# writer waits for the database lock instead of failing at once.
-export DATABASE_URL="sqlite3:$instance/db.sqlite3?pool=32&timeout=20000"
+# Tests run in parallel: one connection for each of WEBrick's at most 100
+# request threads, so no request waits for a connection (how a writer waits
+# for the database lock: rails.rb).
+export DATABASE_URL="sqlite3:$instance/db.sqlite3?pool=100&checkout_timeout=60"
 SECRET_KEY_BASE=$(ruby -rsecurerandom -e 'print SecureRandom.hex(64)')
 export SECRET_KEY_BASE
 unset RAILS_LOG_TO_STDOUT DISABLE_DATABASE_ENVIRONMENT_CHECK
@@ -116,10 +119,11 @@ $(tail -20 "$instance/seed.log")"
 fi
 
 step "starting the server"
+: >"$instance/server.out"
 (
     cd "$redmine_home"
     exec setsid ruby "$here/rails.rb" server -u webrick -b 127.0.0.1 -p 0 \
-        -P "$instance/tmp/pids/server.pid" </dev/null >"$instance/server.out" 2>&1
+        -P "$instance/tmp/pids/server.pid" </dev/null >>"$instance/server.out" 2>&1
 ) &
 launcher=$!
 echo "$launcher" >"$state/pid"
@@ -129,7 +133,7 @@ echo "$launcher" >"$state/pid"
 port=
 deadline=$((SECONDS + 120))
 while [[ -z $port ]]; do
-    port=$(sed -n 's/.*WEBrick::HTTPServer#start: pid=[0-9]* port=\([0-9]*\).*/\1/p' "$instance/server.out" | head -1)
+    port=$(sed -n 's/.*WEBrick::HTTPServer#start: pid=[0-9]* port=\([0-9]*\).*/\1/p' "$instance/server.out" | head -1) || true
     [[ -n $port ]] && break
     kill -0 "$launcher" 2>/dev/null || fail "the server exited during start-up:
 $(tail -30 "$instance/server.out")"
