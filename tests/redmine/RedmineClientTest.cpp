@@ -1,0 +1,470 @@
+// The client against the real Redmine of this test run (the "redmine" fixture).
+#include "FakeOwner.h"
+#include "records/EditIssueSerializerContext.h"
+#include "records/NewIssueSerializerContext.h"
+#include "redmine/Redmine.h"
+#include "support/ConsoleCapture.h"
+#include "support/RedmineServerInfo.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QMutex>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+
+using namespace std::chrono_literals;
+using namespace Quorvel::App_Data;
+using Quorvel::ProjectsEventArgs;
+using Quorvel::TimeEntriesEventArgs;
+using Quorvel::Testing::ConsoleCapture;
+using Quorvel::Testing::RedmineServerInfo;
+
+namespace {
+
+void waitFor(QFuture<void> future)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000);
+}
+
+template <class T> ApiResponse<T> waitFor(QFuture<ApiResponse<T>> future)
+{
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000); }();
+    return future.isFinished() ? future.result() : ApiResponse<T> { nullptr, -1, "no result" };
+}
+
+int idValue(int id)
+{
+    return id;
+}
+int idValue(const std::optional<int>& id)
+{
+    return id.value_or(-1);
+}
+
+QSet<int> idsOf(const QJsonArray& values)
+{
+    QSet<int> ids;
+    for (const auto& value : values)
+        ids.insert(value.toInt());
+    return ids;
+}
+
+template <class List> QSet<int> idsOf(const List& list)
+{
+    QSet<int> ids;
+    if (list)
+        for (const auto& item : *list)
+            ids.insert(item ? idValue(item->id) : -1);
+    return ids;
+}
+
+} // namespace
+
+class RedmineClientTest : public QObject
+{
+    Q_OBJECT
+
+    RedmineServerInfo m_info;
+    QString m_url;
+    QJsonObject m_admin;
+    QJsonObject m_member;
+    FakeOwner m_owner;
+
+    QJsonObject project(const QString& identifier) const
+    {
+        for (const auto& value : m_info.json()["projects"].toArray())
+            if (value.toObject()["identifier"].toString() == identifier)
+                return value.toObject();
+        return {};
+    }
+
+    // An issue of its own for a test that changes data.
+    int createIssue(Redmine& client, const QString& subject)
+    {
+        const QJsonObject web = project("web");
+        NewIssue request;
+        request.issue = std::make_shared<NIssue>();
+        request.issue->project_id = web["id"].toInt();
+        request.issue->tracker_id = m_info.json()["trackers"]["Bug"].toInt();
+        request.issue->status_id = m_info.json()["statuses"]["New"].toInt();
+        request.issue->priority_id = m_info.json()["default_priority_id"].toInt();
+        request.issue->subject = subject;
+        request.issue->description = "Made by the client test";
+        request.issue->assigned_to_id = m_admin["id"].toInt();
+        const auto created
+            = waitFor(client.CreateIssue(NewIssueSerializerContext::Default().NewIssue.Write(request)));
+        if (!created.ErrorMessage.isEmpty() || !created.Data || !created.Data->issue)
+            return 0;
+        return created.Data->issue->id;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_info = RedmineServerInfo::load();
+        QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
+        m_url = m_info.string("url");
+        m_admin = m_info.json()["users"]["admin"].toObject();
+        m_member = m_info.json()["users"]["member"].toObject();
+        QVERIFY(!m_url.isEmpty());
+        QVERIFY(!m_admin["api_key"].toString().isEmpty());
+        Redmine::SetRequestTimeout(60s);
+    }
+
+    void init() { m_owner.set(m_url, m_admin["api_key"].toString()); }
+
+    void readsTheAccount()
+    {
+        Redmine client;
+        client.Owner = &m_owner;
+        m_owner.set(m_url, m_member["api_key"].toString());
+        std::shared_ptr<Account> account;
+        client.add_GetAccountLoaded([&](Redmine* sender, const AccountEventArgs& args) {
+            QCOMPARE(sender, &client);
+            QCOMPARE(QThread::currentThread(), qApp->thread());
+            account = args.Account;
+        });
+        waitFor(client.GetAccount());
+        QVERIFY(account && account->user);
+        QCOMPARE(account->user->id, m_member["id"].toInt());
+        QCOMPARE(account->user->login, m_member["login"].toString());
+        QCOMPARE(account->user->firstname, m_member["firstname"].toString());
+        QCOMPARE(account->user->lastname, m_member["lastname"].toString());
+        QCOMPARE(account->user->admin, false);
+
+        // A wrong key is refused: nothing is raised.
+        account.reset();
+        m_owner.set(m_url, QString(40, '0'));
+        waitFor(client.GetAccount());
+        QVERIFY(!account);
+    }
+
+    void readsProjectsStatusesPrioritiesAndTrackers()
+    {
+        Redmine client;
+        client.Owner = &m_owner;
+        std::shared_ptr<Quorvel::Projects> projects;
+        std::shared_ptr<IssueStatuses> statuses;
+        std::shared_ptr<IssuePriorites> priorities;
+        std::shared_ptr<Trackers> trackers;
+        client.add_GetProjectsLoaded([&](Redmine*, const ProjectsEventArgs& a) { projects = a.Projects; });
+        client.add_GetIssueStatusesLoaded(
+            [&](Redmine*, const IssueStatusesEventArgs& a) { statuses = a.IssueStatuses; });
+        client.add_GetIssuePrioritesLoaded(
+            [&](Redmine*, const IssuePrioritesEventArgs& a) { priorities = a.IssuePriorites; });
+        client.add_GetTrackersLoaded([&](Redmine*, const TrackersEventArgs& a) { trackers = a.Trackers; });
+
+        waitFor(client.GetProjects());
+        waitFor(client.GetIssueStatuses());
+        waitFor(client.GetIssuePriorites());
+        waitFor(client.GetTrackers());
+
+        QVERIFY(projects && projects->projects);
+        for (const auto& expectedValue : m_info.json()["projects"].toArray()) {
+            const QJsonObject expected = expectedValue.toObject();
+            std::shared_ptr<Quorvel::Project> found;
+            for (const auto& p : *projects->projects)
+                if (p->id == expected["id"].toInt())
+                    found = p;
+            QVERIFY2(found, qPrintable(expected["identifier"].toString()));
+            QCOMPARE(found->name, expected["name"].toString());
+            QCOMPARE(idsOf(found->trackers), idsOf(expected["tracker_ids"].toArray()));
+            QCOMPARE(idsOf(found->time_entry_activities), idsOf(expected["activity_ids"].toArray()));
+        }
+
+        const auto namesToIds = [](const QJsonObject& object) {
+            QMap<QString, int> map;
+            for (auto it = object.begin(); it != object.end(); ++it)
+                map.insert(it.key(), it.value().toInt());
+            return map;
+        };
+        QVERIFY(statuses && statuses->issue_statuses);
+        QMap<QString, int> statusIds;
+        for (const auto& s : *statuses->issue_statuses)
+            statusIds.insert(s->name, s->id);
+        QCOMPARE(statusIds, namesToIds(m_info.json()["statuses"].toObject()));
+
+        QVERIFY(priorities && priorities->issue_priorities);
+        QMap<QString, int> priorityIds;
+        for (const auto& p : *priorities->issue_priorities)
+            priorityIds.insert(p->name, p->id);
+        QCOMPARE(priorityIds, namesToIds(m_info.json()["priorities"].toObject()));
+
+        QVERIFY(trackers && trackers->trackers);
+        QMap<QString, int> trackerIds;
+        for (const auto& t : *trackers->trackers)
+            trackerIds.insert(t->name, t->id);
+        QCOMPARE(trackerIds, namesToIds(m_info.json()["trackers"].toObject()));
+    }
+
+    void readsIssuesWatchedIssuesAndOneIssue()
+    {
+        Redmine client;
+        client.Owner = &m_owner;
+        std::shared_ptr<Issues> all;
+        std::shared_ptr<Issues> watched;
+        std::shared_ptr<Issue> one;
+        client.add_GetIssuesLoaded([&](Redmine*, const IssuesEventArgs& a) { all = a.Issues; });
+        client.add_GetIssuesWatchersLoaded([&](Redmine*, const IssuesEventArgs& a) { watched = a.Issues; });
+        client.add_GetIssueLoaded([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
+
+        waitFor(client.GetIssues());
+        waitFor(client.GetIssuesWatchers());
+
+        const int adminId = m_admin["id"].toInt();
+        QSet<int> seededOpen;
+        QSet<int> watchedByAdmin;
+        QJsonObject withFields;
+        for (const auto& value : m_info.json()["issues"].toArray()) {
+            const QJsonObject issue = value.toObject();
+            const int status = issue["status_id"].toInt();
+            if (status != m_info.json()["statuses"]["Closed"].toInt()
+                && status != m_info.json()["statuses"]["Rejected"].toInt())
+                seededOpen.insert(issue["id"].toInt());
+            if (idsOf(issue["watcher_ids"].toArray()).contains(adminId))
+                watchedByAdmin.insert(issue["id"].toInt());
+            if (issue["custom_fields"].toObject().contains("Browsers") && withFields.isEmpty())
+                withFields = issue;
+        }
+        QVERIFY(all && all->issues);
+        QVERIFY2(idsOf(all->issues).contains(seededOpen), "every seeded issue is in the list");
+        QVERIFY(watched && watched->issues);
+        QVERIFY(!watchedByAdmin.isEmpty());
+        QVERIFY(idsOf(watched->issues).contains(watchedByAdmin));
+        for (const auto& issue : *all->issues)
+            for (const auto& value : m_info.json()["issues"].toArray())
+                if (value.toObject()["id"].toInt() == issue->id)
+                    QCOMPARE(
+                        issue->subject, value.toObject()["subject"].toString()); // unicode subjects survive
+
+        QVERIFY(!withFields.isEmpty());
+        waitFor(client.GetIssue(withFields["id"].toInt()));
+        QVERIFY(one);
+        QCOMPARE(one->id, withFields["id"].toInt());
+        QCOMPARE(one->subject, withFields["subject"].toString());
+        QVERIFY(one->allowed_statuses && !one->allowed_statuses->isEmpty());
+        QVERIFY(one->watchers);
+        QCOMPARE(idsOf(one->watchers), idsOf(withFields["watcher_ids"].toArray()));
+        QVERIFY(one->custom_fields);
+        bool browsersSeen = false;
+        for (const auto& field : *one->custom_fields)
+            if (field->name == "Browsers")
+                browsersSeen = true;
+        QVERIFY(browsersSeen);
+    }
+
+    void readsMembershipsAndTimeEntriesWithTheirIds()
+    {
+        Redmine client;
+        client.Owner = &m_owner;
+        QMutex mutex;
+        QMap<int, QSet<int>> membershipsByProject;
+        QMap<int, QSet<int>> entriesByIssue;
+        client.add_GetMembershipsLoaded([&](Redmine*, const MembershipsEventArgs& a) {
+            QMutexLocker lock(&mutex);
+            membershipsByProject.insert(
+                a.ProjectId, idsOf(a.Memberships ? a.Memberships->memberships : std::nullopt));
+        });
+        client.add_GetTimeEntriesLoaded([&](Redmine*, const TimeEntriesEventArgs& a) {
+            QMutexLocker lock(&mutex);
+            entriesByIssue.insert(
+                a.IssueId, idsOf(a.TimeEntries ? a.TimeEntries->time_entries : std::nullopt));
+        });
+
+        QMap<int, QSet<int>> expectedMemberships;
+        for (const auto& value : m_info.json()["memberships"].toArray())
+            expectedMemberships[value.toObject()["project_id"].toInt()].insert(
+                value.toObject()["id"].toInt());
+        QMap<int, QSet<int>> expectedEntries;
+        for (const auto& value : m_info.json()["time_entries"].toArray())
+            expectedEntries[value.toObject()["issue_id"].toInt()].insert(value.toObject()["id"].toInt());
+        QVERIFY(!expectedMemberships.isEmpty());
+        QVERIFY(!expectedEntries.isEmpty());
+
+        // From a background thread, as the panels' reloads after a booking do.
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            for (int projectId : expectedMemberships.keys())
+                client.GetMemberships(projectId).waitForFinished();
+            for (int issueId : expectedEntries.keys())
+                client.GetTimeEntries(issueId).waitForFinished();
+        }));
+        thread->start();
+        QVERIFY(thread->wait(120000));
+
+        QMutexLocker lock(&mutex);
+        QCOMPARE(membershipsByProject, expectedMemberships);
+        for (auto it = expectedEntries.begin(); it != expectedEntries.end(); ++it)
+            QVERIFY2(
+                entriesByIssue.value(it.key()).contains(it.value()), qPrintable(QString::number(it.key())));
+    }
+
+    void createsAndUpdatesAnIssue()
+    {
+        Redmine client;
+        client.Owner = &m_owner;
+        const QString subject
+            = QString("Client test issue %1 – Größe 日本 😀").arg(QDateTime::currentMSecsSinceEpoch());
+        const int id = createIssue(client, subject);
+        QVERIFY(id > 0);
+
+        std::shared_ptr<Issue> loaded;
+        client.add_GetIssueLoaded([&](Redmine*, const IssueEventArgs& a) {
+            if (a.Issue && a.Issue->id == id)
+                loaded = a.Issue;
+        });
+        waitFor(client.GetIssue(id));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->subject, subject);
+        QVERIFY(loaded->assigned_to);
+        QCOMPARE(loaded->assigned_to->id, m_admin["id"].toInt());
+
+        EditIssue edit;
+        edit.issue = std::make_shared<EIssue>();
+        edit.issue->project_id = loaded->project->id;
+        edit.issue->tracker_id = loaded->tracker->id;
+        edit.issue->status_id = m_info.json()["statuses"]["In Progress"].toInt();
+        edit.issue->priority_id = loaded->priority->id;
+        edit.issue->subject = subject + " (edited)";
+        edit.issue->description = "Changed by the client test";
+        edit.issue->done_ratio = 40;
+        edit.issue->assigned_to_id = m_member["id"].toInt();
+        edit.issue->notes = "A note from the client test";
+        const auto updated = waitFor(client.UpdateIssue(
+            QString::number(id), EditIssueSerializerContext::Default().EditIssue.Write(edit)));
+        QCOMPARE(updated.ErrorMessage, QString(""));
+        QVERIFY(updated.StatusCode >= 200 && updated.StatusCode <= 299);
+
+        loaded.reset();
+        waitFor(client.GetIssue(id));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->subject, subject + " (edited)");
+        QCOMPARE(loaded->description, QString("Changed by the client test"));
+        QCOMPARE(loaded->status->id, edit.issue->status_id);
+        QCOMPARE(loaded->done_ratio, 40);
+        QCOMPARE(loaded->assigned_to->id, m_member["id"].toInt());
+    }
+
+    void booksTimeEntries_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<double>("hours");
+        QTest::newRow("1 h 30 min") << qint64(5400) << 1.5;
+        QTest::newRow("1 h 22 min") << qint64(4920) << 1.36;
+        QTest::newRow("25 h 30 min: every hour") << qint64(91800) << 25.5;
+    }
+
+    void booksTimeEntries()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(double, hours);
+        Redmine client;
+        client.Owner = &m_owner;
+        const int issueId
+            = createIssue(client, QString("Booking test %1").arg(QDateTime::currentMSecsSinceEpoch()));
+        QVERIFY(issueId > 0);
+        const int activityId = m_info.json()["activities"]["Development"].toInt();
+        const int userId = m_admin["id"].toInt();
+
+        ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
+        const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            auto future = client.PostTimeEntries(issueId, userId, activityId, "", seconds);
+            future.waitForFinished();
+            result = future.result();
+        }));
+        thread->start();
+        QVERIFY(thread->wait(60000));
+        const QString dayAfter = QDate::currentDate().toString("yyyy-MM-dd");
+
+        QCOMPARE(result.ErrorMessage, QString(""));
+        QCOMPARE(result.StatusCode, 201);
+        QVERIFY(result.Data && result.Data->time_entry);
+        const auto& entry = *result.Data->time_entry;
+        QVERIFY(entry.spent_on == dayAfter || entry.spent_on == dayBefore);
+        QVERIFY(qAbs(entry.hours - hours) < 1e-9);
+        QCOMPARE(entry.activity->id, activityId);
+        QCOMPARE(entry.user->id, userId);
+        QCOMPARE(entry.issue->id, issueId);
+        QCOMPARE(entry.comments, QString(""));
+
+        // The issue's time entries now hold it.
+        std::shared_ptr<Quorvel::TimeEntries> entries;
+        client.add_GetTimeEntriesLoaded([&](Redmine*, const TimeEntriesEventArgs& a) {
+            if (a.IssueId == issueId)
+                entries = a.TimeEntries;
+        });
+        waitFor(client.GetTimeEntries(issueId));
+        QVERIFY(entries && entries->time_entries);
+        QCOMPARE(entries->time_entries->size(), 1);
+        QCOMPARE(entries->time_entries->first()->id, entry.id);
+        QVERIFY(qAbs(entries->time_entries->first()->hours - hours) < 1e-9);
+    }
+
+    void aRefusedBookingIsReported()
+    {
+        Redmine client;
+        client.Owner = &m_owner;
+        const int docsIssue = [&] {
+            for (const auto& value : m_info.json()["issues"].toArray())
+                if (value.toObject()["project_id"].toInt() == project("docs")["id"].toInt())
+                    return value.toObject()["id"].toInt();
+            return 0;
+        }();
+        QVERIFY(docsIssue > 0);
+        ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            // Docs has no active activities: the server refuses the entry.
+            auto future = client.PostTimeEntries(docsIssue, m_admin["id"].toInt(),
+                m_info.json()["activities"]["Development"].toInt(), "", 3600);
+            future.waitForFinished();
+            result = future.result();
+        }));
+        thread->start();
+        QVERIFY(thread->wait(60000));
+        QCOMPARE(result.StatusCode, 422);
+        QCOMPARE(result.ErrorMessage, QString("Request failed with status code: UnprocessableEntity"));
+    }
+
+    void connectionTest_data()
+    {
+        QTest::addColumn<QString>("path"); // added to the server URL
+        QTest::addColumn<QString>("key"); // "admin", or the key itself
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("good key") << ""
+                                  << "admin" << true << QStringList();
+        QTest::newRow("good key, trailing slashes") << "//"
+                                                    << "admin" << true << QStringList();
+        QTest::newRow("wrong key") << "" << QString(40, 'f') << false
+                                   << QStringList { "Invalid API key or insufficient permissions" };
+        QTest::newRow("wrong base path")
+            << "/redmine"
+            << "admin" << false << QStringList { "Redmine endpoint not found. Check base URL" };
+    }
+
+    void connectionTest()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, key);
+        QFETCH(bool, connected);
+        QFETCH(QStringList, lines);
+        m_owner.set(m_url + path, key == "admin" ? m_admin["api_key"].toString() : key);
+        Redmine client;
+        client.Owner = &m_owner;
+
+        bool result = !connected;
+        QStringList printed;
+        {
+            ConsoleCapture console;
+            result = client.TestConnectionAsync();
+            printed = console.lines();
+        }
+        QCOMPARE(result, connected);
+        QCOMPARE(printed, lines);
+    }
+};
+
+QTEST_GUILESS_MAIN(RedmineClientTest)
+#include "RedmineClientTest.moc"
