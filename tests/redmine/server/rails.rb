@@ -27,6 +27,25 @@ Rails::Server.prepend(Module.new do
   def create_tmp_directories; end
 end)
 
+# WEBrick writes a reply in several small pieces. On a kept-alive
+# connection Nagle's algorithm holds the last piece back until the client
+# acknowledges the previous one, which the client delays: some 40 ms more
+# for every request after the first. Clients that reuse connections (the
+# app does) would pay that on every call.
+if ARGV.first == 'server'
+  require 'socket'
+  require 'webrick'
+  WEBrick::GenericServer.prepend(Module.new do
+    private
+
+    def accept_client(listener)
+      socket = super
+      socket&.setsockopt(Socket::IPPROTO_TCP, Socket::TCP_NODELAY, 1)
+      socket
+    end
+  end)
+end
+
 # Tests write in parallel. SQLite lets one writer in at a time; two things
 # keep the others waiting instead of failing with "database is locked":
 # a write transaction takes the write lock when it begins (a deferred one
