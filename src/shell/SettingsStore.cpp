@@ -1,0 +1,238 @@
+#include "shell/SettingsStore.h"
+
+#include "records/SettingsSerializerContext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QStringDecoder>
+#include <QTextStream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Quorvel {
+
+namespace {
+
+const QString FileName = QStringLiteral("/.Quorvel.json");
+
+void ConsoleLine(const QString& line)
+{
+    QTextStream out(stdout);
+    out << line << Qt::endl;
+}
+
+std::optional<QString> Variable(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name);
+}
+
+QString ErrnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The text of the file: a byte-order mark chooses the encoding, else UTF-8.
+QString DecodeText(const QByteArray& bytes)
+{
+    const auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
+    QStringDecoder decoder(encoding);
+    QString text = decoder(bytes);
+    if (text.startsWith(QChar::ByteOrderMark))
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+QString SettingsStore::UserProfileFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty())
+        return home;
+    // Look the account up the reentrant way: other threads may use the user database too.
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : size_t(16384));
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return QFile::decodeName(found->pw_dir);
+    return {};
+}
+
+QString SettingsStore::ChooseHomeFolder(const QString& userProfile,
+    const std::optional<QString>& homeVariable, const std::optional<QString>& userProfileVariable,
+    const QString& workingDirectory)
+{
+    if (!userProfile.trimmed().isEmpty())
+        return userProfile;
+    if (homeVariable)
+        return *homeVariable;
+    if (userProfileVariable)
+        return *userProfileVariable;
+    return workingDirectory;
+}
+
+QString SettingsStore::JoinPath(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+QString SettingsStore::EnsureHomeDirectory()
+{
+    const QString home = ChooseHomeFolder(
+        UserProfileFolder(), Variable("HOME"), Variable("USERPROFILE"), QDir::currentPath());
+    return EnsureSettingsFolder(home);
+}
+
+QString SettingsStore::EnsureSettingsFolder(const QString& homeFolder)
+{
+    const QString folder = JoinPath(homeFolder, QStringLiteral(".Quorvel"));
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return folder;
+    const QString parent = info.dir().path();
+    if (!QDir().mkpath(parent)) {
+        ConsoleLine(
+            QStringLiteral("Could not create the settings folder %1: its parent folder cannot be created")
+                .arg(folder));
+        return folder;
+    }
+    if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0) {
+        const int error = errno;
+        if (!QFileInfo(folder).isDir())
+            ConsoleLine(
+                QStringLiteral("Could not create the settings folder %1: %2").arg(folder, ErrnoText(error)));
+    }
+    return folder;
+}
+
+QString SettingsStore::FilePath() const
+{
+    return m_folder + FileName;
+}
+
+QString SettingsStore::BadFilePath() const
+{
+    return FilePath() + QStringLiteral(".bad");
+}
+
+int SettingsStore::MoveAside() const
+{
+    // rename() replaces an older ".bad" file in one step.
+    const QByteArray from = QFile::encodeName(FilePath());
+    const QByteArray to = QFile::encodeName(BadFilePath());
+    return std::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+SettingsStore::LoadResult SettingsStore::Load() const
+{
+    LoadResult result;
+    result.settings.IssueTime = std::make_shared<Timer>();
+
+    const QString path = FilePath();
+    if (!QFileInfo::exists(path)) {
+        result.outcome = LoadOutcome::Missing;
+        return result;
+    }
+
+    QString problem;
+    App_Data::Settings loaded;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    } else {
+        const QByteArray bytes = file.readAll();
+        const bool readFailed = file.error() != QFileDevice::NoError;
+        const QString readError = file.errorString();
+        file.close();
+        if (readFailed) {
+            problem = QStringLiteral("cannot be read (%1)").arg(readError);
+        } else {
+            const QString text = DecodeText(bytes);
+            if (text.trimmed().isEmpty()) {
+                result.outcome = LoadOutcome::Blank;
+                return result;
+            }
+            const auto read = App_Data::SettingsSerializerContext::Default().Settings.Read(text.toUtf8());
+            if (!read.ok())
+                problem = QStringLiteral("is not valid (%1)").arg(read.error);
+            else if (!read.record)
+                problem = QStringLiteral("is not valid (it holds null)");
+            else
+                loaded = *read.record;
+        }
+    }
+
+    if (!problem.isEmpty()) {
+        result.outcome = LoadOutcome::Bad;
+        const int moveError = MoveAside();
+        if (moveError == 0)
+            ConsoleLine(QStringLiteral("Settings file %1 %2; moved aside as %3, using the defaults")
+                            .arg(path, problem, BadFilePath()));
+        else
+            ConsoleLine(
+                QStringLiteral("Settings file %1 %2 and could not be moved aside (%3); using the defaults")
+                    .arg(path, problem, ErrnoText(moveError)));
+        return result;
+    }
+
+    if (!loaded.IssueTime)
+        loaded.IssueTime = std::make_shared<Timer>();
+    result.settings = std::move(loaded);
+    result.outcome = LoadOutcome::Loaded;
+    return result;
+}
+
+bool SettingsStore::Save(const App_Data::Settings& settings)
+{
+    return Save([&settings] { return settings; });
+}
+
+bool SettingsStore::Save(const std::function<App_Data::Settings()>& takeSnapshot)
+{
+    QMutexLocker turn(&m_saveMutex);
+    const QByteArray text = App_Data::SettingsSerializerContext::Default().Settings.Write(takeSnapshot());
+
+    QSaveFile file(FilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        ConsoleLine(
+            QStringLiteral("Could not save the settings file %1: %2").arg(FilePath(), file.errorString()));
+        return false;
+    }
+    // The temporary file takes over the rights of an existing file; narrow them before the key
+    // is written, whatever the old file allowed.
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        const int error = errno;
+        ConsoleLine(
+            QStringLiteral("Could not save the settings file %1: %2").arg(FilePath(), ErrnoText(error)));
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(text) != text.size() || !file.commit()) {
+        ConsoleLine(
+            QStringLiteral("Could not save the settings file %1: %2").arg(FilePath(), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Quorvel

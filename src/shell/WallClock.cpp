@@ -1,0 +1,85 @@
+#include "shell/WallClock.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace Quorvel {
+
+struct WallClock::State
+{
+    std::stop_source stop; // stopped by the caller's token or by the clock's destruction
+    std::optional<std::stop_callback<std::function<void()>>> forward;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool running = false;
+    quint64 shown = 0; // cycles whose text the UI thread has shown
+};
+
+WallClock::WallClock()
+    : m_state(std::make_shared<State>())
+{
+}
+
+WallClock::~WallClock()
+{
+    m_state->stop.request_stop();
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait(lock, [this] { return !m_state->running; });
+    lock.unlock();
+    m_state->forward.reset();
+}
+
+QString WallClock::Format(const QTime& time, const QLocale& locale)
+{
+    // "Ap" is the locale's AM/PM text as the locale writes it, without a change of case.
+    return locale.toString(time, QStringLiteral("hh:mm:ss Ap"));
+}
+
+void WallClock::Start(std::stop_token token, QPointer<QObject> guard, Show show, Now now)
+{
+    if (token.stop_requested())
+        return;
+    auto state = m_state;
+    state->forward.emplace(token, std::function<void()>([state] { state->stop.request_stop(); }));
+    {
+        std::lock_guard lock(state->mutex);
+        state->running = true;
+    }
+
+    QThreadPool::globalInstance()->start([state, guard, show = std::move(show), now = std::move(now)] {
+        const std::stop_token stop = state->stop.get_token();
+        while (!stop.stop_requested()) {
+            const QString text = Format(now(), QLocale());
+            quint64 cycle;
+            {
+                std::lock_guard lock(state->mutex);
+                cycle = state->shown + 1;
+            }
+            // Posted to the application object: the guard, checked on the UI thread, keeps a
+            // destroyed window from being touched.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [state, guard, show, text, cycle] {
+                    if (guard)
+                        show(text);
+                    std::lock_guard lock(state->mutex);
+                    state->shown = cycle;
+                    state->changed.notify_all();
+                },
+                Qt::QueuedConnection);
+
+            std::unique_lock lock(state->mutex);
+            state->changed.wait(lock, stop, [&] { return state->shown >= cycle; });
+            state->changed.wait_for(lock, stop, std::chrono::milliseconds(1000), [] { return false; });
+        }
+        std::lock_guard lock(state->mutex);
+        state->running = false;
+        state->changed.notify_all();
+    });
+}
+
+} // namespace Quorvel

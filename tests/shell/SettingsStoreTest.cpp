@@ -1,0 +1,492 @@
+// The settings file: where it lives, who may read it, how it loads and how a save survives a
+// crash. Every case works in a temporary home folder.
+
+#include "shell/SettingsStore.h"
+
+#include "records/SettingsSerializerContext.h"
+#include "support/ConsoleCapture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <sys/stat.h>
+
+using Quorvel::SettingsStore;
+using Quorvel::App_Data::Settings;
+using Outcome = SettingsStore::LoadOutcome;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+const QByteArray DefaultText
+    = "{\"RedmineUrl\":\"\",\"ApiKey\":\"\",\"ShowAllIssues\":false,\"ShowWatcher\":false,"
+      "\"IssueListUpdateInterval\":60,\"TimeEntryInterval\":60,\"LastIssue\":0,"
+      "\"IssueTime\":{\"Issue\":0,\"UserID\":0,\"Activity\":0,\"Seconds\":0,\"Submitted\":true}}";
+
+int Mode(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A record whose parts depend on one number, so a file that mixes two saves is recognised.
+Settings Numbered(int n)
+{
+    Settings settings;
+    settings.RedmineUrl = QStringLiteral("http://redmine.example/%1").arg(n);
+    settings.ApiKey = QString(1 + (n * 7919) % 40000, QLatin1Char('k'));
+    settings.LastIssue = n;
+    settings.IssueTime = std::make_shared<Quorvel::Timer>();
+    settings.IssueTime->Seconds = qint64(n) * 3;
+    return settings;
+}
+
+bool IsNumbered(const Settings& settings)
+{
+    const int n = settings.LastIssue;
+    const Settings expected = Numbered(n);
+    return settings.RedmineUrl == expected.RedmineUrl && settings.ApiKey == expected.ApiKey
+        && settings.IssueTime && settings.IssueTime->Seconds == expected.IssueTime->Seconds;
+}
+
+// Child mode of the crash test: save numbered records until killed.
+int SaveLoop(const QString& folder)
+{
+    SettingsStore store(folder);
+    for (int n = 1;; ++n) {
+        if (!store.Save(Numbered(n)))
+            return 2;
+        if (n == 1) {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+class SettingsStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void homeFolderChoice_data();
+    void homeFolderChoice();
+    void joinPath_data();
+    void joinPath();
+    void firstStartCreatesPrivateFolderOnly();
+    void existingFolderIsLeftAlone();
+    void uncreatableFolderEndsNothing();
+    void firstSaveWritesDefaults();
+    void loadsAndRewrites_data();
+    void loadsAndRewrites();
+    void blankFileCountsAsMissing_data();
+    void blankFileCountsAsMissing();
+    void badFileIsMovedAside_data();
+    void badFileIsMovedAside();
+    void unreadableFileIsMovedAside();
+    void everySaveIsPrivate();
+    void concurrentSavesKeepSnapshotOrder();
+    void killedSaverLeavesValidFile();
+};
+
+void SettingsStoreTest::homeFolderChoice_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<std::optional<QString>>("home");
+    QTest::addColumn<std::optional<QString>>("userProfile");
+    QTest::addColumn<QString>("expected");
+    const std::optional<QString> unset;
+    const QString cwd = QStringLiteral("/work/dir");
+    QTest::newRow("profile wins") << "/home/ann" << std::optional<QString>("/h")
+                                  << std::optional<QString>("/u") << "/home/ann";
+    QTest::newRow("no profile: HOME")
+        << QString() << std::optional<QString>("/h") << std::optional<QString>("/u") << "/h";
+    QTest::newRow("blank profile: HOME") << "  \t" << std::optional<QString>("/h") << unset << "/h";
+    QTest::newRow("empty HOME counts as set")
+        << "" << std::optional<QString>("") << std::optional<QString>("/u") << "";
+    QTest::newRow("no HOME: USERPROFILE") << "" << unset << std::optional<QString>("/u") << "/u";
+    QTest::newRow("nothing: working directory") << QString() << unset << unset << cwd;
+}
+
+void SettingsStoreTest::homeFolderChoice()
+{
+    QFETCH(QString, profile);
+    QFETCH(std::optional<QString>, home);
+    QFETCH(std::optional<QString>, userProfile);
+    QFETCH(QString, expected);
+    const QString chosen
+        = SettingsStore::ChooseHomeFolder(profile, home, userProfile, QStringLiteral("/work/dir"));
+    QCOMPARE(chosen, expected);
+    QCOMPARE(chosen.isNull(), expected.isNull());
+}
+
+void SettingsStoreTest::joinPath_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty folder gives a relative path") << ""
+                                                        << ".Quorvel";
+    QTest::newRow("absolute") << "/home/ann"
+                              << "/home/ann/.Quorvel";
+    QTest::newRow("trailing slash") << "/home/ann/"
+                                    << "/home/ann/.Quorvel";
+    QTest::newRow("root") << "/"
+                          << "/.Quorvel";
+}
+
+void SettingsStoreTest::joinPath()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    QCOMPARE(SettingsStore::JoinPath(folder, QStringLiteral(".Quorvel")), expected);
+}
+
+void SettingsStoreTest::firstStartCreatesPrivateFolderOnly()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path() + QStringLiteral("/nested/user")));
+    const QString folder = SettingsStore::EnsureHomeDirectory();
+    qputenv("HOME", oldHome);
+
+    QCOMPARE(folder, home.path() + QStringLiteral("/nested/user/.Quorvel"));
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(Mode(folder), 0700);
+
+    SettingsStore store(folder);
+    QCOMPARE(store.FilePath(), folder + QStringLiteral("/.Quorvel.json"));
+    const auto loaded = store.Load();
+    QCOMPARE(loaded.outcome, Outcome::Missing);
+    QVERIFY(loaded.NeedsFirstStart());
+    QVERIFY(loaded.settings.IssueTime);
+    QVERIFY(loaded.settings.IssueTime->Submitted);
+    QCOMPARE(loaded.settings.TimeEntryInterval, 60);
+    QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void SettingsStoreTest::existingFolderIsLeftAlone()
+{
+    QTemporaryDir home;
+    const QString folder = home.path() + QStringLiteral("/.Quorvel");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0750) == 0);
+    WriteAll(folder + QStringLiteral("/other"), "keep");
+    QCOMPARE(SettingsStore::EnsureSettingsFolder(home.path()), folder);
+    QCOMPARE(Mode(folder), 0750);
+    QCOMPARE(ReadAll(folder + QStringLiteral("/other")), QByteArray("keep"));
+}
+
+void SettingsStoreTest::uncreatableFolderEndsNothing()
+{
+    QTemporaryDir home;
+    const QString blocker = home.path() + QStringLiteral("/file");
+    WriteAll(blocker, "not a folder");
+
+    QString folder;
+    QStringList lines;
+    {
+        Quorvel::Testing::ConsoleCapture capture;
+        folder = SettingsStore::EnsureSettingsFolder(blocker);
+        lines = capture.lines();
+    }
+    QCOMPARE(folder, blocker + QStringLiteral("/.Quorvel"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(folder), qPrintable(lines.first()));
+
+    SettingsStore store(folder);
+    QCOMPARE(store.Load().outcome, Outcome::Missing);
+    bool saved;
+    {
+        Quorvel::Testing::ConsoleCapture capture;
+        saved = store.Save(Settings());
+        lines = capture.lines();
+    }
+    QVERIFY(!saved);
+    QCOMPARE(lines.size(), 1);
+}
+
+void SettingsStoreTest::firstSaveWritesDefaults()
+{
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    const auto loaded = store.Load();
+    QVERIFY(store.Save(loaded.settings));
+    QCOMPARE(ReadAll(store.FilePath()), DefaultText);
+    QCOMPARE(Mode(store.FilePath()), 0600);
+    // Nothing but the file itself is left in the folder.
+    QCOMPARE(QDir(store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral(".Quorvel.json") });
+}
+
+void SettingsStoreTest::loadsAndRewrites_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("issue");
+    QTest::addColumn<QByteArray>("rewritten");
+
+    const QByteArray withUnknown = "{\"RedmineUrl\":\"http://r.example\",\"Theme\":\"dark\",\"LastIssue\":7,"
+                                   "\"Extra\":{\"a\":[1,2]}}";
+    const QByteArray rewrittenWithoutIssueTime
+        = "{\"RedmineUrl\":\"http://"
+          "r.example\",\"ApiKey\":\"\",\"ShowAllIssues\":false,\"ShowWatcher\":false,"
+          "\"IssueListUpdateInterval\":60,\"TimeEntryInterval\":60,\"LastIssue\":7,"
+          "\"IssueTime\":{\"Issue\":0,\"UserID\":0,\"Activity\":0,\"Seconds\":0,\"Submitted\":true}}";
+    QTest::newRow("UTF-8 BOM, unknown members, no IssueTime")
+        << QByteArray("\xEF\xBB\xBF") + withUnknown << "http://r.example" << 0 << rewrittenWithoutIssueTime;
+    QTest::newRow("IssueTime null") << QByteArray("{\"RedmineUrl\":\"http://r.example\",\"LastIssue\":7,"
+                                                  "\"IssueTime\":null}")
+                                    << "http://r.example" << 0 << rewrittenWithoutIssueTime;
+
+    QString utf16Text
+        = QStringLiteral("{\"RedmineUrl\":\"http://r.example/\u00e9\",\"IssueTime\":{\"Issue\":42,"
+                         "\"Submitted\":false}}");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    QTest::newRow("UTF-16 BOM, pending entry")
+        << utf16 << QStringLiteral("http://r.example/\u00e9") << 42
+        << QStringLiteral(
+               "{\"RedmineUrl\":\"http://r.example/\u00e9\",\"ApiKey\":\"\",\"ShowAllIssues\":false,"
+               "\"ShowWatcher\":false,\"IssueListUpdateInterval\":60,\"TimeEntryInterval\":60,"
+               "\"LastIssue\":0,\"IssueTime\":{\"Issue\":42,\"UserID\":0,\"Activity\":0,\"Seconds\":0,"
+               "\"Submitted\":false}}")
+               .toUtf8();
+}
+
+void SettingsStoreTest::loadsAndRewrites()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, url);
+    QFETCH(int, issue);
+    QFETCH(QByteArray, rewritten);
+
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    WriteAll(store.FilePath(), file);
+    const auto loaded = store.Load();
+    QCOMPARE(loaded.outcome, Outcome::Loaded);
+    QVERIFY(!loaded.NeedsFirstStart());
+    QCOMPARE(loaded.settings.RedmineUrl, url);
+    QVERIFY(loaded.settings.IssueTime);
+    QCOMPARE(loaded.settings.IssueTime->Issue, issue);
+    QVERIFY(store.Save(loaded.settings));
+    QCOMPARE(ReadAll(store.FilePath()), rewritten);
+    QVERIFY(!QFile::exists(store.BadFilePath()));
+}
+
+void SettingsStoreTest::blankFileCountsAsMissing_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("white space") << QByteArray(" \r\n\t  \n");
+    QTest::newRow("BOM and white space") << QByteArray("\xEF\xBB\xBF  \n");
+}
+
+void SettingsStoreTest::blankFileCountsAsMissing()
+{
+    QFETCH(QByteArray, file);
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    WriteAll(store.FilePath(), file);
+    const auto loaded = store.Load();
+    QCOMPARE(loaded.outcome, Outcome::Blank);
+    QVERIFY(loaded.NeedsFirstStart());
+    QVERIFY(loaded.settings.IssueTime);
+    QCOMPARE(loaded.settings.ApiKey, QString(""));
+    QCOMPARE(ReadAll(store.FilePath()), file);
+    QVERIFY(!QFile::exists(store.BadFilePath()));
+}
+
+void SettingsStoreTest::badFileIsMovedAside_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("malformed JSON") << QByteArray("{\"RedmineUrl\":\"http://r.example\",");
+    QTest::newRow("the text null") << QByteArray("null");
+    QTest::newRow("null for a number") << QByteArray("{\"LastIssue\":null}");
+    QTest::newRow("null for a flag") << QByteArray("{\"ShowAllIssues\":null}");
+    QTest::newRow("string for a flag") << QByteArray("{\"ShowAllIssues\":\"true\"}");
+    QTest::newRow("fraction for a number") << QByteArray("{\"TimeEntryInterval\":1.5}");
+    QTest::newRow("an array") << QByteArray("[1,2,3]");
+}
+
+void SettingsStoreTest::badFileIsMovedAside()
+{
+    QFETCH(QByteArray, file);
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    WriteAll(store.BadFilePath(), "an older bad file");
+    WriteAll(store.FilePath(), file);
+
+    SettingsStore::LoadResult loaded;
+    QStringList lines;
+    {
+        Quorvel::Testing::ConsoleCapture capture;
+        loaded = store.Load();
+        lines = capture.lines();
+    }
+    QCOMPARE(loaded.outcome, Outcome::Bad);
+    QVERIFY(loaded.NeedsFirstStart());
+    QVERIFY(loaded.settings.IssueTime);
+    QCOMPARE(loaded.settings.IssueListUpdateInterval, 60);
+    QCOMPARE(loaded.settings.LastIssue, 0);
+    QVERIFY(!QFile::exists(store.FilePath()));
+    QCOMPARE(ReadAll(store.BadFilePath()), file);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral(".Quorvel.json.bad")), qPrintable(lines.first()));
+}
+
+void SettingsStoreTest::unreadableFileIsMovedAside()
+{
+    // A folder where the file belongs cannot be read as a file, even by root.
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    QVERIFY(QDir().mkdir(store.FilePath()));
+    SettingsStore::LoadResult loaded;
+    QStringList lines;
+    {
+        Quorvel::Testing::ConsoleCapture capture;
+        loaded = store.Load();
+        lines = capture.lines();
+    }
+    QCOMPARE(loaded.outcome, Outcome::Bad);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(QFileInfo(store.BadFilePath()).isDir());
+    QVERIFY(store.Save(loaded.settings));
+    QCOMPARE(ReadAll(store.FilePath()), DefaultText);
+}
+
+void SettingsStoreTest::everySaveIsPrivate()
+{
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    // A wide umask for the first save, and an existing file with wider rights for the second.
+    const mode_t oldMask = ::umask(0);
+    const bool firstSaved = store.Save(Numbered(1));
+    ::umask(oldMask);
+    QVERIFY(firstSaved);
+    QCOMPARE(Mode(store.FilePath()), 0600);
+
+    QVERIFY(::chmod(QFile::encodeName(store.FilePath()).constData(), 0666) == 0);
+    QVERIFY(store.Save(Numbered(2)));
+    QCOMPARE(Mode(store.FilePath()), 0600);
+    const auto loaded = store.Load();
+    QCOMPARE(loaded.outcome, Outcome::Loaded);
+    QCOMPARE(loaded.settings.LastIssue, 2);
+}
+
+void SettingsStoreTest::concurrentSavesKeepSnapshotOrder()
+{
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    std::atomic<int> counter { 0 };
+    std::atomic<int> failures { 0 };
+    std::atomic<bool> done { false };
+    std::atomic<int> readerProblems { 0 };
+
+    // A reader that loads while the writers save must always see a whole record.
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        SettingsStore readerStore(store.Folder());
+        while (!done.load()) {
+            if (!QFile::exists(readerStore.FilePath()))
+                continue;
+            const auto loaded = readerStore.Load();
+            if (loaded.outcome != Outcome::Loaded || !IsNumbered(loaded.settings))
+                ++readerProblems;
+        }
+    }));
+    std::vector<std::unique_ptr<QThread>> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back(QThread::create([&] {
+            for (int i = 0; i < 40; ++i) {
+                if (!store.Save([&] { return Numbered(++counter); }))
+                    ++failures;
+            }
+        }));
+    }
+    reader->start();
+    for (auto& writer : writers)
+        writer->start();
+    for (auto& writer : writers)
+        QVERIFY(writer->wait(60000));
+    done = true;
+    QVERIFY(reader->wait(60000));
+
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(readerProblems.load(), 0);
+    const auto loaded = store.Load();
+    QCOMPARE(loaded.outcome, Outcome::Loaded);
+    // The last snapshot taken is the one on disk.
+    QCOMPARE(loaded.settings.LastIssue, 160);
+    QVERIFY(IsNumbered(loaded.settings));
+}
+
+void SettingsStoreTest::killedSaverLeavesValidFile()
+{
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    int lastSeen = 0;
+    for (int round = 0; round < 40; ++round) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(
+            QCoreApplication::applicationFilePath(), { QStringLiteral("--save-loop"), store.Folder() });
+        QVERIFY(child.waitForStarted(10000));
+        QVERIFY2(child.waitForReadyRead(30000), "the saving child did not start saving");
+        QCOMPARE(child.readLine(), QByteArray("ready\n"));
+        QThread::usleep(QRandomGenerator::global()->bounded(1000, 40000));
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const auto loaded = store.Load();
+        QCOMPARE(loaded.outcome, Outcome::Loaded);
+        QVERIFY2(
+            IsNumbered(loaded.settings), qPrintable(QStringLiteral("torn record in round %1").arg(round)));
+        QVERIFY(loaded.settings.LastIssue >= 1);
+        QCOMPARE(Mode(store.FilePath()), 0600);
+        lastSeen = loaded.settings.LastIssue;
+    }
+    QVERIFY(lastSeen >= 1);
+    QVERIFY(!QFile::exists(store.BadFilePath()));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--save-loop") == 0)
+        return SaveLoop(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    SettingsStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "SettingsStoreTest.moc"
