@@ -1,12 +1,17 @@
 #include "shell/MainWindow.h"
 
+#include "redmine/Redmine.h"
 #include "shell/App.h"
 #include "shell/QVIcons.h"
+#include "shell/SettingsStore.h"
+#include "shell/WallClock.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMutexLocker>
 #include <QPixmap>
+#include <QThread>
 
 namespace Quorvel {
 
@@ -45,7 +50,10 @@ MainWindow::MainWindow(Quorvel::App* app)
     m_loadedHooked = true;
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    StopBackgroundWork();
+}
 
 void MainWindow::InitializeComponent()
 {
@@ -125,30 +133,264 @@ void MainWindow::EnableSearch(bool enable)
 
 QString MainWindow::GetHomeDirectory()
 {
-    return HomeDirectory;
+    return SettingsStore::EnsureHomeDirectory();
 }
 
-void MainWindow::ReadSettings() { }
+void MainWindow::ReadSettings()
+{
+    m_settingsStore = std::make_unique<SettingsStore>(HomeDirectory);
+    SettingsStore::LoadResult loaded = m_settingsStore->Load();
+    ChangeSettings([&loaded](App_Data::Settings& settings) { settings = std::move(loaded.settings); });
+    if (loaded.NeedsFirstStart()) {
+        FirstStart = true;
+        StartFirstStartFlow();
+    }
+}
 
-void MainWindow::CreateRedmine() { }
+void MainWindow::StartFirstStartFlow() { }
+
+App_Data::Settings MainWindow::SettingsSnapshot() const
+{
+    QMutexLocker lock(&m_settingsMutex);
+    return m_settings.Clone();
+}
+
+void MainWindow::ChangeSettings(const std::function<void(App_Data::Settings&)>& change)
+{
+    QMutexLocker lock(&m_settingsMutex);
+    change(m_settings);
+}
+
+void MainWindow::SaveSettings()
+{
+    if (m_settingsStore)
+        m_settingsStore->Save([this] { return SettingsSnapshot(); });
+}
+
+App_Data::RedmineAccess MainWindow::CurrentAccess() const
+{
+    QMutexLocker lock(&m_settingsMutex);
+    return { m_settings.RedmineUrl, m_settings.ApiKey };
+}
+
+void MainWindow::CreateRedmine()
+{
+    m_redmine = std::make_unique<App_Data::Redmine>();
+    m_redmine->Owner = this;
+}
 
 void MainWindow::CreateIssuePanelViewModel() { }
 
 void MainWindow::SubscribeAutoUpdate() { }
 
-void MainWindow::StartSubmitPendingTime() { }
+void MainWindow::StartSubmitPendingTime()
+{
+    m_submitPendingThread = QThread::create([this] { SubmitPendingTime(); });
+    m_submitPendingThread->setObjectName(QStringLiteral("SubmitPendingTime"));
+    m_submitPendingThread->setParent(this);
+    m_submitPendingThread->start(QThread::NormalPriority);
+}
 
-void MainWindow::SubscribeClientEvents() { }
+void MainWindow::SubscribeClientEvents()
+{
+    using namespace App_Data;
+    m_redmine->GetAccountLoaded.add([this](App_Data::Redmine* sender, const AccountEventArgs& args) {
+        OnGetAccountLoaded(sender, args);
+    });
+    m_redmine->GetProjectsLoaded.add([this](App_Data::Redmine* sender, const ProjectsEventArgs& args) {
+        OnGetProjectsLoaded(sender, args);
+    });
+    m_redmine->GetIssuesWatchersLoaded.add([this](App_Data::Redmine* sender, const IssuesEventArgs& args) {
+        OnIssuesWatchersLoaded(sender, args);
+    });
+    // The second handler of the all-issues event, after the list rebuild.
+    m_redmine->GetIssuesLoaded.add(
+        [this](App_Data::Redmine* sender, const IssuesEventArgs& args) { OnIssuesLoaded(sender, args); });
+    m_redmine->GetIssueStatusesLoaded.add(
+        [this](App_Data::Redmine* sender, const IssueStatusesEventArgs& args) {
+            OnIssueStatusesLoaded(sender, args);
+        });
+    m_redmine->GetIssuePrioritesLoaded.add(
+        [this](App_Data::Redmine* sender, const IssuePrioritesEventArgs& args) {
+            OnIssuePrioritesLoaded(sender, args);
+        });
+    m_redmine->GetTrackersLoaded.add(
+        [this](App_Data::Redmine* sender, const TrackersEventArgs& args) { OnTrackersLoaded(sender, args); });
+}
 
-void MainWindow::TestConnection() { }
+void MainWindow::TestConnection()
+{
+    Connected = m_redmine->TestConnectionAsync();
+}
 
-void MainWindow::RequestAccount() { }
+void MainWindow::RequestAccount()
+{
+    m_redmine->GetAccount();
+}
 
-void MainWindow::StartUpdateProjectThread() { }
+void MainWindow::StartUpdateProjectThread()
+{
+    ProjectThread = QThread::create([this] { AutoUpdateThread(); });
+    ProjectThread->setObjectName(QStringLiteral("UpdateProjectThread"));
+    ProjectThread->setParent(this);
+    ProjectThread->start(QThread::NormalPriority);
+}
 
-void MainWindow::StartUpdateSettingsThread() { }
+void MainWindow::StartUpdateSettingsThread()
+{
+    SettingsThread = QThread::create([this] { AutoUpdateSettings(); });
+    SettingsThread->setObjectName(QStringLiteral("UpdateSettingsThread"));
+    SettingsThread->setParent(this);
+    SettingsThread->start(QThread::NormalPriority);
+}
 
-void MainWindow::StartClock() { }
+void MainWindow::StartClock()
+{
+    m_clock = std::make_unique<WallClock>();
+    m_clock->Start(ClockCancellation.get_token(), this, [this](const QString& text) {
+        if (auto* clock = findChild<QLabel*>(QStringLiteral("ClockText")))
+            clock->setText(text);
+    });
+}
+
+void MainWindow::set_Account(std::shared_ptr<App_Data::Account> account)
+{
+    Account.store(account);
+    // An account without a user ends the chain here, as a failed request would.
+    if (!account || !account->user)
+        return;
+    lblAccountName->setText(account->user->firstname + QLatin1Char(' ') + account->user->lastname);
+    m_redmine->GetProjects();
+}
+
+void MainWindow::OnGetAccountLoaded(App_Data::Redmine*, const App_Data::AccountEventArgs& args)
+{
+    set_Account(args.Account);
+}
+
+void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::ProjectsEventArgs& args)
+{
+    Projects.store(args.Projects);
+    m_redmine->GetIssuesWatchers();
+    m_redmine->GetIssues();
+    m_redmine->GetIssueStatuses();
+    m_redmine->GetIssuePriorites();
+    m_redmine->GetTrackers();
+}
+
+void MainWindow::OnIssuesWatchersLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
+{
+    IssuesWatchers.store(args.Issues);
+}
+
+void MainWindow::OnIssuesLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
+{
+    Issues.store(args.Issues);
+    IssuesLoaded = true;
+}
+
+void MainWindow::OnIssueStatusesLoaded(App_Data::Redmine*, const App_Data::IssueStatusesEventArgs& args)
+{
+    IssueStatuses.store(args.IssueStatuses);
+}
+
+void MainWindow::OnIssuePrioritesLoaded(App_Data::Redmine*, const App_Data::IssuePrioritesEventArgs& args)
+{
+    IssuePriorites.store(args.IssuePriorites);
+}
+
+void MainWindow::OnTrackersLoaded(App_Data::Redmine*, const App_Data::TrackersEventArgs& args)
+{
+    Trackers.store(args.Trackers);
+}
+
+bool MainWindow::SleepWhileRunning(int interval) const
+{
+    // Computed in 64 bits: a huge interval must not wrap into a negative wait.
+    const qint64 milliseconds = interval > 0 ? qint64(interval) * 1000 : 1000;
+    for (qint64 slept = 0; slept < milliseconds; slept += 100) {
+        if (!KeepRunning)
+            return false;
+        QThread::msleep(100);
+    }
+    return KeepRunning;
+}
+
+void MainWindow::AutoUpdateThread()
+{
+    while (KeepRunning) {
+        try {
+            const int interval = SettingsSnapshot().IssueListUpdateInterval;
+            if (SleepWhileRunning(interval) && Connected)
+                m_redmine->GetProjects();
+        } catch (...) {
+        }
+    }
+}
+
+void MainWindow::AutoUpdateSettings()
+{
+    while (KeepRunning) {
+        try {
+            const int interval = SettingsSnapshot().TimeEntryInterval;
+            if (SleepWhileRunning(interval))
+                SaveSettings();
+        } catch (...) {
+        }
+    }
+}
+
+void MainWindow::SubmitPendingTime()
+{
+    while (!IssuesLoaded) {
+        if (!KeepRunning)
+            return;
+        QThread::msleep(100);
+    }
+    const std::shared_ptr<Timer> pending = SettingsSnapshot().IssueTime;
+    if (!pending || pending->Issue == 0 || pending->Submitted)
+        return;
+
+    auto booking = m_redmine->PostTimeEntries(
+        pending->Issue, pending->UserID, pending->Activity, QStringLiteral(""), pending->Seconds);
+    // Waits in steps, so that a window going away does not wait for the server's answer.
+    while (!booking.isFinished()) {
+        if (!KeepRunning)
+            return;
+        QThread::msleep(20);
+    }
+    if (!booking.result().ErrorMessage.isEmpty())
+        return;
+
+    ChangeSettings([&pending](App_Data::Settings& settings) {
+        // Settle only the entry that was booked; a newer one stays pending.
+        Timer* current = settings.IssueTime.get();
+        if (!current || current->Submitted || current->Issue != pending->Issue
+            || current->UserID != pending->UserID || current->Activity != pending->Activity
+            || current->Seconds != pending->Seconds)
+            return;
+        current->Issue = 0;
+        current->UserID = 0;
+        current->Activity = 0;
+        current->Seconds = 0;
+        current->Submitted = true;
+    });
+    // A failed save ends nothing: the next periodic save writes the settled entry.
+    SaveSettings();
+}
+
+void MainWindow::StopBackgroundWork()
+{
+    KeepRunning = false;
+    ClockCancellation.request_stop();
+    m_clock.reset();
+    for (QThread* thread : { m_submitPendingThread, ProjectThread, SettingsThread }) {
+        if (thread)
+            thread->wait();
+    }
+    // Calls still under way end without raising anything once the client is gone.
+    m_redmine.reset();
+}
 
 void MainWindow::BtnSearch_Click() { }
 

@@ -1,8 +1,19 @@
 #pragma once
 
+#include "records/Account.h"
+#include "records/IssuePriorites.h"
+#include "records/IssueStatuses.h"
+#include "records/Issues.h"
+#include "records/Projects.h"
+#include "records/Settings.h"
+#include "records/Trackers.h"
+#include "redmine/RedmineOwner.h"
+
 #include <QMainWindow>
+#include <QMutex>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -17,15 +28,27 @@ namespace Ui {
 class MainWindow;
 }
 
+namespace Quorvel::App_Data {
+class Redmine;
+struct AccountEventArgs;
+struct IssuesEventArgs;
+struct IssueStatusesEventArgs;
+struct IssuePrioritesEventArgs;
+struct TrackersEventArgs;
+} // namespace Quorvel::App_Data
+
 namespace Quorvel {
 
 class App;
+class SettingsStore;
+class WallClock;
+struct ProjectsEventArgs;
 
 // The one main window and the hub of the application: it shows the account
 // name, the search row, the issue list and the status bar with the clock, and
 // owns for the life of the process the settings, the Redmine client and the
 // lists last loaded from the server, which the issue panels and the dialogs read.
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public App_Data::RedmineOwner
 {
     Q_OBJECT
 public:
@@ -43,6 +66,34 @@ public:
 
     // Turns the search box, the search button and "Settings" on or off.
     void EnableSearch(bool enable);
+
+    // The live settings record, shared by every thread through one lock: a snapshot is an
+    // independent deep copy; a change runs under the lock and must not block.
+    App_Data::Settings SettingsSnapshot() const;
+    void ChangeSettings(const std::function<void(App_Data::Settings&)>& change);
+    // Writes one consistent snapshot of the settings to the settings file; saves from any
+    // thread are serialized. A failed save is reported on the console and ends nothing.
+    void SaveSettings();
+    // True when this run began without a usable settings file (missing, blank or moved aside
+    // as bad): the settings dialog is to open by itself once the window is visible.
+    bool FirstStart = false;
+
+    // The server address and key for the client, read under the settings lock.
+    App_Data::RedmineAccess CurrentAccess() const override;
+    // The one client, created at construction with this window as its owner.
+    App_Data::Redmine& Redmine() const { return *m_redmine; }
+
+    // The last lists loaded from the server, each replaced whole when a new reply arrives
+    // (on the UI thread or a worker thread); readers on any thread see the old or the new one.
+    std::atomic<std::shared_ptr<App_Data::Account>> Account;
+    std::atomic<std::shared_ptr<App_Data::Issues>> Issues;
+    std::atomic<std::shared_ptr<App_Data::Issues>> IssuesWatchers;
+    std::atomic<std::shared_ptr<Quorvel::Projects>> Projects;
+    std::atomic<std::shared_ptr<App_Data::IssueStatuses>> IssueStatuses;
+    std::atomic<std::shared_ptr<App_Data::IssuePriorites>> IssuePriorites;
+    std::atomic<std::shared_ptr<App_Data::Trackers>> Trackers;
+    // Stores the account, shows the user's name and goes on with the projects.
+    void set_Account(std::shared_ptr<App_Data::Account> account);
 
     // Named controls of the form, looked up once after it is built.
     QLabel* lblAccountName = nullptr;
@@ -97,6 +148,30 @@ private:
     void StartUpdateProjectThread();
     void StartUpdateSettingsThread();
     void StartClock();
+
+    // The first-start settings flow, started by ReadSettings when the settings file is
+    // missing, blank or bad: opens the settings dialog once the window is visible.
+    void StartFirstStartFlow();
+
+    // The refresh chain: handlers of the client's events.
+    void OnGetAccountLoaded(App_Data::Redmine* sender, const App_Data::AccountEventArgs& args);
+    void OnGetProjectsLoaded(App_Data::Redmine* sender, const Quorvel::ProjectsEventArgs& args);
+    void OnIssuesWatchersLoaded(App_Data::Redmine* sender, const App_Data::IssuesEventArgs& args);
+    void OnIssuesLoaded(App_Data::Redmine* sender, const App_Data::IssuesEventArgs& args);
+    void OnIssueStatusesLoaded(App_Data::Redmine* sender, const App_Data::IssueStatusesEventArgs& args);
+    void OnIssuePrioritesLoaded(App_Data::Redmine* sender, const App_Data::IssuePrioritesEventArgs& args);
+    void OnTrackersLoaded(App_Data::Redmine* sender, const App_Data::TrackersEventArgs& args);
+
+    // Bodies of "SubmitPendingTime", "UpdateProjectThread" and "UpdateSettingsThread".
+    void SubmitPendingTime();
+    void AutoUpdateThread();
+    void AutoUpdateSettings();
+    // Sleeps `interval` seconds (one second for 0 or less) in steps of 100 ms; false as soon
+    // as KeepRunning is cleared.
+    bool SleepWhileRunning(int interval) const;
+    // Ends the loops, the clock and the pending booking before the window goes away.
+    void StopBackgroundWork();
+
     // Search handlers, hooked when the window has loaded.
     void BtnSearch_Click();
     void SearchTextBox_KeyDown(QKeyEvent* event);
@@ -106,6 +181,13 @@ private:
     std::atomic<int> m_runningIssue { 0 };
     bool m_loadedHooked = false;
     bool m_loaded = false;
+
+    mutable QMutex m_settingsMutex;
+    App_Data::Settings m_settings;
+    std::unique_ptr<SettingsStore> m_settingsStore;
+    std::unique_ptr<App_Data::Redmine> m_redmine;
+    QThread* m_submitPendingThread = nullptr;
+    std::unique_ptr<WallClock> m_clock;
 };
 
 } // namespace Quorvel

@@ -115,7 +115,8 @@ void MainWindowTest::controlTreeRightAfterStartUp()
 
     auto* clock = m_window->findChild<QLabel*>(QStringLiteral("ClockText"));
     QCOMPARE(clock, m_window->ClockText);
-    QVERIFY(clock->text().isEmpty());
+    // The form leaves it empty; the wall clock writes the time from the start.
+    QTRY_VERIFY(!clock->text().isEmpty());
     QCOMPARE(clock->width(), 100);
     auto* status = m_window->findChild<QLabel*>(QStringLiteral("StatusPanel"));
     QCOMPARE(status, m_window->StatusPanel);
