@@ -94,6 +94,7 @@ if [[ -f $template/db.sqlite3 && -f $template/facts.json ]]; then
     step "template $template"
     cp "$template/db.sqlite3" "$instance/db.sqlite3"
     cp "$template/facts.json" "$instance/facts.json"
+    touch "$template"
 else
     step "migrating (no template at $template yet)"
     rails db:migrate >"$instance/migrate.log" 2>&1 ||
@@ -115,6 +116,8 @@ $(tail -20 "$instance/seed.log")"
         partial=$(mktemp -d "$cache_root/.partial.XXXXXX")
         cp "$instance/db.sqlite3" "$instance/facts.json" "$partial/"
         mv -T "$partial" "$template" 2>/dev/null || rm -rf "$partial"
+        # Templates of older scripts (other checkouts may still use them).
+        find "$cache_root" -mindepth 1 -maxdepth 1 -type d -mtime +14 -exec rm -rf {} + 2>/dev/null || true
     fi
 fi
 
