@@ -1,7 +1,12 @@
 #include "shell/MainWindow.h"
 
+#include "dialogs/AboutDialog.h"
+#include "dialogs/NewDialog.h"
+#include "dialogs/SettingsDialog.h"
+#include "records/NewIssueSerializerContext.h"
 #include "redmine/Redmine.h"
 #include "shell/App.h"
+#include "shell/MessageDialog.h"
 #include "shell/QVIcons.h"
 #include "shell/SettingsStore.h"
 #include "shell/WallClock.h"
@@ -12,6 +17,8 @@
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QThread>
+#include <QTimer>
+#include <iostream>
 
 namespace Quorvel {
 
@@ -66,6 +73,10 @@ void MainWindow::InitializeComponent()
     mnuQuit = m_ui->mnuQuit;
     mnuSettings = m_ui->mnuSettings;
     mnuAbout = m_ui->mnuAbout;
+    connect(mnuNewIssue, &QAction::triggered, this, &MainWindow::OnNewIssueClick);
+    connect(mnuQuit, &QAction::triggered, this, &MainWindow::OnQuitClick);
+    connect(mnuSettings, &QAction::triggered, this, &MainWindow::OnSettingsClick);
+    connect(mnuAbout, &QAction::triggered, this, &MainWindow::OnAboutClick);
     ClockText = m_ui->ClockText;
     StatusPanel = m_ui->StatusPanel;
     DynamicContainer = m_ui->DynamicContainer;
@@ -147,7 +158,93 @@ void MainWindow::ReadSettings()
     }
 }
 
-void MainWindow::StartFirstStartFlow() { }
+void MainWindow::StartFirstStartFlow()
+{
+    // Looks every 50 ms, on the UI thread, until the window is on screen; construction and
+    // the start of the UI loop go on meanwhile.
+    auto* look = new QTimer(this);
+    look->setInterval(50);
+    connect(look, &QTimer::timeout, this, [this, look] {
+        if (!isVisible())
+            return;
+        look->stop();
+        look->deleteLater();
+        auto* dialog = new SettingsDialog(*this);
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            dialog->deleteLater();
+            if (!dialog->Result())
+                return;
+            ApplySettings(*dialog->Result());
+            Redmine().GetAccount();
+        });
+        dialog->open();
+    });
+    look->start();
+}
+
+void MainWindow::ApplySettings(const App_Data::Settings& confirmed)
+{
+    // The live record keeps its own LastIssue and IssueTime.
+    ChangeSettings([&confirmed](App_Data::Settings& settings) {
+        settings.RedmineUrl = confirmed.RedmineUrl;
+        settings.ApiKey = confirmed.ApiKey;
+        settings.ShowAllIssues = confirmed.ShowAllIssues;
+        settings.ShowWatcher = confirmed.ShowWatcher;
+        settings.IssueListUpdateInterval = confirmed.IssueListUpdateInterval;
+        settings.TimeEntryInterval = confirmed.TimeEntryInterval;
+    });
+    SaveSettings();
+    Connected = Redmine().TestConnectionAsync();
+}
+
+void MainWindow::OnNewIssueClick()
+{
+    std::cout << "New Issue clicked" << std::endl;
+    auto* dialog = new NewDialog(*this);
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        dialog->deleteLater();
+        const std::shared_ptr<App_Data::NewIssue> issue = dialog->Result();
+        if (!issue)
+            return;
+        const QByteArray json = App_Data::NewIssueSerializerContext::Default().NewIssue.Write(*issue);
+        // A refused issue is told, so nobody believes in an issue the server never made.
+        Redmine().CreateIssue(json).then(
+            this, [this](const App_Data::ApiResponse<App_Data::CreatedIssue>& reply) {
+                if (reply.ErrorMessage.isEmpty())
+                    return;
+                auto* message
+                    = new MessageDialog(QStringLiteral("Save"), QStringLiteral("Error creating issue"), this);
+                message->setAttribute(Qt::WA_DeleteOnClose);
+                message->setWindowModality(Qt::WindowModal);
+                message->show();
+            });
+    });
+    dialog->open();
+}
+
+void MainWindow::OnSettingsClick()
+{
+    auto* dialog = new SettingsDialog(*this);
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        dialog->deleteLater();
+        if (dialog->Result())
+            ApplySettings(*dialog->Result());
+    });
+    dialog->open();
+}
+
+void MainWindow::OnAboutClick()
+{
+    auto* dialog = new AboutDialog(*this);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->open();
+}
+
+void MainWindow::OnQuitClick()
+{
+    close();
+    App::OnExit();
+}
 
 App_Data::Settings MainWindow::SettingsSnapshot() const
 {

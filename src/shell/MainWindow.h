@@ -64,6 +64,13 @@ public:
     int RunningIssue() const { return m_runningIssue.load(); }
     void set_RunningIssue(int value);
 
+    // Menu commands. The three dialogs open modally over the window and act on their
+    // result when they close; "Quit" ends the process at once.
+    void OnNewIssueClick();
+    void OnSettingsClick();
+    void OnAboutClick();
+    void OnQuitClick();
+
     // Turns the search box, the search button and "Settings" on or off.
     void EnableSearch(bool enable);
 
@@ -152,6 +159,9 @@ private:
     // The first-start settings flow, started by ReadSettings when the settings file is
     // missing, blank or bad: opens the settings dialog once the window is visible.
     void StartFirstStartFlow();
+    // Copies the six user fields of a confirmed settings dialog into the live settings,
+    // saves them and tests the connection with them.
+    void ApplySettings(const App_Data::Settings& confirmed);
 
     // The refresh chain: handlers of the client's events.
     void OnGetAccountLoaded(App_Data::Redmine* sender, const App_Data::AccountEventArgs& args);

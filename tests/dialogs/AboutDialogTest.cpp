@@ -1,6 +1,6 @@
 #include "dialogs/AboutDialog.h"
 
-#include "ConsoleCapture.h"
+#include "DialogConsole.h"
 #include "TestMainWindow.h"
 #include "dialogs/AboutDialogViewModel.h"
 

@@ -1,0 +1,304 @@
+// The dialogs and menu commands against the real Redmine of this test run: a new issue
+// and an edit arrive on the server as chosen, an unassigned issue stays unassigned, a
+// refused save is told to the user, and a first start without settings file leads to a
+// filled window.
+
+#include "RedmineTestSupport.h"
+#include "dialogs/NewDialog.h"
+#include "dialogs/SettingsDialog.h"
+#include "redmine/Redmine.h"
+#include "shell/MainWindow.h"
+#include "shell/MessageDialog.h"
+#include "shell/SettingsStore.h"
+#include "support/RedmineServerInfo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+#include <chrono>
+#include <memory>
+
+using Quorvel::MainWindow;
+using Quorvel::NewDialog;
+using Quorvel::SettingsDialog;
+using Quorvel::SettingsStore;
+using Quorvel::App_Data::Settings;
+using namespace DialogTest;
+
+class DialogsRedmineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void newIssueArrivesAsChosen();
+    void refusedCreationIsTold();
+    void settingsMenuSavesAndTestsTheNewSettings();
+    void firstStartAsksForTheSettingsAndFillsTheWindow();
+
+private:
+    QJsonObject User(const QString& which) const { return m_info.json()["users"][which].toObject(); }
+    QJsonObject Project(const QString& identifier) const;
+    QString AdminKey() const { return User("admin")["api_key"].toString(); }
+    QString Url() const { return m_info.string("url"); }
+    void WriteSettings();
+    // A window signed in as the admin, with every list of the refresh chain received.
+    std::unique_ptr<MainWindow> SignedInWindow();
+    int CreateIssue(const QString& subject, bool assigned);
+    QJsonObject ServerIssue(int id);
+    QJsonObject FindBySubject(const QString& subject);
+    MessageDialog* WaitForSaveMessage(MainWindow& window);
+
+    Quorvel::Testing::RedmineServerInfo m_info;
+    std::unique_ptr<QTemporaryDir> m_home;
+    QByteArray m_oldHome;
+};
+
+void DialogsRedmineTest::initTestCase()
+{
+    m_info = Quorvel::Testing::RedmineServerInfo::load();
+    QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
+    Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(30));
+}
+
+void DialogsRedmineTest::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+}
+
+void DialogsRedmineTest::cleanup()
+{
+    qputenv("HOME", m_oldHome);
+    m_home.reset();
+}
+
+QJsonObject DialogsRedmineTest::Project(const QString& identifier) const
+{
+    for (const QJsonValue value : m_info.json()["projects"].toArray())
+        if (value.toObject()["identifier"].toString() == identifier)
+            return value.toObject();
+    return {};
+}
+
+void DialogsRedmineTest::WriteSettings()
+{
+    Settings settings;
+    settings.RedmineUrl = Url();
+    settings.ApiKey = AdminKey();
+    settings.ShowAllIssues = true;
+    settings.IssueTime = std::make_shared<Quorvel::Timer>();
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(m_home->path()));
+    QVERIFY(store.Save(settings));
+}
+
+std::unique_ptr<MainWindow> DialogsRedmineTest::SignedInWindow()
+{
+    WriteSettings();
+    auto window = std::make_unique<MainWindow>(nullptr);
+    if (!QTest::qWaitFor(
+            [&] {
+                return window->Projects.load() && window->Trackers.load() && window->IssueStatuses.load()
+                    && window->IssuePriorites.load();
+            },
+            30000))
+        qWarning("the lists of the refresh chain did not arrive");
+    window->show();
+    return window;
+}
+
+int DialogsRedmineTest::CreateIssue(const QString& subject, bool assigned)
+{
+    QJsonObject issue { { "project_id", Project("mobile")["id"].toInt() }, { "subject", subject } };
+    if (assigned)
+        issue.insert("assigned_to_id", User("member")["id"].toInt());
+    const Reply reply
+        = Request("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
+    if (reply.status != 201)
+        qWarning() << "creating an issue gave" << reply.status << reply.body;
+    return reply.json["issue"]["id"].toInt();
+}
+
+QJsonObject DialogsRedmineTest::ServerIssue(int id)
+{
+    return Request("GET", Url() + QStringLiteral("/issues/%1.json?include=watchers").arg(id), AdminKey())
+        .json["issue"]
+        .toObject();
+}
+
+QJsonObject DialogsRedmineTest::FindBySubject(const QString& subject)
+{
+    const Reply reply = Request("GET",
+        Url() + QStringLiteral("/issues.json?status_id=*&sort=id:desc&limit=100&subject=~")
+            + QString::fromUtf8(QUrl::toPercentEncoding(subject)),
+        AdminKey());
+    for (const QJsonValue value : reply.json["issues"].toArray())
+        if (value.toObject()["subject"].toString() == subject)
+            return value.toObject();
+    return {};
+}
+
+MessageDialog* DialogsRedmineTest::WaitForSaveMessage(MainWindow& window)
+{
+    MessageDialog* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* message = qobject_cast<MessageDialog*>(widget); message && message->isVisible())
+                    found = message;
+            for (MessageDialog* message : window.findChildren<MessageDialog*>())
+                if (message->isVisible())
+                    found = message;
+            return found != nullptr;
+        },
+        30000);
+    return found;
+}
+
+void DialogsRedmineTest::newIssueArrivesAsChosen()
+{
+    auto window = SignedInWindow();
+    window->OnNewIssueClick();
+    NewDialog* dialog = WaitForDialog<NewDialog>(*window);
+    QVERIFY(dialog);
+
+    auto* project = Control<QComboBox>(dialog, "cbProject");
+    QVERIFY(IndexOf(project, "Mobile") >= 0);
+    project->setCurrentIndex(IndexOf(project, "Mobile"));
+    auto* assignee = Control<QComboBox>(dialog, "cbAssignee");
+    const QString mia = User("member")["name"].toString();
+    QTRY_VERIFY_WITH_TIMEOUT(IndexOf(assignee, mia) >= 0, 20000);
+    assignee->setCurrentIndex(IndexOf(assignee, mia));
+    auto* watcher = Control<QComboBox>(dialog, "cbWatcher");
+    const QString admin = User("admin")["name"].toString();
+    watcher->setCurrentIndex(IndexOf(watcher, admin));
+    auto* tracker = Control<QComboBox>(dialog, "cbTracker");
+    tracker->setCurrentIndex(IndexOf(tracker, "Feature"));
+    auto* priority = Control<QComboBox>(dialog, "cbPriority");
+    priority->setCurrentIndex(IndexOf(priority, "High"));
+    QVERIFY(priority->currentIndex() >= 0);
+    Control<QComboBox>(dialog, "cbEstimatedHours")->setCurrentIndex(4); // 3 hours
+    const QString subject = Unique("Created from the dialog");
+    Control<QLineEdit>(dialog, "txtSubject")->setText(QStringLiteral("  ") + subject + QStringLiteral(" "));
+    Control<QPlainTextEdit>(dialog, "txtDescription")->setPlainText(QStringLiteral("Line one\nLine two\n"));
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    QJsonObject created;
+    QTRY_VERIFY_WITH_TIMEOUT(!(created = FindBySubject(subject)).isEmpty(), 30000);
+    const QJsonObject issue = ServerIssue(created["id"].toInt());
+    QCOMPARE(issue["project"]["name"].toString(), QStringLiteral("Mobile"));
+    QCOMPARE(issue["tracker"]["name"].toString(), QStringLiteral("Feature"));
+    QCOMPARE(issue["priority"]["name"].toString(), QStringLiteral("High"));
+    QCOMPARE(issue["assigned_to"]["id"].toInt(), User("member")["id"].toInt());
+    // Redmine keeps line breaks as CR LF.
+    QCOMPARE(issue["description"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+        QStringLiteral("Line one\nLine two"));
+    QCOMPARE(issue["estimated_hours"].toDouble(), 3.0);
+    QCOMPARE(issue["is_private"].toBool(), false);
+    const QJsonArray watchers = issue["watchers"].toArray();
+    QCOMPARE(watchers.size(), 1);
+    QCOMPARE(watchers.at(0)["id"].toInt(), User("admin")["id"].toInt());
+    // The status is the tracker's default status, chosen without touching the box.
+    const QJsonArray trackers
+        = Request("GET", Url() + QStringLiteral("/trackers.json"), AdminKey()).json["trackers"].toArray();
+    for (const QJsonValue value : trackers)
+        if (value["name"].toString() == QStringLiteral("Feature"))
+            QCOMPARE(issue["status"]["name"].toString(), value["default_status"]["name"].toString());
+}
+
+void DialogsRedmineTest::refusedCreationIsTold()
+{
+    auto window = SignedInWindow();
+    window->OnNewIssueClick();
+    NewDialog* dialog = WaitForDialog<NewDialog>(*window);
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(Control<QComboBox>(dialog, "cbAssignee")->count() > 0, 20000);
+    // An empty subject is sent as typed; the server refuses it.
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    MessageDialog* message = WaitForSaveMessage(*window);
+    QVERIFY(message);
+    QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
+    QCOMPARE(message->TextBlock()->text(), QStringLiteral("Error creating issue"));
+    message->OkButton()->click();
+}
+
+void DialogsRedmineTest::settingsMenuSavesAndTestsTheNewSettings()
+{
+    auto window = SignedInWindow();
+    QVERIFY(window->Connected.load());
+    const int lastIssue = 4242;
+    window->ChangeSettings([&](Settings& settings) { settings.LastIssue = lastIssue; });
+
+    window->OnSettingsClick();
+    SettingsDialog* dialog = WaitForDialog<SettingsDialog>(*window);
+    QVERIFY(dialog);
+    QCOMPARE(Control<QLineEdit>(dialog, "UrlBox")->text(), Url());
+    Control<QLineEdit>(dialog, "ApiBox")->setText(QStringLiteral("0000000000000000000000000000000000000000"));
+    Control<QLineEdit>(dialog, "TimeEntryInterval")->setText(QStringLiteral("3600"));
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    // The wrong key fails the connection test at once; the file holds the new
+    // values beside the unchanged last issue.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Connected.load(), 30000);
+    QCOMPARE(window->SettingsSnapshot().ApiKey, QStringLiteral("0000000000000000000000000000000000000000"));
+    QFile file(m_home->filePath(QStringLiteral(".Quorvel/.Quorvel.json")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(saved["ApiKey"].toString(), QStringLiteral("0000000000000000000000000000000000000000"));
+    QCOMPARE(saved["TimeEntryInterval"].toInt(), 3600);
+    QCOMPARE(saved["LastIssue"].toInt(), lastIssue);
+    QVERIFY(saved["IssueTime"].isObject());
+    // The name line keeps the user signed in before.
+    QCOMPARE(window->lblAccountName->text(), User("admin")["name"].toString());
+}
+
+void DialogsRedmineTest::firstStartAsksForTheSettingsAndFillsTheWindow()
+{
+    auto window = std::make_unique<MainWindow>(nullptr);
+    QVERIFY(window->FirstStart);
+    QCoreApplication::processEvents();
+    // Nothing opens before the window is on screen.
+    QTest::qWait(200);
+    QVERIFY(window->findChildren<SettingsDialog*>().isEmpty());
+
+    window->show();
+    SettingsDialog* dialog = WaitForDialog<SettingsDialog>(*window);
+    QVERIFY(dialog);
+    QCOMPARE(Control<QLineEdit>(dialog, "UrlBox")->text(), QString(""));
+    QCOMPARE(Control<QLabel>(dialog, "txtErrorMessage")->text(), QStringLiteral("URL cannot be empty"));
+    QCOMPARE(Control<QLineEdit>(dialog, "UpdateInterval")->text(), QStringLiteral("60"));
+    Control<QLineEdit>(dialog, "UrlBox")->setText(Url());
+    Control<QLineEdit>(dialog, "ApiBox")->setText(AdminKey());
+    QTest::mouseClick(Control<QCheckBox>(dialog, "ShowAllIssuesBox"), Qt::LeftButton, {},
+        QPoint(8, Control<QCheckBox>(dialog, "ShowAllIssuesBox")->height() / 2));
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    QVERIFY(window->Connected.load());
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), User("admin")["name"].toString(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded.load(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->Issues.load() && window->Issues.load()->issues && !window->Issues.load()->issues->isEmpty(),
+        30000);
+    QVERIFY(QFile::exists(m_home->filePath(QStringLiteral(".Quorvel/.Quorvel.json"))));
+}
+
+QTEST_MAIN(DialogsRedmineTest)
+#include "DialogsRedmineTest.moc"

@@ -1,0 +1,309 @@
+#include "dialogs/NewDialog.h"
+
+#include "DialogConsole.h"
+#include "RecordBuilders.h"
+#include "TestMainWindow.h"
+#include "records/NewIssueSerializerContext.h"
+#include "redmine/MembershipsEventArgs.h"
+#include "redmine/Redmine.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Quorvel;
+using namespace DialogTest;
+
+// The lists the main window holds in these tests:
+//   trackers  Bug (default status "New", id 99), Feature ("In Progress"), Support ("New")
+//   statuses  1 New, 2 In Progress, 7 New (same name, other id), 8 new (other case)
+//   priorities 2 Low, 3 Normal
+//   projects  10 Web (Bug, Feature), 11 Empty (no tracker), 12 Mobile (Support)
+class NewDialogTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> m_owner;
+
+    template <class T> static T* Control(QWidget& dialog, const char* name)
+    {
+        T* control = dialog.findChild<T*>(QString::fromLatin1(name));
+        if (!control)
+            qFatal("no control %s", name);
+        return control;
+    }
+
+    static QStringList Texts(QComboBox* box)
+    {
+        QStringList texts;
+        for (int index = 0; index < box->count(); ++index)
+            texts << box->itemText(index);
+        return texts;
+    }
+
+    void StoreLists()
+    {
+        m_owner->Trackers.store(MakeTrackers({ MakeTracker(1, "Bug", 99, "New"),
+            MakeTracker(4, "Feature", 2, "In Progress"), MakeTracker(5, "Support", 1, "New") }));
+        m_owner->IssueStatuses.store(
+            MakeStatuses({ { 1, "New" }, { 2, "In Progress" }, { 7, "New" }, { 8, "new" } }));
+        m_owner->IssuePriorites.store(MakePriorities({ { 2, "Low" }, { 3, "Normal" } }));
+        m_owner->Projects.store(MakeProjects({ MakeProject(10, "Web", { { 1, "Bug" }, { 4, "Feature" } }),
+            MakeProject(11, "Empty", {}), MakeProject(12, "Mobile", { { 5, "Support" } }) }));
+    }
+
+    void Members(int projectId, const QList<std::pair<int, QString>>& members)
+    {
+        App_Data::MembershipsEventArgs args;
+        args.ProjectId = projectId;
+        args.Memberships = MakeMemberships(members);
+        m_owner->Redmine().GetMembershipsLoaded.raise(&m_owner->Redmine(), args);
+    }
+
+    static QByteArray Body(const NewDialog& dialog)
+    {
+        if (!dialog.Result())
+            return "<no result>";
+        return App_Data::NewIssueSerializerContext::Default().NewIssue.Write(*dialog.Result());
+    }
+
+    static void Create(NewDialog& dialog)
+    {
+        QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        m_owner = MakeTestMainWindow();
+        StoreLists();
+    }
+    void cleanup() { m_owner.reset(); }
+
+    void showsItsControls()
+    {
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Create New Issue"));
+        QCOMPARE(dialog.size(), QSize(450, 650));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        const QList<std::pair<const char*, const char*>> labels { { "lblProject", "Project:" },
+            { "lblTracker", "Tracker:" }, { "lblSubject", "Subject:" }, { "lblDescription", "Description:" },
+            { "lblEstimatedHours", "Estimated Hours:" }, { "lblStatus", "Status:" },
+            { "lblPriority", "Priority:" }, { "lblAssignee", "Assignee:" }, { "lblWatcher", "Watcher:" } };
+        for (const auto& [name, text] : labels)
+            QCOMPARE(Control<QLabel>(dialog, name)->text(), QString::fromLatin1(text));
+        QCOMPARE(Control<QCheckBox>(dialog, "ckIsPrivate")->text(), QStringLiteral("Is Private"));
+        QCOMPARE(Control<QPushButton>(dialog, "btnCancel")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(Control<QPushButton>(dialog, "btnOk")->text(), QStringLiteral("Create"));
+        QVERIFY(Control<QPushButton>(dialog, "btnOk")->isDefault());
+        QCOMPARE(Control<QComboBox>(dialog, "cbProject")->width(), 250);
+        QCOMPARE(Control<QPlainTextEdit>(dialog, "txtDescription")->minimumHeight(), 60);
+    }
+
+    void loadingOffersTheListsAndTellsTheConsole()
+    {
+        NewDialog dialog(*m_owner);
+        const QString console = CaptureStdout([&] { dialog.show(); });
+        // The projects box offers only projects with a tracker.
+        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbProject")), (QStringList { "Web", "Mobile" }));
+        QCOMPARE(Control<QComboBox>(dialog, "cbProject")->currentText(), QStringLiteral("Web"));
+        // The tracker box now shows Web's trackers, with none chosen there.
+        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbTracker")), (QStringList { "Bug", "Feature" }));
+        QCOMPARE(Control<QComboBox>(dialog, "cbTracker")->currentIndex(), -1);
+        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbStatus")), (QStringList { "New", "New" }));
+        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbPriority")), (QStringList { "Low", "Normal" }));
+        QCOMPARE(Control<QComboBox>(dialog, "cbPriority")->currentText(), QStringLiteral("Low"));
+        auto* hours = Control<QComboBox>(dialog, "cbEstimatedHours");
+        QCOMPARE(hours->count(), 102);
+        QCOMPARE(hours->itemText(0), QString(""));
+        QCOMPARE(hours->itemText(1), QStringLiteral("0"));
+        QCOMPARE(hours->itemText(101), QStringLiteral("100"));
+        QCOMPARE(hours->currentIndex(), 0);
+        QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->count(), 0);
+        QCOMPARE(Control<QLineEdit>(dialog, "txtSubject")->text(), QString(""));
+
+        QCOMPARE(console,
+            QStringLiteral("Selected ID: 1, Name: Bug\n"
+                           "Selected ID: -1, Name: \n"
+                           "Selected ID: 2, Name: Low\n"
+                           "Selected ID: 10, Name: Web\n"
+                           "Tracker ID: 1, Name: Bug\n"
+                           "Tracker ID: 4, Name: Feature\n"));
+
+        const QString members = CaptureStdout([&] { Members(10, { { 5, "Mia" }, { 1, "Admin" } }); });
+        QCOMPARE(members, QStringLiteral("Selected ID: 5, Name: Mia\nSelected ID: -1, Name: \n"));
+    }
+
+    void defaultsGiveAnEmptyWatcherListAndNoEstimate()
+    {
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        Members(10, { { 5, "Mia" }, { 1, "Admin" } });
+        Create(dialog);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(Body(dialog),
+            QByteArray(
+                "{\"issue\":{\"project_id\":10,\"tracker_id\":1,\"status_id\":1,\"priority_id\":2,"
+                "\"subject\":\"\","
+                "\"description\":\"\",\"assigned_to_id\":5,\"watcher_user_ids\":[],\"is_private\":false,"
+                "\"estimated_hours\":null}}"));
+    }
+
+    void createTakesTheChoicesMade()
+    {
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        Members(10, { { 5, "Mia" }, { 1, "Admin" } });
+        Control<QComboBox>(dialog, "cbTracker")->setCurrentIndex(1); // Feature
+        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbStatus")), QStringList { "In Progress" });
+        Control<QComboBox>(dialog, "cbPriority")->setCurrentIndex(1);
+        Control<QComboBox>(dialog, "cbAssignee")->setCurrentIndex(1);
+        Control<QComboBox>(dialog, "cbWatcher")->setCurrentIndex(1);
+        Control<QComboBox>(dialog, "cbEstimatedHours")->setCurrentIndex(1); // 0 hours
+        Control<QLineEdit>(dialog, "txtSubject")->setText(QStringLiteral("  Login \"fails\" \\ badly  "));
+        Control<QPlainTextEdit>(dialog, "txtDescription")
+            ->setPlainText(QStringLiteral("\n Steps:\n1. open \n"));
+        Control<QCheckBox>(dialog, "ckIsPrivate")->setChecked(true);
+        Create(dialog);
+        QCOMPARE(Body(dialog),
+            QByteArray("{\"issue\":{\"project_id\":10,\"tracker_id\":4,\"status_id\":2,\"priority_id\":3,"
+                       "\"subject\":\"Login \\\"fails\\\" \\\\ badly\",\"description\":\"Steps:\\n1. "
+                       "open\",\"assigned_to_id\":1,"
+                       "\"watcher_user_ids\":[5],\"is_private\":true,\"estimated_hours\":0}}"));
+    }
+
+    void trackerOffersStatusesNamedLikeItsDefault()
+    {
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        // Bug's default status is "New" with id 99: the statuses named "New"
+        // are offered whatever their id, and the first is taken unasked.
+        auto* statuses = Control<QComboBox>(dialog, "cbStatus");
+        QCOMPARE(Texts(statuses), (QStringList { "New", "New" }));
+        QCOMPARE(statuses->currentIndex(), 0);
+        Members(10, { { 5, "Mia" } });
+        statuses->setCurrentIndex(1);
+        Create(dialog);
+        QVERIFY(dialog.Result());
+        QCOMPARE(dialog.Result()->issue->status_id, 7);
+    }
+
+    void anotherProjectKeepsTheRememberedTracker()
+    {
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        Control<QComboBox>(dialog, "cbTracker")->setCurrentIndex(1); // Feature, status In Progress
+        Control<QComboBox>(dialog, "cbProject")->setCurrentIndex(1); // Mobile
+        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbTracker")), QStringList { "Support" });
+        Members(12, { { 5, "Mia" } });
+        Create(dialog);
+        QVERIFY(dialog.Result());
+        QCOMPARE(dialog.Result()->issue->project_id, 12);
+        QCOMPARE(dialog.Result()->issue->tracker_id, 4);
+        QCOMPARE(dialog.Result()->issue->status_id, 2);
+    }
+
+    void membershipsOfAnotherProjectAreIgnoredAndGroupsSkipped()
+    {
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        auto* assignees = Control<QComboBox>(dialog, "cbAssignee");
+        auto* watchers = Control<QComboBox>(dialog, "cbWatcher");
+        Members(12, { { 7, "Elsewhere" } });
+        QCOMPARE(assignees->count(), 0);
+        QCOMPARE(watchers->count(), 0);
+
+        Members(10, { { 0, "Developers" }, { 5, "Mia" }, { 1, "Admin" } });
+        QCOMPARE(Texts(assignees), (QStringList { "Mia", "Admin" }));
+        QCOMPARE(assignees->currentText(), QStringLiteral("Mia"));
+        QCOMPARE(Texts(watchers), (QStringList { "", "Mia", "Admin" }));
+        QCOMPARE(watchers->currentIndex(), 0);
+
+        // A later answer for another project changes nothing either.
+        Members(12, { { 7, "Elsewhere" } });
+        QCOMPARE(Texts(assignees), (QStringList { "Mia", "Admin" }));
+        Create(dialog);
+        QCOMPARE(dialog.Result()->issue->assigned_to_id, std::optional<int>(5));
+    }
+
+    void projectWithoutMembersCreatesAnUnassignedIssue()
+    {
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        Members(10, { { 5, "Mia" } });
+        Control<QComboBox>(dialog, "cbWatcher")->setCurrentIndex(1);
+        // Mobile answers with a group only: nobody from Web stays chosen.
+        Control<QComboBox>(dialog, "cbProject")->setCurrentIndex(1);
+        Members(12, { { 0, "Developers" } });
+        QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->count(), 0);
+        Create(dialog);
+        QVERIFY(dialog.Result());
+        QVERIFY(!dialog.Result()->issue->assigned_to_id.has_value());
+        QCOMPARE(dialog.Result()->issue->watcher_user_ids, std::optional<QList<int>>(QList<int>()));
+        QVERIFY(Body(dialog).contains("\"assigned_to_id\":null,\"watcher_user_ids\":[]"));
+    }
+
+    void createBeforeTheListsArriveSaysWhatIsMissing()
+    {
+        m_owner->Trackers.store(nullptr);
+        m_owner->IssueStatuses.store(nullptr);
+        m_owner->IssuePriorites.store(nullptr);
+        m_owner->Projects.store(nullptr);
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        QCOMPARE(Control<QComboBox>(dialog, "cbProject")->count(), 0);
+        Create(dialog);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.Result());
+        auto* missing = Control<QLabel>(dialog, "lblMissing");
+        QVERIFY(missing->isVisible());
+        for (const char* word : { "project", "tracker", "status", "priority" })
+            QVERIFY2(missing->text().contains(QLatin1String(word)), qPrintable(missing->text()));
+    }
+
+    void createWithOnlyThePriorityMissingNamesIt()
+    {
+        m_owner->IssuePriorites.store(MakePriorities({}));
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        Create(dialog);
+        QVERIFY(dialog.isVisible());
+        auto* missing = Control<QLabel>(dialog, "lblMissing");
+        QVERIFY(missing->text().contains(QLatin1String("priority")));
+        QVERIFY(!missing->text().contains(QLatin1String("project")));
+    }
+
+    void cancelAndEscapeGiveNoResult()
+    {
+        for (bool escape : { false, true }) {
+            NewDialog dialog(*m_owner);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            if (escape)
+                QTest::keyClick(Control<QLineEdit>(dialog, "txtSubject"), Qt::Key_Escape);
+            else
+                QTest::mouseClick(Control<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+            QVERIFY(!dialog.Result());
+        }
+    }
+
+    void aClosedDialogStillTakesAnswersSafely()
+    {
+        {
+            NewDialog dialog(*m_owner);
+            dialog.show();
+            dialog.reject();
+        }
+        // The handler of the destroyed dialog stays subscribed and does nothing.
+        Members(10, { { 5, "Mia" } });
+    }
+};
+
+QTEST_MAIN(NewDialogTest)
+#include "NewDialogTest.moc"
