@@ -6,6 +6,7 @@
 #include "records/NewIssueSerializerContext.h"
 #include "redmine/MembershipsEventArgs.h"
 #include "redmine/Redmine.h"
+#include "shell/MessageDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -291,6 +292,39 @@ private slots:
             QVERIFY(!dialog.isVisible());
             QVERIFY(!dialog.Result());
         }
+    }
+
+    void menuCommandWritesItsLineFirstAndCancelSendsNothing()
+    {
+        NewDialog* dialog = nullptr;
+        const QString console = CaptureStdout([&] {
+            m_owner->OnNewIssueClick();
+            dialog = m_owner->findChild<NewDialog*>();
+        });
+        QVERIFY(console.startsWith(QStringLiteral("New Issue clicked\n")));
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isModal());
+        QTest::mouseClick(Control<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
+        // Without a server any request would fail and be told; nothing is.
+        QTest::qWait(300);
+        QVERIFY(m_owner->findChildren<MessageDialog*>().isEmpty());
+    }
+
+    void aCreationTheServerRefusesIsTold()
+    {
+        // This window has no server, so the creation fails.
+        m_owner->OnNewIssueClick();
+        NewDialog* dialog = m_owner->findChild<NewDialog*>();
+        QVERIFY(dialog);
+        Members(10, { { 5, "Mia" } });
+        Create(*dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(m_owner->findChildren<MessageDialog*>().size(), 1, 10000);
+        MessageDialog* message = m_owner->findChild<MessageDialog*>();
+        QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
+        QCOMPARE(message->TextBlock()->text(), QStringLiteral("Error creating issue"));
+        QVERIFY(message->isVisible());
+        message->OkButton()->click();
     }
 
     void aClosedDialogStillTakesAnswersSafely()

@@ -1,0 +1,79 @@
+// "Quit" ends the whole process at once with exit code 0 and saves nothing. The
+// process under test is this executable started again with --quit-from-menu.
+
+#include "shell/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr char ChildFlag[] = "--quit-from-menu";
+
+// The child: a main window as the application builds it, then the menu's Quit.
+int RunChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Quorvel::MainWindow window(nullptr);
+    window.show();
+    QTest::qWait(100);
+    window.mnuQuit->trigger();
+    // Reaching this line means Quit returned instead of ending the process.
+    return 3;
+}
+
+} // namespace
+
+class MenuQuitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void quitEndsTheProcessWithZeroAndSavesNothing()
+    {
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".Quorvel")));
+        const QString settingsFile = home.filePath(QStringLiteral(".Quorvel/.Quorvel.json"));
+        {
+            QFile file(settingsFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // A save would write every member; an interval long enough that no
+            // periodic save comes first.
+            file.write("{\"TimeEntryInterval\":3600}");
+        }
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(environment);
+        QElapsedTimer clock;
+        clock.start();
+        child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(ChildFlag) });
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(clock.elapsed() < 20000);
+
+        QFile file(settingsFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("{\"TimeEntryInterval\":3600}"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], ChildFlag) == 0)
+        return RunChild(argc, argv);
+    QApplication app(argc, argv);
+    MenuQuitTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MenuQuitTest.moc"
