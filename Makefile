@@ -14,7 +14,7 @@ SANITIZER_ENV = \
 
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: all deps test-deps build run demo test test-plain test-asan test-tsan clean
+.PHONY: all deps test-deps build run demo test test-plain test-asan test-tsan clean fuzz
 
 all: build
 
@@ -56,5 +56,11 @@ test-tsan: test-deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && $(SANITIZER_ENV) $(CTEST)
 
+# The records fuzzer (clang, libFuzzer, ASan+UBSan) for FUZZ_SECONDS; its working
+# corpus stays in build-fuzz/corpus between runs.
+FUZZ_SECONDS ?= 60
+fuzz: test-deps
+	tests/fuzz/run-fuzzer.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz

@@ -17,6 +17,7 @@ test_packages=(
     clang libclang-rt-dev
     xvfb xauth x11-apps x11-utils xdotool imagemagick
     curl
+    desktop-file-utils
     redmine redmine-sqlite ruby-webrick
 )
 

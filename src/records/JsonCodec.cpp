@@ -307,6 +307,12 @@ void WriteNumber(double value, QByteArray& out)
         WriteNull(out);
         return;
     }
+    // "-0" reads back as the integer 0, so negative zero keeps its sign only with a
+    // fraction part.
+    if (value == 0 && std::signbit(value)) {
+        out.append("-0.0", 4);
+        return;
+    }
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value); // shortest round trip
     out.append(buffer, qsizetype(result.ptr - buffer));

@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QtTest>
+#include <cmath>
 
 using namespace Quorvel;
 using namespace Quorvel::App_Data;
@@ -137,6 +138,7 @@ void JsonWriting::shortestDoubles_data()
     QTest::newRow("1 + 0.36") << 1.0 + 0.36 << QByteArray("1.3599999999999999");
     QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << QByteArray("0.30000000000000004");
     QTest::newRow("-2.75") << -2.75 << QByteArray("-2.75");
+    QTest::newRow("-0") << -0.0 << QByteArray("-0.0");
     QTest::newRow("1e21") << 1e21 << QByteArray("1e+21");
     QTest::newRow("5e-324") << 5e-324 << QByteArray("5e-324");
 }
@@ -158,6 +160,7 @@ void JsonWriting::shortestDoubles()
     auto read = NewTimeEntrySerializerContext::Default().NewTimeEntry.Read(text);
     QVERIFY2(read.ok(), qPrintable(read.error));
     QCOMPARE(read.record->time_entry->hours, hours);
+    QCOMPARE(std::signbit(read.record->time_entry->hours), std::signbit(hours));
 }
 
 void JsonWriting::newIssueBodies()
