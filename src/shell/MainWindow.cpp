@@ -280,12 +280,25 @@ void MainWindow::CreateIssuePanelViewModel() { }
 
 void MainWindow::SubscribeAutoUpdate() { }
 
+QThread* MainWindow::StartNamedThread(const QString& name, std::function<void()> body)
+{
+    QThread* thread = QThread::create([this, body = std::move(body)] {
+        body();
+        // Pairs with the acquire in StopBackgroundWork, so that what the thread did is seen
+        // as done before the window goes on to destroy what it used.
+        m_endedThreads.fetch_add(1, std::memory_order_release);
+    });
+    // Qt gives the object name to the system thread as well, cut to the platform's limit.
+    thread->setObjectName(name);
+    thread->setParent(this);
+    thread->start(QThread::NormalPriority);
+    return thread;
+}
+
 void MainWindow::StartSubmitPendingTime()
 {
-    m_submitPendingThread = QThread::create([this] { SubmitPendingTime(); });
-    m_submitPendingThread->setObjectName(QStringLiteral("SubmitPendingTime"));
-    m_submitPendingThread->setParent(this);
-    m_submitPendingThread->start(QThread::NormalPriority);
+    m_submitPendingThread
+        = StartNamedThread(QStringLiteral("SubmitPendingTime"), [this] { SubmitPendingTime(); });
 }
 
 void MainWindow::SubscribeClientEvents()
@@ -327,18 +340,13 @@ void MainWindow::RequestAccount()
 
 void MainWindow::StartUpdateProjectThread()
 {
-    ProjectThread = QThread::create([this] { AutoUpdateThread(); });
-    ProjectThread->setObjectName(QStringLiteral("UpdateProjectThread"));
-    ProjectThread->setParent(this);
-    ProjectThread->start(QThread::NormalPriority);
+    ProjectThread = StartNamedThread(QStringLiteral("UpdateProjectThread"), [this] { AutoUpdateThread(); });
 }
 
 void MainWindow::StartUpdateSettingsThread()
 {
-    SettingsThread = QThread::create([this] { AutoUpdateSettings(); });
-    SettingsThread->setObjectName(QStringLiteral("UpdateSettingsThread"));
-    SettingsThread->setParent(this);
-    SettingsThread->start(QThread::NormalPriority);
+    SettingsThread
+        = StartNamedThread(QStringLiteral("UpdateSettingsThread"), [this] { AutoUpdateSettings(); });
 }
 
 void MainWindow::StartClock()
@@ -485,6 +493,7 @@ void MainWindow::StopBackgroundWork()
         if (thread)
             thread->wait();
     }
+    m_endedThreads.load(std::memory_order_acquire);
     // Calls still under way end without raising anything once the client is gone.
     m_redmine.reset();
 }

@@ -181,6 +181,8 @@ private:
     bool SleepWhileRunning(int interval) const;
     // Ends the loops, the clock and the pending booking before the window goes away.
     void StopBackgroundWork();
+    // A thread of normal priority named `name` (Qt object name and system thread name).
+    QThread* StartNamedThread(const QString& name, std::function<void()> body);
 
     // Search handlers, hooked when the window has loaded.
     void BtnSearch_Click();
@@ -198,6 +200,7 @@ private:
     std::unique_ptr<App_Data::Redmine> m_redmine;
     QThread* m_submitPendingThread = nullptr;
     std::unique_ptr<WallClock> m_clock;
+    std::atomic<int> m_endedThreads { 0 };
 };
 
 } // namespace Quorvel

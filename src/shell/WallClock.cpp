@@ -1,7 +1,6 @@
 #include "shell/WallClock.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,7 +14,11 @@ struct WallClock::State
     std::optional<std::stop_callback<std::function<void()>>> forward;
     std::mutex mutex;
     std::condition_variable_any changed;
-    bool running = false;
+    // Set before the thread starts, used on the UI thread only.
+    QPointer<QObject> guard;
+    Show show;
+    // Under the mutex: the text of the latest cycle, handed from the clock's thread to the UI.
+    QString text;
     quint64 shown = 0; // cycles whose text the UI thread has shown
 };
 
@@ -27,9 +30,8 @@ WallClock::WallClock()
 WallClock::~WallClock()
 {
     m_state->stop.request_stop();
-    std::unique_lock lock(m_state->mutex);
-    m_state->changed.wait(lock, [this] { return !m_state->running; });
-    lock.unlock();
+    if (m_thread.joinable())
+        m_thread.join();
     m_state->forward.reset();
 }
 
@@ -45,27 +47,32 @@ void WallClock::Start(std::stop_token token, QPointer<QObject> guard, Show show,
         return;
     auto state = m_state;
     state->forward.emplace(token, std::function<void()>([state] { state->stop.request_stop(); }));
-    {
-        std::lock_guard lock(state->mutex);
-        state->running = true;
-    }
 
-    QThreadPool::globalInstance()->start([state, guard, show = std::move(show), now = std::move(now)] {
+    state->guard = std::move(guard);
+    state->show = std::move(show);
+
+    m_thread = std::thread([state, now = std::move(now)] {
         const std::stop_token stop = state->stop.get_token();
         while (!stop.stop_requested()) {
             const QString text = Format(now(), QLocale());
             quint64 cycle;
             {
                 std::lock_guard lock(state->mutex);
+                state->text = text;
                 cycle = state->shown + 1;
             }
             // Posted to the application object: the guard, checked on the UI thread, keeps a
-            // destroyed window from being touched.
+            // destroyed window from being touched. The text travels under the mutex.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [state, guard, show, text, cycle] {
-                    if (guard)
-                        show(text);
+                [state, cycle] {
+                    QString shownText;
+                    {
+                        std::lock_guard lock(state->mutex);
+                        shownText = state->text;
+                    }
+                    if (state->guard)
+                        state->show(shownText);
                     std::lock_guard lock(state->mutex);
                     state->shown = cycle;
                     state->changed.notify_all();
@@ -76,9 +83,6 @@ void WallClock::Start(std::stop_token token, QPointer<QObject> guard, Show show,
             state->changed.wait(lock, stop, [&] { return state->shown >= cycle; });
             state->changed.wait_for(lock, stop, std::chrono::milliseconds(1000), [] { return false; });
         }
-        std::lock_guard lock(state->mutex);
-        state->running = false;
-        state->changed.notify_all();
     });
 }
 

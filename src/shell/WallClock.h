@@ -8,12 +8,13 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <thread>
 
 namespace Quorvel {
 
-// The status-bar clock: a task of the global thread pool that, once a second, formats the
-// local time and has the UI thread show it, waiting until it has. The task ends when the
-// token given to Start is stopped or the clock is destroyed; destruction waits for its end.
+// The status-bar clock: a small thread of its own that, once a second, formats the local time
+// and has the UI thread show it, waiting until it has. It ends when the token given to Start
+// is stopped or the clock is destroyed; destruction waits for its end.
 class WallClock
 {
 public:
@@ -35,6 +36,7 @@ public:
 private:
     struct State;
     std::shared_ptr<State> m_state;
+    std::thread m_thread;
 };
 
 } // namespace Quorvel

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <sys/stat.h>
+#include <thread>
 
 using Quorvel::SettingsStore;
 using Quorvel::App_Data::Settings;
@@ -414,7 +415,7 @@ void SettingsStoreTest::concurrentSavesKeepSnapshotOrder()
     std::atomic<int> readerProblems { 0 };
 
     // A reader that loads while the writers save must always see a whole record.
-    std::unique_ptr<QThread> reader(QThread::create([&] {
+    std::thread reader([&] {
         SettingsStore readerStore(store.Folder());
         while (!done.load()) {
             if (!QFile::exists(readerStore.FilePath()))
@@ -423,23 +424,20 @@ void SettingsStoreTest::concurrentSavesKeepSnapshotOrder()
             if (loaded.outcome != Outcome::Loaded || !IsNumbered(loaded.settings))
                 ++readerProblems;
         }
-    }));
-    std::vector<std::unique_ptr<QThread>> writers;
+    });
+    std::vector<std::thread> writers;
     for (int w = 0; w < 4; ++w) {
-        writers.emplace_back(QThread::create([&] {
+        writers.emplace_back([&] {
             for (int i = 0; i < 40; ++i) {
                 if (!store.Save([&] { return Numbered(++counter); }))
                     ++failures;
             }
-        }));
+        });
     }
-    reader->start();
     for (auto& writer : writers)
-        writer->start();
-    for (auto& writer : writers)
-        QVERIFY(writer->wait(60000));
+        writer.join();
     done = true;
-    QVERIFY(reader->wait(60000));
+    reader.join();
 
     QCOMPARE(failures.load(), 0);
     QCOMPARE(readerProblems.load(), 0);
