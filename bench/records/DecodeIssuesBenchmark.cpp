@@ -2,7 +2,8 @@
 //   (a) the full decode into records through AppSerializerOptions,
 //   (b) a bare simdjson DOM parse of the same text (what (a) builds on),
 //   (c) QJsonDocument::fromJson of the same text (Qt's parse alone, no records).
-// Prints the time of each and the ratios a/b and a/c for 100 and 200 issues.
+// Prints the CPU time of each in microseconds and the ratios a/b and a/c for 100 and 200
+// issues; "a+release" also counts releasing the decoded records.
 //
 //     build/bench/records/bench_records_decode [seconds-per-measurement]
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <simdjson.h>
 #include <vector>
 
@@ -110,28 +112,32 @@ struct Clock
     }
 };
 
-// Median CPU time of one call, in microseconds, over repeated batches.
-double Measure(const std::function<bool()>& call, double seconds)
+// Median CPU time of one call, in microseconds, over repeated batches. The results of
+// a batch are kept until its time is taken, so releasing them is not counted; a call
+// that returns bool releases what it made inside the timing.
+template <class Result> double Measure(const std::function<Result()>& call, double seconds)
 {
-    int batch = 1;
-    for (;;) { // size a batch to about a millisecond
+    std::vector<Result> results;
+    auto runBatch = [&](int batch) {
+        results.clear();
+        results.reserve(std::size_t(batch));
         auto start = Clock::now();
         for (int i = 0; i < batch; ++i)
-            if (!call())
+            results.push_back(call());
+        auto elapsed = Clock::now() - start;
+        for (const Result& result : results)
+            if (!result)
                 std::abort();
-        if (Clock::now() - start > std::chrono::milliseconds(1))
-            break;
+        return elapsed;
+    };
+    int batch = 1;
+    while (runBatch(batch) < std::chrono::milliseconds(1)) // about a millisecond per batch
         batch *= 2;
-    }
     std::vector<double> samples;
     auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end || samples.size() < 5) {
-        auto start = Clock::now();
-        for (int i = 0; i < batch; ++i)
-            if (!call())
-                std::abort();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / batch);
-    }
+    while (Clock::now() < end || samples.size() < 5)
+        samples.push_back(std::chrono::duration<double, std::micro>(runBatch(batch)).count() / batch);
+    results.clear();
     std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
     return samples[samples.size() / 2];
 }
@@ -145,8 +151,8 @@ int main(int argc, char** argv)
     if (parser.allocate(64 * 1024, 64) != simdjson::SUCCESS)
         return 1;
 
-    std::printf("%-7s %9s %12s %12s %12s %7s %7s\n", "issues", "bytes", "a decode us", "b simdjson",
-        "c QJson", "a/b", "a/c");
+    std::printf("%-7s %9s %12s %12s %12s %12s %7s %7s %11s\n", "issues", "bytes", "a decode", "a+release",
+        "b simdjson", "c QJson", "a/b", "a/c", "a+release/b");
     for (int count : { 100, 200 }) {
         const QByteArray text = MakeReply(count);
         auto check = AppSerializerOptions::Options().Read<Issues>(text);
@@ -154,22 +160,31 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "generated reply does not decode: %s\n", qPrintable(check.error));
             return 1;
         }
-        auto decode = [&] { return AppSerializerOptions::Options().Read<Issues>(text).record != nullptr; };
-        auto bare = [&] {
+        std::function<std::shared_ptr<Issues>()> decode
+            = [&] { return AppSerializerOptions::Options().Read<Issues>(text).record; };
+        std::function<bool()> decodeAndRelease
+            = [&] { return AppSerializerOptions::Options().Read<Issues>(text).record != nullptr; };
+        std::function<bool()> bare = [&] {
             simdjson::dom::element root;
             return parser.parse(text.constData(), size_t(text.size()), true).get(root) == simdjson::SUCCESS;
         };
-        auto qt = [&] { return !QJsonDocument::fromJson(text).isNull(); };
+        std::function<std::optional<QJsonDocument>()> qt = [&]() -> std::optional<QJsonDocument> {
+            QJsonDocument document = QJsonDocument::fromJson(text);
+            if (document.isNull())
+                return std::nullopt;
+            return document;
+        };
 
-        // Interleaved rounds so that all three see the same machine load.
-        double a = 1e300, b = 1e300, c = 1e300;
+        // Interleaved rounds so that all of them see the same machine load.
+        double a = 1e300, released = 1e300, b = 1e300, c = 1e300;
         for (int round = 0; round < 3; ++round) {
-            a = std::min(a, Measure(decode, seconds / 3));
-            b = std::min(b, Measure(bare, seconds / 3));
-            c = std::min(c, Measure(qt, seconds / 3));
+            a = std::min(a, Measure(decode, seconds / 4));
+            released = std::min(released, Measure(decodeAndRelease, seconds / 4));
+            b = std::min(b, Measure(bare, seconds / 4));
+            c = std::min(c, Measure(qt, seconds / 4));
         }
-        std::printf("%-7d %9lld %12.1f %12.1f %12.1f %7.2f %7.2f\n", count,
-            static_cast<long long>(text.size()), a, b, c, a / b, a / c);
+        std::printf("%-7d %9lld %12.1f %12.1f %12.1f %12.1f %7.2f %7.2f %11.2f\n", count,
+            static_cast<long long>(text.size()), a, released, b, c, a / b, a / c, released / b);
     }
     return 0;
 }

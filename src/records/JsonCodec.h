@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <simdjson.h>
 #include <string>
 #include <utility>
@@ -28,9 +30,15 @@ public:
 
     QString Get(std::string_view text)
     {
-        std::size_t hash = 2166136261u;
-        for (char ch : text)
-            hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
+        // A cheap hash from the length and the first and last eight bytes; a collision
+        // costs only a comparison.
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::size_t part = text.size() < 8 ? text.size() : 8;
+        std::memcpy(&head, text.data(), part);
+        std::memcpy(&tail, text.data() + text.size() - part, part);
+        std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ ((tail + text.size()) * 0xC2B2AE3D27D4EB4Full);
+        std::size_t hash = std::size_t(mixed ^ (mixed >> 29) ^ (mixed >> 47));
         for (std::size_t probe = 0; probe < 8; ++probe) {
             Slot& slot = m_slots[(hash + probe) & (SlotCount - 1)];
             if (slot.text.data() == nullptr) {

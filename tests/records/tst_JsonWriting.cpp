@@ -199,7 +199,8 @@ void JsonWriting::newIssueBodies()
 
     // Nobody to assign: null, which leaves the server's assignee empty.
     issue.assigned_to_id = std::nullopt;
-    QVERIFY(contract.Write(body).contains(R"("description":"","assigned_to_id":null,"watcher_user_ids":[7],)"));
+    QVERIFY(
+        contract.Write(body).contains(R"("description":"","assigned_to_id":null,"watcher_user_ids":[7],)"));
 }
 
 void JsonWriting::editIssueBody()
