@@ -135,6 +135,17 @@ void MainWindow::set_RunningIssue(int value)
         m_app->SetRunningIcon();
 }
 
+void MainWindow::OnEnablePanel(bool enable, int issueId)
+{
+    if (EnablePanel.empty())
+        return;
+    App_Data::IssueEventArgs args;
+    args.IssueId = issueId;
+    args.Enable = enable;
+    EnablePanel.raise(this, args);
+    EnableSearch(enable);
+}
+
 void MainWindow::EnableSearch(bool enable)
 {
     eSearch->setEnabled(enable);

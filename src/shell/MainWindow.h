@@ -7,6 +7,8 @@
 #include "records/Projects.h"
 #include "records/Settings.h"
 #include "records/Trackers.h"
+#include "redmine/Event.h"
+#include "redmine/IssueEventArgs.h"
 #include "redmine/RedmineOwner.h"
 
 #include <QMainWindow>
@@ -70,6 +72,15 @@ public:
     void OnSettingsClick();
     void OnAboutClick();
     void OnQuitClick();
+
+    // Keeps the issue panels in step while a timer runs: every panel adds a
+    // handler (from any thread) and none is removed.
+    App_Data::Event<MainWindow, App_Data::IssueEventArgs> EnablePanel;
+    // Called by an issue panel when its timer starts (enable false) or stops
+    // (enable true), on the UI thread: tells the other panels through
+    // EnablePanel, then turns the search and "Settings" off or on. Does nothing
+    // while no panel listens.
+    void OnEnablePanel(bool enable, int issueId);
 
     // Turns the search box, the search button and "Settings" on or off.
     void EnableSearch(bool enable);

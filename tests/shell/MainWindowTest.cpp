@@ -67,6 +67,7 @@ private slots:
     void runningIssueSwitchesTheTrayPicture();
     void playAndStopWithoutPanelsChangeNothing();
     void enableSearchTogglesTheThreeControls();
+    void onEnablePanelTellsThePanelsThenTheSearch();
 
 private:
     MainWindow* m_window = nullptr;
@@ -237,6 +238,54 @@ void MainWindowTest::enableSearchTogglesTheThreeControls()
     QVERIFY(m_window->mnuNewIssue->isEnabled());
 
     m_window->EnableSearch(true);
+    QVERIFY(m_window->eSearch->isEnabled());
+    QVERIFY(m_window->btnSearch->isEnabled());
+    QVERIFY(m_window->mnuSettings->isEnabled());
+}
+
+void MainWindowTest::onEnablePanelTellsThePanelsThenTheSearch()
+{
+    // No panel listens yet: nothing at all happens, the search included.
+    m_window->OnEnablePanel(false, 5);
+    QVERIFY(m_window->eSearch->isEnabled());
+    QVERIFY(m_window->mnuSettings->isEnabled());
+
+    // The handlers run in order, on the calling thread, before the search is
+    // switched; each sees the issue and the flag.
+    struct Call
+    {
+        int handler;
+        int issueId;
+        bool enable;
+        bool searchEnabledThen;
+        MainWindow* sender;
+    };
+    auto calls = std::make_shared<QList<Call>>();
+    for (int handler = 1; handler <= 2; ++handler)
+        m_window->EnablePanel.add(
+            [calls, handler](MainWindow* sender, const Quorvel::App_Data::IssueEventArgs& args) {
+                calls->append({ handler, args.IssueId, args.Enable, sender->eSearch->isEnabled(), sender });
+            });
+
+    m_window->OnEnablePanel(false, 42);
+    QCOMPARE(calls->size(), 2);
+    QCOMPARE(calls->at(0).handler, 1);
+    QCOMPARE(calls->at(1).handler, 2);
+    for (const Call& call : *calls) {
+        QCOMPARE(call.issueId, 42);
+        QCOMPARE(call.enable, false);
+        QCOMPARE(call.searchEnabledThen, true);
+        QCOMPARE(call.sender, m_window);
+    }
+    QVERIFY(!m_window->eSearch->isEnabled());
+    QVERIFY(!m_window->btnSearch->isEnabled());
+    QVERIFY(!m_window->mnuSettings->isEnabled());
+
+    calls->clear();
+    m_window->OnEnablePanel(true, 42);
+    QCOMPARE(calls->size(), 2);
+    QCOMPARE(calls->at(0).enable, true);
+    QCOMPARE(calls->at(0).searchEnabledThen, false);
     QVERIFY(m_window->eSearch->isEnabled());
     QVERIFY(m_window->btnSearch->isEnabled());
     QVERIFY(m_window->mnuSettings->isEnabled());

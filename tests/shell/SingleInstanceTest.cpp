@@ -16,6 +16,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void secondStartIsRefusedAndAKilledFirstFreesTheLock();
+    void lockThatCannotBeCreatedEndsWithItsReason();
 
 private:
     std::unique_ptr<QProcess> startProgram(const QStringList& arguments = {});
@@ -157,6 +158,27 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
     QCOMPARE(third->state(), QProcess::Running);
     third->kill();
     third->waitForFinished(20000);
+}
+
+void SingleInstanceTest::lockThatCannotBeCreatedEndsWithItsReason()
+{
+    // A folder where the lock file belongs: the lock cannot be opened at all.
+    QTemporaryDir runtime;
+    QVERIFY(QDir(runtime.path()).mkdir(QStringLiteral("Global_org.Quorvel.Quorvel.lock")));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QUORVEL_BINARY));
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray console = program.readAllStandardOutput();
+    QVERIFY2(console.startsWith("Error creating application lock: "), console.constData());
+    QVERIFY2(console.contains("Is a directory"), console.constData());
+    QCOMPARE(console.count('\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
