@@ -126,8 +126,7 @@ void App::OnPlay()
 {
     if (!m_mainWindow || m_mainWindow->RunningIssue() != 0)
         return;
-    // The last issue used comes from the settings record, which the window does
-    // not hold yet; with no panels to press there is nothing to start anyway.
+    ClickStartOfIssuePanel(m_mainWindow->SettingsSnapshot().LastIssue);
 }
 
 void App::OnStop()

@@ -127,12 +127,15 @@ void MainWindow::OnClosed()
 void MainWindow::set_RunningIssue(int value)
 {
     m_runningIssue.store(value);
-    if (!m_app)
+    if (value == 0) {
+        if (m_app)
+            m_app->SetDefaultIcon();
         return;
-    if (value == 0)
-        m_app->SetDefaultIcon();
-    else
+    }
+    if (m_app)
         m_app->SetRunningIcon();
+    // So that the tray's "Play" can start this issue again later.
+    ChangeSettings([value](App_Data::Settings& settings) { settings.LastIssue = value; });
 }
 
 void MainWindow::OnEnablePanel(bool enable, int issueId)

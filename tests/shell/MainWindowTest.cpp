@@ -82,6 +82,15 @@ void MainWindowTest::initTestCase()
 
 void MainWindowTest::controlTreeRightAfterStartUp()
 {
+    // No server is configured: nothing is loaded, nothing connected.
+    QVERIFY(!m_window->Account.load());
+    QVERIFY(!m_window->Projects.load());
+    QVERIFY(!m_window->Issues.load());
+    QVERIFY(m_window->KeepRunning);
+    QVERIFY(!m_window->Connected);
+    QVERIFY(!m_window->IssuesLoaded);
+    QCOMPARE(m_window->Version, QStringLiteral("1.02"));
+
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Quorvel"));
     QCOMPARE(m_window->size(), QSize(458, 800));
     QCOMPARE(m_window->minimumSize(), QSize(458, 800));
@@ -203,13 +212,22 @@ void MainWindowTest::trayIconAndMenu()
 void MainWindowTest::runningIssueSwitchesTheTrayPicture()
 {
     QCOMPARE(m_window->RunningIssue(), 0);
+    QCOMPARE(m_window->SettingsSnapshot().LastIssue, 0);
     m_window->set_RunningIssue(42);
     QCOMPARE(m_window->RunningIssue(), 42);
     QCOMPARE(trayColour(), Running);
+    QCOMPARE(m_window->SettingsSnapshot().LastIssue, 42);
 
+    // Stopping leaves the last issue for the tray's "Play".
     m_window->set_RunningIssue(0);
     QCOMPARE(m_window->RunningIssue(), 0);
     QCOMPARE(trayColour(), Idle);
+    QCOMPARE(m_window->SettingsSnapshot().LastIssue, 42);
+
+    m_window->set_RunningIssue(43);
+    QCOMPARE(m_window->SettingsSnapshot().LastIssue, 43);
+    m_window->set_RunningIssue(0);
+    QCOMPARE(m_window->SettingsSnapshot().LastIssue, 43);
 }
 
 void MainWindowTest::playAndStopWithoutPanelsChangeNothing()
