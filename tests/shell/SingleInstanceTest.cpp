@@ -42,15 +42,18 @@ void SingleInstanceTest::initTestCase()
     QVERIFY(m_runtime.isValid() && m_home.isValid());
 
     // -displayfd 1: Xvfb picks a free display and writes its number to stdout.
+    // -noreset: the server stays as it is when its last client leaves.
     m_xvfb.start(xvfb,
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1024x900x24") });
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("1024x900x24") });
     QVERIFY2(m_xvfb.waitForStarted(), qPrintable(m_xvfb.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine() || m_xvfb.state() != QProcess::Running, 20000);
     const QByteArray number = m_xvfb.readLine().trimmed();
     QVERIFY2(!number.isEmpty(), m_xvfb.readAllStandardError().constData());
     m_display = u':' + QString::fromLatin1(number);
+    // Ready when a client gets an answer from it.
+    QTRY_VERIFY_WITH_TIMEOUT(xdotool({ QStringLiteral("getdisplaygeometry") }), 20000);
 }
 
 void SingleInstanceTest::cleanupTestCase()
