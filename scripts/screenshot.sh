@@ -4,8 +4,10 @@
 #   scripts/screenshot.sh [OUTPUT.png] [WINDOW TITLE]
 #
 # OUTPUT defaults to build/screenshots/main-window.png, the title to "Quorvel"
-# (the main window). The program runs with a fresh, empty home folder unless
-# SCREENSHOT_HOME names one (e.g. with a prepared .Quorvel/.Quorvel.json);
+# (the main window). The program runs with a fresh home folder holding default
+# settings (no server, so no first-start settings dialog), or with an empty one
+# when SCREENSHOT_FIRST_START=1, or with SCREENSHOT_HOME if that names a folder
+# (e.g. with a prepared .Quorvel/.Quorvel.json);
 # SCREENSHOT_DELAY waits that many seconds after the window appears (for data
 # from a server); QUORVEL_BINARY picks another build (default build/quorvel).
 # Needs Xvfb, xdotool and ImageMagick (scripts/install-deps.sh --test).
@@ -45,6 +47,12 @@ export DISPLAY=":$(head -n1 "$work/display")"
 mkdir -m 700 "$work/runtime"
 home=${SCREENSHOT_HOME:-$work/home}
 mkdir -p "$home"
+if [[ -z "${SCREENSHOT_HOME:-}" && "${SCREENSHOT_FIRST_START:-0}" != 1 ]]; then
+    mkdir -m 700 "$home/.Quorvel"
+    (umask 077 && printf '%s' '{"RedmineUrl":"","ApiKey":"","ShowAllIssues":false,"ShowWatcher":false,'\
+'"IssueListUpdateInterval":60,"TimeEntryInterval":60,"LastIssue":0,'\
+'"IssueTime":{"Issue":0,"UserID":0,"Activity":0,"Seconds":0,"Submitted":true}}' >"$home/.Quorvel/.Quorvel.json")
+fi
 HOME="$home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb "$binary" >"$work/console.txt" 2>&1 &
 app_pid=$!
 
