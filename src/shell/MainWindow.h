@@ -86,7 +86,8 @@ public:
     void EnableSearch(bool enable);
 
     // The live settings record, shared by every thread through one lock: a snapshot is an
-    // independent deep copy; a change runs under the lock and must not block.
+    // independent deep copy; a change runs under the lock and must not block, nor call
+    // SettingsSnapshot, ChangeSettings or SaveSettings (the lock is not recursive).
     App_Data::Settings SettingsSnapshot() const;
     void ChangeSettings(const std::function<void(App_Data::Settings&)>& change);
     // Writes one consistent snapshot of the settings to the settings file; saves from any
