@@ -51,6 +51,39 @@ double TimedGet(QNetworkAccessManager& network, const QString& url, const QStrin
     return elapsed;
 }
 
+// Milliseconds until the all-issues reply is read when it is sent together with the four
+// other lists, as the window's projects handler does (watched issues, all issues, statuses,
+// priorities, trackers, in that order).
+double TimedParallelLists(
+    QNetworkAccessManager& network, const QStringList& lists, int allIssues, const QString& key)
+{
+    QElapsedTimer watch;
+    watch.start();
+    QList<QNetworkReply*> replies;
+    for (const QString& url : lists) {
+        QNetworkRequest request { QUrl(url) };
+        request.setRawHeader("X-Redmine-API-Key", key.toUtf8());
+        replies << network.get(request);
+    }
+    double elapsed = 0;
+    QEventLoop loop;
+    QObject::connect(replies[allIssues], &QNetworkReply::finished, &loop, [&] {
+        replies[allIssues]->readAll();
+        elapsed = watch.nsecsElapsed() / 1e6;
+        loop.quit();
+    });
+    loop.exec();
+    for (QNetworkReply* reply : replies) {
+        if (!reply->isFinished()) {
+            QEventLoop rest;
+            QObject::connect(reply, &QNetworkReply::finished, &rest, &QEventLoop::quit);
+            rest.exec();
+        }
+        reply->deleteLater();
+    }
+    return elapsed;
+}
+
 // Milliseconds from the start of the window's construction until its all-issues list is there.
 double TimedWindow(const QString& url, const QString& key)
 {
@@ -98,21 +131,38 @@ int main(int argc, char** argv)
         url + QStringLiteral("/issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc"),
     };
 
+    const QStringList lists {
+        url
+            + QStringLiteral(
+                "/issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,journals&"
+                "sort=updated_on:desc"),
+        chain[3],
+        url + QStringLiteral("/issue_statuses.json?limit=200"),
+        url + QStringLiteral("/enumerations/issue_priorities.json"),
+        url + QStringLiteral("/trackers.json?limit=200"),
+    };
+
     QNetworkAccessManager network;
     TimedGet(network, chain.first(), key); // opens the connection
     TimedWindow(url, key); // warms the server's caches and the client
-    std::vector<double> windowTimes, rawTimes;
+    std::vector<double> windowTimes, rawTimes, parallelTimes;
     for (int round = 0; round < rounds; ++round) {
         double sum = 0;
         for (const QString& request : chain)
             sum += TimedGet(network, request, key);
         rawTimes.push_back(sum);
+        double firstThree = 0;
+        for (int i = 0; i < 3; ++i)
+            firstThree += TimedGet(network, chain[i], key);
+        parallelTimes.push_back(firstThree + TimedParallelLists(network, lists, 1, key));
         windowTimes.push_back(TimedWindow(url, key));
     }
-    const double window = Median(windowTimes), raw = Median(rawTimes);
+    const double window = Median(windowTimes), raw = Median(rawTimes), parallel = Median(parallelTimes);
     std::printf("rounds %d (medians)\n", rounds);
-    std::printf("construction to all-issues list   %8.1f ms\n", window);
-    std::printf("sum of raw chain requests         %8.1f ms\n", raw);
-    std::printf("ratio window / raw                %8.2f\n", raw > 0 ? window / raw : 0.0);
+    std::printf("construction to all-issues list          %8.1f ms\n", window);
+    std::printf("sum of raw chain requests, one by one    %8.1f ms\n", raw);
+    std::printf("raw chain, the five lists sent together  %8.1f ms\n", parallel);
+    std::printf("ratio window / one by one                %8.2f\n", raw > 0 ? window / raw : 0.0);
+    std::printf("ratio window / five together             %8.2f\n", parallel > 0 ? window / parallel : 0.0);
     return 0;
 }
