@@ -4,12 +4,11 @@
 #include "records/NewTimeEntrySerializerContext.h"
 
 #include <QDate>
-#include <QReadLocker>
-#include <QReadWriteLock>
 #include <QUrl>
-#include <QWriteLocker>
 #include <atomic>
 #include <iostream>
+#include <mutex>
+#include <shared_mutex>
 
 namespace Quorvel::App_Data {
 
@@ -25,11 +24,12 @@ void consoleLine(const QString& line)
 } // namespace
 
 // Replies that arrive after the client is gone must not touch it. A raise
-// holds the lock for reading (so raises on several threads run side by side);
-// the destructor takes it for writing and marks the client gone.
+// holds the lock shared (so raises on several threads run side by side); the
+// destructor takes it exclusively and marks the client gone. A raise never
+// nests another on its thread: every call resumes later, never inside its caller.
 struct Redmine::Lifetime
 {
-    QReadWriteLock lock { QReadWriteLock::Recursive };
+    std::shared_mutex lock;
     bool alive = true;
 };
 
@@ -42,7 +42,7 @@ Redmine::Redmine()
 Redmine::~Redmine()
 {
     {
-        QWriteLocker lock(&m_lifetime->lock);
+        std::unique_lock lock(m_lifetime->lock);
         m_lifetime->alive = false;
     }
     m_transport.reset();
@@ -76,7 +76,7 @@ QFuture<void> Redmine::Read(const QString& path, std::function<void(std::shared_
                 // The catch-all: nothing a handler does reaches the caller.
                 try {
                     if (response.ErrorMessage.isEmpty()) {
-                        QReadLocker lock(&lifetime->lock);
+                        std::shared_lock lock(lifetime->lock);
                         if (lifetime->alive)
                             raise(response.Data);
                     }
