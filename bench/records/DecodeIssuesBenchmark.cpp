@@ -112,7 +112,8 @@ struct Clock
     }
 };
 
-// Median CPU time of one call, in microseconds, over repeated batches. The results of
+// Fastest CPU time of one call, in microseconds, over repeated batches: on a shared
+// machine the fastest batch is the one least disturbed by other processes. The results of
 // a batch are kept until its time is taken, so releasing them is not counted; a call
 // that returns bool releases what it made inside the timing.
 template <class Result> double Measure(const std::function<Result()>& call, double seconds)
@@ -138,8 +139,7 @@ template <class Result> double Measure(const std::function<Result()>& call, doub
     while (Clock::now() < end || samples.size() < 5)
         samples.push_back(std::chrono::duration<double, std::micro>(runBatch(batch)).count() / batch);
     results.clear();
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
+    return *std::min_element(samples.begin(), samples.end());
 }
 
 } // namespace
@@ -175,13 +175,13 @@ int main(int argc, char** argv)
             return document;
         };
 
-        // Interleaved rounds so that all of them see the same machine load.
+        // Short interleaved rounds so that all of them see the same machine load.
         double a = 1e300, released = 1e300, b = 1e300, c = 1e300;
-        for (int round = 0; round < 3; ++round) {
-            a = std::min(a, Measure(decode, seconds / 4));
-            released = std::min(released, Measure(decodeAndRelease, seconds / 4));
-            b = std::min(b, Measure(bare, seconds / 4));
-            c = std::min(c, Measure(qt, seconds / 4));
+        for (int round = 0; round < 10; ++round) {
+            a = std::min(a, Measure(decode, seconds / 40));
+            released = std::min(released, Measure(decodeAndRelease, seconds / 40));
+            b = std::min(b, Measure(bare, seconds / 40));
+            c = std::min(c, Measure(qt, seconds / 40));
         }
         std::printf("%-7d %9lld %12.1f %12.1f %12.1f %12.1f %7.2f %7.2f %11.2f\n", count,
             static_cast<long long>(text.size()), a, released, b, c, a / b, a / c, released / b);
