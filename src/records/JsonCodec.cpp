@@ -141,10 +141,16 @@ void AppendElement(Element e, std::string& out)
     case simdjson::dom::element_type::UINT64:
         AppendNumber(uint64_t(e.get_uint64().value_unsafe()), out);
         break;
-    case simdjson::dom::element_type::DOUBLE:
-        // Finite by construction: the parser refuses numbers that overflow.
-        AppendNumber(double(e.get_double().value_unsafe()), out);
+    case simdjson::dom::element_type::DOUBLE: {
+        // Finite by construction: the parser refuses numbers that overflow. "-0"
+        // would read back as the integer 0, so negative zero keeps its fraction part.
+        const double value = e.get_double().value_unsafe();
+        if (value == 0 && std::signbit(value))
+            out += "-0.0";
+        else
+            AppendNumber(value, out);
         break;
+    }
     case simdjson::dom::element_type::STRING: {
         std::string_view text = e.get_string().value_unsafe();
         AppendEscaped(text.data(), text.size(), out);

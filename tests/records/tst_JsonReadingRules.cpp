@@ -458,6 +458,17 @@ void JsonReadingRules::anyValueKeptWholeAsCompactText()
     QCOMPARE(IssueStatusesSerializerContext::Default().IssueStatus.Write(*statuses[0]),
         QByteArray("{\"id\":0,\"name\":null,\"is_closed\":false,\"description\":")
             + statuses[0]->description->Text + '}');
+
+    // A kept negative zero is written so that it reads back as the same value.
+    auto zero = AppSerializerOptions::Options().Read<IssueStatuses>(
+        R"({"issue_statuses":[{"description":[-0.0]}]})");
+    QVERIFY2(zero.ok(), qPrintable(zero.error));
+    const QByteArray kept = (*zero.record->issue_statuses)[0]->description->Text;
+    QCOMPARE(kept, QByteArray("[-0.0]"));
+    auto again = AppSerializerOptions::Options().Read<IssueStatuses>(
+        IssueStatusesSerializerContext::Default().IssueStatuses.Write(*zero.record));
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE((*again.record->issue_statuses)[0]->description->Text, kept);
 }
 
 void JsonReadingRules::depthAboveSixtyFourIsRejected()
