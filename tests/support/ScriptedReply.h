@@ -13,7 +13,10 @@ struct ScriptedReply
     enum class Kind {
         Answer, // status line, headers, body
         Truncate, // headers promise the whole body, only bytesBeforeClose bytes of it come, then the close
-        Close, // the connection is closed without a byte of reply
+        // The connection is closed without a byte of reply. Qt's network layer
+        // then sends the same request once more on a new connection, so the
+        // server sees it twice.
+        Close,
         Silent, // nothing is ever sent; the connection stays open
     };
 
