@@ -1,5 +1,7 @@
 #include "shell/App.h"
 
+#include "shell/IssuePanel.h"
+#include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
 #include "shell/QVIcons.h"
 
@@ -138,14 +140,22 @@ void App::OnStop()
 
 void App::ClickStartOfIssuePanel(int issueId)
 {
-    Q_UNUSED(issueId);
+    if (issueId == 0 || !m_mainWindow->IssuePanelViewModel)
+        return;
+    if (App_Data::IssuePanel* panel = m_mainWindow->IssuePanelViewModel->FindPanel(issueId))
+        panel->BtnStart_Click();
 }
 
 void App::OnExit()
 {
+    // Counted time is not lost on the way out: a running timer becomes the pending entry in
+    // the settings file, which the next start books.
+    if (auto* app = qobject_cast<App*>(QCoreApplication::instance());
+        app && app->mainWindow() && app->mainWindow()->IssuePanelViewModel)
+        app->mainWindow()->IssuePanelViewModel->PrepareForExit();
     std::cout.flush();
     std::fflush(stdout);
-    // At once: no destructors, no saving, background threads simply stop with
+    // At once: no destructors, no other saving, background threads simply stop with
     // the process. The kernel drops the instance lock.
     ::_exit(0);
 }

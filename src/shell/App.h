@@ -32,8 +32,9 @@ public:
     void OnShow();
     void OnPlay();
     void OnStop();
-    // Ends the process at once with exit code 0: nothing is saved, a running
-    // timer is neither booked nor recorded. Used by the tray's "Exit" and "Quit".
+    // Ends the process at once with exit code 0. A running timer is first recorded
+    // as the pending entry and the settings file saved, so the next start books it;
+    // nothing else is saved. Used by the tray's "Exit" and "Quit".
     [[noreturn]] static void OnExit();
 
     // Switch the tray picture (called when a timer starts or stops).
@@ -47,8 +48,7 @@ private:
     void SetupTrayIcon();
     void ApplyLook();
     // Presses Start/Stop on the first issue panel of the given issue, exactly as
-    // its own button would. Issue panels are not part of the window yet, so
-    // until they are there is no panel to press and nothing happens.
+    // its own button would; nothing happens when the issue has no panel.
     void ClickStartOfIssuePanel(int issueId);
 
     std::unique_ptr<Quorvel::MainWindow> m_mainWindow;

@@ -6,6 +6,8 @@
 #include "records/NewIssueSerializerContext.h"
 #include "redmine/Redmine.h"
 #include "shell/App.h"
+#include "shell/IssueListSource.h"
+#include "shell/IssuePanelViewModel.h"
 #include "shell/MessageDialog.h"
 #include "shell/QVIcons.h"
 #include "shell/SettingsStore.h"
@@ -59,6 +61,12 @@ MainWindow::MainWindow(Quorvel::App* app)
 
 MainWindow::~MainWindow()
 {
+    // The panels and their bookings go first: a booking still under way needs the client. The
+    // start-up submission uses their booker, so it ends before them.
+    KeepRunning = false;
+    if (m_submitPendingThread)
+        m_submitPendingThread->wait();
+    IssuePanelViewModel.reset();
     StopBackgroundWork();
 }
 
@@ -108,8 +116,15 @@ void MainWindow::OnWindowLoaded()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == eSearch && event->type() == QEvent::KeyPress)
-        SearchTextBox_KeyDown(static_cast<QKeyEvent*>(event));
+    if (watched == eSearch && event->type() == QEvent::KeyPress) {
+        // A key that the handler marks as handled does not reach the box.
+        auto* key = static_cast<QKeyEvent*>(event);
+        key->ignore();
+        SearchTextBox_KeyDown(key);
+        if (key->isAccepted())
+            return true;
+        key->accept();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -290,9 +305,16 @@ void MainWindow::CreateRedmine()
     m_redmine->Owner = this;
 }
 
-void MainWindow::CreateIssuePanelViewModel() { }
+void MainWindow::CreateIssuePanelViewModel()
+{
+    IssuePanelViewModel = std::make_unique<App_Data::IssuePanelViewModel>(this);
+    IssuePanelViewModel->ShowIn(DynamicContainer);
+}
 
-void MainWindow::SubscribeAutoUpdate() { }
+void MainWindow::SubscribeAutoUpdate()
+{
+    m_redmine->GetIssuesLoaded.add([this](App_Data::Redmine*, const App_Data::IssuesEventArgs&) { AutoUpdate(); });
+}
 
 QThread* MainWindow::StartNamedThread(const QString& name, std::function<void()> body)
 {
@@ -466,36 +488,10 @@ void MainWindow::SubmitPendingTime()
             return;
         QThread::msleep(100);
     }
-    const std::shared_ptr<Timer> pending = SettingsSnapshot().IssueTime;
-    if (!pending || pending->Issue == 0 || pending->Submitted)
-        return;
-
-    auto booking = m_redmine->PostTimeEntries(
-        pending->Issue, pending->UserID, pending->Activity, QStringLiteral(""), pending->Seconds);
-    // Waits in steps, so that a window going away does not wait for the server's answer.
-    while (!booking.isFinished()) {
-        if (!KeepRunning)
-            return;
-        QThread::msleep(20);
-    }
-    if (!booking.result().ErrorMessage.isEmpty())
-        return;
-
-    ChangeSettings([&pending](App_Data::Settings& settings) {
-        // Settle only the entry that was booked; a newer one stays pending.
-        Timer* current = settings.IssueTime.get();
-        if (!current || current->Submitted || current->Issue != pending->Issue
-            || current->UserID != pending->UserID || current->Activity != pending->Activity
-            || current->Seconds != pending->Seconds)
-            return;
-        current->Issue = 0;
-        current->UserID = 0;
-        current->Activity = 0;
-        current->Seconds = 0;
-        current->Submitted = true;
-    });
-    // A failed save ends nothing: the next periodic save writes the settled entry.
-    SaveSettings();
+    // The issue panels' retry may want to post the same entry: the booker lets one post of it
+    // run at a time, settles it and saves the file once it is booked. The wait gives up when
+    // the window goes away, leaving the entry pending.
+    IssuePanelViewModel->Booker().PostPendingEntry(false, [this] { return KeepRunning.load(); });
 }
 
 void MainWindow::StopBackgroundWork()
@@ -512,11 +508,35 @@ void MainWindow::StopBackgroundWork()
     m_redmine.reset();
 }
 
-void MainWindow::BtnSearch_Click() { }
+void MainWindow::AutoUpdate()
+{
+    // Queued, so the list is built after every handler of this event, the store of the list
+    // included, has run, whichever thread raised it.
+    QMetaObject::invokeMethod(
+        this, [this] { IssueListSource::Rebuild(*this); }, Qt::QueuedConnection);
+}
+
+void MainWindow::BtnSearch_Click()
+{
+    IssueListSource::Rebuild(*this);
+}
 
 void MainWindow::SearchTextBox_KeyDown(QKeyEvent* event)
 {
-    Q_UNUSED(event);
+    switch (event->key()) {
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        event->accept();
+        IssueListSource::Rebuild(*this);
+        break;
+    case Qt::Key_Escape:
+        event->accept();
+        eSearch->setText(QStringLiteral(""));
+        IssueListSource::Rebuild(*this);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace Quorvel

@@ -37,6 +37,7 @@ struct IssuesEventArgs;
 struct IssueStatusesEventArgs;
 struct IssuePrioritesEventArgs;
 struct TrackersEventArgs;
+class IssuePanelViewModel;
 } // namespace Quorvel::App_Data
 
 namespace Quorvel {
@@ -127,6 +128,9 @@ public:
     // The vertical list that holds the issue panels' blocks, in list order.
     QWidget* DynamicContainer = nullptr;
 
+    // The list of issue panels shown in DynamicContainer.
+    std::unique_ptr<App_Data::IssuePanelViewModel> IssuePanelViewModel;
+
     // Path of the settings folder.
     QString HomeDirectory;
     const QString Version = QStringLiteral("1.02");
@@ -196,6 +200,8 @@ private:
     // A thread of normal priority named `name` (Qt object name and system thread name).
     QThread* StartNamedThread(const QString& name, std::function<void()> body);
 
+    // Handler of the all-issues event: has the issue list rebuilt on the UI thread.
+    void AutoUpdate();
     // Search handlers, hooked when the window has loaded.
     void BtnSearch_Click();
     void SearchTextBox_KeyDown(QKeyEvent* event);

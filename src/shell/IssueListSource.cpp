@@ -1,0 +1,99 @@
+#include "shell/IssueListSource.h"
+
+#include "records/Account.h"
+#include "records/Issues.h"
+#include "records/Settings.h"
+#include "shell/IssuePanelViewModel.h"
+#include "shell/MainWindow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+
+namespace Quorvel {
+
+using namespace App_Data;
+
+namespace {
+
+IssueListSource::IssueList WithoutNulls(const QList<std::shared_ptr<Issue>>& issues)
+{
+    IssueListSource::IssueList result;
+    result.reserve(issues.size());
+    for (const auto& issue : issues) {
+        if (issue)
+            result.append(issue);
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<IssueListSource::IssueList> IssueListSource::Choose(bool showAllIssues, bool showWatcher,
+    const std::shared_ptr<Issues>& issues, const std::shared_ptr<Issues>& watchers,
+    const std::shared_ptr<Account>& account)
+{
+    if (showAllIssues) {
+        if (!issues || !issues->issues)
+            return std::nullopt;
+        return WithoutNulls(*issues->issues);
+    }
+    if (showWatcher) {
+        if (!watchers || !watchers->issues)
+            return std::nullopt;
+        return WithoutNulls(*watchers->issues);
+    }
+    if (!issues || !issues->issues || !account || !account->user)
+        return std::nullopt;
+    const int userId = account->user->id;
+    IssueList assigned;
+    for (const auto& issue : *issues->issues) {
+        if (issue && issue->assigned_to && issue->assigned_to->id == userId)
+            assigned.append(issue);
+    }
+    return assigned;
+}
+
+bool IssueListSource::Matches(const Issue& issue, const QString& trimmedText)
+{
+    const QLocale locale;
+    const QString lowered = locale.toLower(trimmedText);
+    if (!issue.subject.isNull() && locale.toLower(issue.subject).contains(lowered))
+        return true;
+    if (!issue.description.isNull() && locale.toLower(issue.description).contains(lowered))
+        return true;
+    return QString::number(issue.id).contains(trimmedText);
+}
+
+IssueListSource::IssueList IssueListSource::Filter(const IssueList& issues, const QString& trimmedText)
+{
+    IssueList matching;
+    for (const auto& issue : issues) {
+        if (issue && Matches(*issue, trimmedText))
+            matching.append(issue);
+    }
+    return matching;
+}
+
+void IssueListSource::Rebuild(MainWindow& window)
+{
+    const QString text = window.eSearch->text().trimmed();
+    const Settings settings = window.SettingsSnapshot();
+    const auto source = Choose(settings.ShowAllIssues, settings.ShowWatcher, window.Issues.load(),
+        window.IssuesWatchers.load(), window.Account.load());
+    try {
+        if (text.isEmpty()) {
+            window.StatusPanel->setText(QStringLiteral("Building All Issues"));
+            if (source)
+                window.IssuePanelViewModel->AddIssues(*source);
+        } else if (source) {
+            window.IssuePanelViewModel->AddIssues(Filter(*source, text));
+        }
+    } catch (const std::exception&) {
+        // A failure leaves the panels as far as they got.
+    }
+    if (text.isEmpty())
+        window.StatusPanel->setText(QStringLiteral("Ready"));
+}
+
+} // namespace Quorvel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace Quorvel::App_Data {
+class Account;
+class Issue;
+class Issues;
+} // namespace Quorvel::App_Data
+
+namespace Quorvel {
+
+class MainWindow;
+
+// Which issues the list shows (all, watched, or assigned to the signed-in user, as the settings
+// say) narrowed by the search text, and the one procedure that hands them to the panel list.
+class IssueListSource
+{
+public:
+    using IssueList = QList<std::shared_ptr<App_Data::Issue>>;
+
+    // The issues of the chosen source in the reply's order, or nothing while a reply that the
+    // source needs (or, for the assigned issues, the account) has not arrived.
+    static std::optional<IssueList> Choose(bool showAllIssues, bool showWatcher,
+        const std::shared_ptr<App_Data::Issues>& issues, const std::shared_ptr<App_Data::Issues>& watchers,
+        const std::shared_ptr<App_Data::Account>& account);
+
+    // trimmedText is not empty: subject or description contain it, compared in lower case by the
+    // current locale, or the id's digits contain it as typed.
+    static bool Matches(const App_Data::Issue& issue, const QString& trimmedText);
+    static IssueList Filter(const IssueList& issues, const QString& trimmedText);
+
+    // Builds the list from the main window's stored replies and its search box; UI thread only.
+    static void Rebuild(MainWindow& window);
+};
+
+} // namespace Quorvel

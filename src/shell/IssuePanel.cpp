@@ -1,0 +1,556 @@
+#include "shell/IssuePanel.h"
+
+#include "records/Issue.h"
+#include "records/Memberships.h"
+#include "records/Projects.h"
+#include "records/Settings.h"
+#include "records/TimeEntries.h"
+#include "redmine/Redmine.h"
+#include "shell/DurationText.h"
+#include "shell/IssuePanelFrame.h"
+#include "shell/IssuePanelViewModel.h"
+#include "shell/LetterColorInfo.h"
+#include "shell/MainWindow.h"
+#include "shell/MessageDialog.h"
+#include "shell/TimeEntryBooker.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QStringList>
+#include <QThread>
+#include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+
+namespace Quorvel::App_Data {
+
+// The state of one run of the timer, shared by the UI thread and that run's clock thread. Each run
+// has its own, so a tick of an ended run can never touch a later one.
+struct IssuePanel::ClockRun
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool running = true;
+    qint64 seconds = 0;
+};
+
+namespace {
+
+std::atomic<qint64> g_clockPeriodMs { 1000 };
+
+// How long a start waits for the previous run's booking before it is refused like a pending entry.
+constexpr std::chrono::milliseconds BookingWait(2000);
+
+const QColor kRed(0xFF, 0x00, 0x00);
+const QColor kBlack(0x00, 0x00, 0x00);
+
+QString Trimmed(const QString& text)
+{
+    return text.trimmed();
+}
+
+QString ToolTipOf(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    return QStringLiteral("<span style=\"font-size:14px; color:#000000; white-space:pre-wrap;\">%1</span>")
+        .arg(text.toHtmlEscaped());
+}
+
+QLabel* MakeText(const QString& name, const QString& text, int width, int height)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFixedWidth(width);
+    if (height > 0)
+        label->setFixedHeight(height);
+    return label;
+}
+
+QPushButton* MakeButton(const QString& name, const QString& text)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setFixedWidth(80);
+    return button;
+}
+
+void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
+void SetWeight(QWidget* widget, QFont::Weight weight)
+{
+    QFont font = widget->font();
+    font.setWeight(weight);
+    widget->setFont(font);
+}
+
+template <class Record> QString NameOf(const std::shared_ptr<Record>& record)
+{
+    return record ? record->name : QString();
+}
+
+// Calls a panel's handler on the UI thread, and not at all once the panel is gone.
+template <class Args>
+void CallOnUiThread(QPointer<IssuePanel> panel, void (IssuePanel::*handler)(const Args&), const Args& args)
+{
+    if (QThread::currentThread() == qApp->thread()) {
+        if (panel)
+            (panel.data()->*handler)(args);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [panel, handler, args] {
+            if (panel)
+                (panel.data()->*handler)(args);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+IssuePanel::NoProjectError::NoProjectError(int issueId)
+    : std::runtime_error(
+        "The project of issue " + std::to_string(issueId) + " is not among the loaded projects.")
+{
+}
+
+IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data::Issue> issue)
+    : Issue(std::move(issue))
+    , MainWindow(mainWindow)
+    , Memberships(std::make_shared<App_Data::Memberships>())
+    , m_timeEntries(std::make_shared<Quorvel::TimeEntries>())
+{
+    Name = QString::number(Issue->id);
+
+    const auto projects = MainWindow->Projects.load();
+    if (Issue->project && projects && projects->projects) {
+        for (const auto& project : *projects->projects) {
+            if (project && project->id == Issue->project->id) {
+                Project = project;
+                break;
+            }
+        }
+    }
+    if (!Project)
+        throw NoProjectError(Issue->id);
+    if (Project->time_entry_activities) {
+        for (const auto& activity : *Project->time_entry_activities) {
+            if (activity)
+                Activities.append(activity);
+        }
+    }
+
+    // A panel that arrives while another issue's timer runs joins the others in waiting.
+    const int running = MainWindow->RunningIssue();
+    m_enabledByOthers = running == 0 || running == Issue->id;
+
+    CreateDynamicBlock();
+
+    Redmine& client = Client();
+    const QPointer<IssuePanel> self(this);
+    const int issueId = Issue->id;
+    client.GetTimeEntriesLoaded.add([self, issueId](Redmine*, const Quorvel::TimeEntriesEventArgs& args) {
+        // Answers to a booking's reload arrive on a worker thread for every panel; only the
+        // panel of that issue goes on to the UI thread.
+        if (args.IssueId == issueId)
+            CallOnUiThread(self, &IssuePanel::SetTimeEntries, args);
+    });
+    client.GetTimeEntries(issueId);
+
+    client.GetMembershipsLoaded.add([self](Redmine*, const MembershipsEventArgs& args) {
+        CallOnUiThread(self, &IssuePanel::SetMemberships, args);
+    });
+    client.GetMemberships(Issue->project->id);
+
+    client.GetIssueLoaded.add([self](Redmine*, const IssueEventArgs& args) {
+        CallOnUiThread(self, &IssuePanel::SetProperties, args);
+    });
+    client.GetIssue(issueId);
+
+    MainWindow->EnablePanel.add([self](Quorvel::MainWindow*, const IssueEventArgs& args) {
+        CallOnUiThread(self, &IssuePanel::EnablePanel, args);
+    });
+}
+
+IssuePanel::~IssuePanel()
+{
+    if (m_run)
+        EndRun();
+    if (m_clockThread)
+        m_clockThread->wait();
+    delete m_panel.data();
+}
+
+std::chrono::milliseconds IssuePanel::ClockPeriod()
+{
+    return std::chrono::milliseconds(g_clockPeriodMs.load());
+}
+
+void IssuePanel::SetClockPeriod(std::chrono::milliseconds period)
+{
+    g_clockPeriodMs = period.count();
+}
+
+Redmine& IssuePanel::Client() const
+{
+    return MainWindow->Redmine();
+}
+
+QString IssuePanel::InfoLine(const App_Data::Issue& issue, bool trimTracker)
+{
+    const QString tracker = NameOf(issue.tracker);
+    return QStringList { Trimmed(NameOf(issue.priority)), QString::number(issue.id),
+        Trimmed(NameOf(issue.project)), Trimmed(NameOf(issue.status)),
+        trimTracker ? Trimmed(tracker) : tracker }
+        .join(QStringLiteral(", "));
+}
+
+void IssuePanel::CreateDynamicBlock()
+{
+    const QString id = Name;
+    const QString subject = Trimmed(Issue->subject);
+    const QString description = Trimmed(Issue->description);
+
+    // Tinted by the first letter of the subject; a subject with no letter at all is white on black.
+    const QString upperSubject = QLocale().toUpper(subject);
+    if (upperSubject.isEmpty()) {
+        BackgroundBrush = QColor(Qt::white);
+        ForegroundBrush = QColor(Qt::black);
+    } else {
+        BackgroundBrush
+            = LetterColorInfo::HexToColor(LetterColorInfo::BackgroundColorToHex(upperSubject.at(0)));
+        ForegroundBrush
+            = LetterColorInfo::HexToColor(LetterColorInfo::ForegroundColorToHex(upperSubject.at(0)));
+    }
+
+    IssueName = MakeText(QStringLiteral("IssueName") + id, subject, 280, 20);
+
+    IssueName->setToolTip(ToolTipOf(subject));
+    IssueDescription = MakeText(QStringLiteral("IssueDescription") + id, description, 420, 50);
+    IssueDescription->setToolTip(ToolTipOf(description));
+    IssueProject = MakeText(QStringLiteral("IssueProject") + id, InfoLine(*Issue, true), 420, 20);
+    // The block is narrower than these widths in a window of the smallest size: the texts give
+    // way (and wrap) rather than overlap the times beside them or push the block wider.
+    for (QLabel* text : { IssueName, IssueDescription, IssueProject })
+        text->setMinimumWidth(0);
+    QFont infoFont = IssueProject->font();
+    infoFont.setPixelSize(12);
+    infoFont.setWeight(QFont::Bold);
+    IssueProject->setFont(infoFont);
+    IssueTimeLog = MakeText(QStringLiteral("IssueTimeLog") + id, QStringLiteral("00:00"), 45, 0);
+    IssueLiveTime = MakeText(QStringLiteral("IssueLiveTime") + id, QStringLiteral("00:00"), 70, 0);
+
+    btnStart = MakeButton(QStringLiteral("btnStart") + id, QStringLiteral("Start"));
+    connect(btnStart, &QPushButton::clicked, this, &IssuePanel::BtnStart_Click);
+    btnEdit = MakeButton(QStringLiteral("btnEdit") + id, QStringLiteral("Edit"));
+    connect(btnEdit, &QPushButton::clicked, this, &IssuePanel::BtnEdit_Click);
+
+    LiveTimeActivity = new QComboBox;
+    LiveTimeActivity->setObjectName(QStringLiteral("LiveTimeActivity") + id);
+    LiveTimeActivity->setFixedWidth(120);
+    QStringList activityNames;
+    for (const auto& activity : Activities)
+        activityNames.append(activity->name);
+    LiveTimeActivity->addItems(activityNames);
+    LiveTimeActivity->setCurrentIndex(activityNames.isEmpty() ? -1 : 0);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(10);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(btnEdit);
+    buttonRow->addWidget(LiveTimeActivity);
+    buttonRow->addWidget(btnStart);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(IssueName, 1);
+    titleRow->addWidget(IssueLiveTime);
+    titleRow->addWidget(IssueTimeLog);
+    titleRow->addStretch(0);
+
+    auto* frame = new IssuePanelFrame;
+    frame->setObjectName(QStringLiteral("IssuePanel") + id);
+    frame->SetBackground(BackgroundBrush);
+    // Every text of the block takes the letter colour from here.
+    SetTextColor(frame, QPalette::WindowText, ForegroundBrush);
+
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    column->addLayout(titleRow);
+    column->addWidget(IssueProject);
+    column->addWidget(IssueDescription);
+    column->addLayout(buttonRow);
+    m_panel = frame;
+
+    UpdateStartAvailability();
+}
+
+void IssuePanel::UpdateStartAvailability()
+{
+    if (m_running)
+        return;
+    btnStart->setEnabled(m_enabledByOthers && !Activities.isEmpty());
+    btnStart->setToolTip(
+        Activities.isEmpty() ? QStringLiteral("This project has no activity to book time on") : QString());
+    LiveTimeActivity->setEnabled(m_enabledByOthers);
+}
+
+void IssuePanel::set_TimeEntries(std::shared_ptr<Quorvel::TimeEntries> timeEntries)
+{
+    m_timeEntries = std::move(timeEntries);
+    if (MainWindow->RunningIssue() == Issue->id)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { ShowTimeLog(); }, Qt::QueuedConnection);
+}
+
+void IssuePanel::ShowTimeLog()
+{
+    if (!IssueTimeLog)
+        return;
+    const auto total = m_timeEntries ? m_timeEntries->GetTotalTime() : std::chrono::minutes(0);
+    IssueTimeLog->setText(DurationText::HoursMinutes(std::chrono::seconds(total).count()));
+}
+
+qint64 IssuePanel::Seconds() const
+{
+    if (!m_run)
+        return 0;
+    std::lock_guard lock(m_run->mutex);
+    return m_run->seconds;
+}
+
+void IssuePanel::SetTimeEntries(const Quorvel::TimeEntriesEventArgs& args)
+{
+    if (args.IssueId == Issue->id)
+        set_TimeEntries(args.TimeEntries);
+}
+
+void IssuePanel::SetMemberships(const MembershipsEventArgs& args)
+{
+    if (Issue->project && args.ProjectId == Issue->project->id)
+        Memberships = args.Memberships;
+}
+
+void IssuePanel::SetProperties(const IssueEventArgs& args)
+{
+    if (!args.Issue || args.Issue->id != Issue->id)
+        return;
+    Issue->allowed_statuses = args.Issue->allowed_statuses;
+    Issue->watchers = args.Issue->watchers;
+}
+
+void IssuePanel::EnablePanel(const IssueEventArgs& args)
+{
+    if (args.IssueId == Issue->id)
+        return;
+    m_enabledByOthers = args.Enable;
+    UpdateStartAvailability();
+}
+
+void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
+{
+    if (!newer)
+        return;
+    const QString subject = Trimmed(newer->subject);
+    if (Trimmed(Issue->subject) != subject) {
+        Issue->subject = subject;
+        IssueName->setText(subject);
+    }
+    const QString description = Trimmed(newer->description);
+    if (Trimmed(Issue->description) != description) {
+        Issue->description = description;
+        IssueDescription->setText(description);
+    }
+
+    const bool sameInfo = Trimmed(NameOf(Issue->priority)) == Trimmed(NameOf(newer->priority))
+        && Trimmed(NameOf(Issue->project)) == Trimmed(NameOf(newer->project))
+        && Trimmed(NameOf(Issue->status)) == Trimmed(NameOf(newer->status));
+    if (!sameInfo) {
+        if (!Issue->priority)
+            Issue->priority = std::make_shared<Priority>();
+        Issue->priority->name = Trimmed(NameOf(newer->priority));
+        if (!Issue->project)
+            Issue->project = std::make_shared<IProject>();
+        Issue->project->name = Trimmed(NameOf(newer->project));
+        if (!Issue->status)
+            Issue->status = std::make_shared<Status>();
+        Issue->status->name = Trimmed(NameOf(newer->status));
+        if (!Issue->tracker)
+            Issue->tracker = std::make_shared<ITracker>();
+        Issue->tracker->id = newer->tracker ? newer->tracker->id : 0;
+        Issue->tracker->name = NameOf(newer->tracker);
+        IssueProject->setText(InfoLine(*Issue, false));
+    }
+    Client().GetTimeEntries(Issue->id);
+}
+
+void IssuePanel::BtnEdit_Click()
+{
+    // The editing flow opens the edit dialog here.
+}
+
+void IssuePanel::BtnStart_Click()
+{
+    if (btnStart->text() == QStringLiteral("Start"))
+        StartBranch();
+    else
+        StopBranch();
+}
+
+void IssuePanel::SetStartButtonLook(bool running)
+{
+    btnStart->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    SetTextColor(btnStart, QPalette::ButtonText, running ? kRed : kBlack);
+    SetWeight(btnStart, running ? QFont::Bold : QFont::Normal);
+}
+
+void IssuePanel::StartBranch()
+{
+    // Time that cannot be booked is not counted (the tray's "Play" comes here directly).
+    if (Activities.isEmpty())
+        return;
+
+    TimeEntryBooker& booker = MainWindow->IssuePanelViewModel->Booker();
+    // The booking of the previous run usually answers in a moment; until it has, its time is
+    // held nowhere else, and a failure would need the one pending slot.
+    if (booker.BookingInFlight())
+        booker.WaitForBookings(BookingWait);
+    const auto settings = MainWindow->SettingsSnapshot();
+    const bool pending = settings.IssueTime && !settings.IssueTime->Submitted;
+    if (pending || booker.BookingInFlight()) {
+        auto* notice = new MessageDialog(
+            QStringLiteral("Notice"), QStringLiteral("There is pending time entry to submit"), MainWindow);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->setWindowModality(Qt::WindowModal);
+        notice->show();
+        booker.RetryPending();
+        return;
+    }
+
+    SetStartButtonLook(true);
+    m_running = true;
+    btnStart->setToolTip(QString());
+    MainWindow->OnEnablePanel(false, Issue->id);
+    MainWindow->set_RunningIssue(Issue->id);
+    LiveTimeActivity->setEnabled(false);
+
+    if (m_clockThread) {
+        m_clockThread->wait();
+        m_clockThread.reset();
+    }
+    m_run = std::make_shared<ClockRun>();
+    m_clockThread.reset(QThread::create([this, run = m_run] { StartClock(run); }));
+    m_clockThread->setObjectName(QStringLiteral("ClockThread") + Name);
+    m_clockThread->start();
+}
+
+void IssuePanel::StartClock(std::shared_ptr<ClockRun> run)
+{
+    // Runs on the clock thread: it touches no control and no field of the panel but the run,
+    // and reaches the panel only through the UI thread.
+    using Clock = std::chrono::steady_clock;
+    const QPointer<IssuePanel> self(this);
+    const auto start = Clock::now();
+    const auto period = ClockPeriod();
+    for (qint64 tick = 1;; ++tick) {
+        std::unique_lock lock(run->mutex);
+        if (!run->running)
+            return;
+        try {
+            run->seconds += 1;
+            const qint64 seconds = run->seconds;
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, run, seconds] {
+                    if (self)
+                        self->ShowLiveTime(run, seconds);
+                },
+                Qt::QueuedConnection);
+        } catch (const std::exception& error) {
+            std::cout << error.what() << std::endl;
+        }
+        // The n-th count comes n - 1 periods after the start, however long each tick took.
+        run->wake.wait_until(lock, start + period * tick, [&run] { return !run->running; });
+    }
+}
+
+void IssuePanel::ShowLiveTime(const std::shared_ptr<ClockRun>& run, qint64 seconds)
+{
+    // A tick that was under way when the timer stopped leaves the reset to "00:00" alone.
+    if (run != m_run || !m_running || !IssueLiveTime)
+        return;
+    const auto logged = m_timeEntries ? m_timeEntries->GetTotalTime() : std::chrono::minutes(0);
+    SetWeight(IssueLiveTime, QFont::Bold);
+    SetTextColor(IssueLiveTime, QPalette::WindowText, kRed);
+    IssueLiveTime->setText(DurationText::HoursMinutesSeconds(std::chrono::seconds(logged).count() + seconds));
+}
+
+qint64 IssuePanel::EndRun()
+{
+    qint64 seconds = 0;
+    {
+        std::lock_guard lock(m_run->mutex);
+        m_run->running = false;
+        seconds = m_run->seconds;
+    }
+    m_run->wake.notify_all();
+    m_run.reset();
+    return seconds;
+}
+
+void IssuePanel::StopBranch()
+{
+    SetStartButtonLook(false);
+    m_running = false;
+    const qint64 seconds = m_run ? EndRun() : 0;
+    if (IssueLiveTime) {
+        SetWeight(IssueLiveTime, QFont::Normal);
+        SetTextColor(IssueLiveTime, QPalette::WindowText, ForegroundBrush);
+        IssueLiveTime->setText(QStringLiteral("00:00"));
+    }
+    LiveTimeActivity->setEnabled(true);
+    MainWindow->OnEnablePanel(true, Issue->id);
+    MainWindow->set_RunningIssue(0);
+    UpdateStartAvailability();
+
+    // Everything the booking needs is taken here, on the UI thread, at the moment of the stop.
+    TimeEntryBooker::Entry entry;
+    entry.Issue = Issue->id;
+    const auto account = MainWindow->Account.load();
+    entry.UserID = account && account->user ? account->user->id : 0;
+    const int index = LiveTimeActivity->currentIndex();
+    entry.Activity = index >= 0 && index < Activities.size() ? Activities.at(index)->id : 0;
+    entry.Seconds = seconds;
+    MainWindow->IssuePanelViewModel->Booker().Book(entry);
+}
+
+bool IssuePanel::TakeRunningEntryForExit(int& activityId, qint64& seconds)
+{
+    if (!m_running || !m_run)
+        return false;
+    m_running = false;
+    seconds = EndRun();
+    const int index = LiveTimeActivity->currentIndex();
+    activityId = index >= 0 && index < Activities.size() ? Activities.at(index)->id : 0;
+    return true;
+}
+
+} // namespace Quorvel::App_Data

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "records/Issue.h"
+#include "records/Memberships.h"
+#include "records/Project.h"
+#include "records/TimeEntries.h"
+#include "redmine/IssueEventArgs.h"
+#include "redmine/MembershipsEventArgs.h"
+#include "redmine/TimeEntriesEventArgs.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QThread;
+
+namespace Quorvel {
+class MainWindow;
+} // namespace Quorvel
+
+namespace Quorvel::App_Data {
+
+class Redmine;
+
+// One issue's block in the main window's list: its texts, the time logged on it, and the timer
+// that counts work on the issue and books it as a time entry when it stops. The panel loads its
+// issue's time entries, its project's memberships and the issue's allowed statuses and watchers
+// itself, and keeps only the answers for its own issue or project.
+class IssuePanel : public QObject
+{
+    Q_OBJECT
+public:
+    // Raised by the constructor when the issue's project is not among the loaded projects.
+    class NoProjectError : public std::runtime_error
+    {
+    public:
+        explicit NoProjectError(int issueId);
+    };
+
+    // Builds the controls and starts the three requests; UI thread only. While another issue's
+    // timer runs the new panel is built with its start button and activity choice disabled.
+    IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data::Issue> issue);
+    ~IssuePanel() override;
+
+    std::shared_ptr<App_Data::Issue> Issue;
+    std::shared_ptr<Quorvel::Project> Project;
+    QList<std::shared_ptr<Quorvel::PTimeEntryActivity>> Activities;
+    Quorvel::MainWindow* MainWindow;
+
+    QLabel* IssueName = nullptr;
+    QLabel* IssueDescription = nullptr;
+    QLabel* IssueProject = nullptr;
+    QLabel* IssueTimeLog = nullptr;
+    QLabel* IssueLiveTime = nullptr;
+    QPushButton* btnStart = nullptr;
+    QPushButton* btnEdit = nullptr;
+    QComboBox* LiveTimeActivity = nullptr;
+
+    std::shared_ptr<App_Data::Memberships> Memberships;
+    QString Name;
+    QColor BackgroundBrush;
+    QColor ForegroundBrush;
+
+    // The root frame "IssuePanel" + id; the panel list places it in the window.
+    QFrame* Panel() const { return m_panel; }
+    void set_Panel(QFrame* panel) { m_panel = panel; }
+
+    std::shared_ptr<Quorvel::TimeEntries> TimeEntries() const { return m_timeEntries; }
+    // Stores the record and redraws the logged total, except while this issue's timer runs.
+    void set_TimeEntries(std::shared_ptr<Quorvel::TimeEntries> timeEntries);
+
+    // Seconds counted by the running timer; 0 while idle.
+    qint64 Seconds() const;
+    bool Running() const { return m_running; }
+
+    // Client and main-window event handlers; each keeps only what concerns this panel.
+    void SetTimeEntries(const Quorvel::TimeEntriesEventArgs& args);
+    void SetMemberships(const MembershipsEventArgs& args);
+    void SetProperties(const IssueEventArgs& args);
+    void EnablePanel(const IssueEventArgs& args);
+
+    // Brings the panel up to date with a newer copy of its issue from a list refresh.
+    void UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer);
+
+    // The start/stop toggle; the tray and the panel list call it as the button does.
+    void BtnStart_Click();
+    // Opens the issue's edit dialog; filled in by the editing flow.
+    void BtnEdit_Click();
+
+    // Stops a running timer without booking it and returns its entry, for the way out of the
+    // program, which records it as pending. Returns false when no timer runs.
+    bool TakeRunningEntryForExit(int& activityId, qint64& seconds);
+
+    // The clock's period: one second, shortened by tests that need long runs.
+    static std::chrono::milliseconds ClockPeriod();
+    static void SetClockPeriod(std::chrono::milliseconds period);
+
+    // Rebuilds the info line ("priority, id, project, status, tracker").
+    static QString InfoLine(const App_Data::Issue& issue, bool trimTracker);
+
+private:
+    struct ClockRun;
+
+    void CreateDynamicBlock();
+    void StartBranch();
+    void StopBranch();
+    void StartClock(std::shared_ptr<ClockRun> run);
+    void ShowLiveTime(const std::shared_ptr<ClockRun>& run, qint64 seconds);
+    void ShowTimeLog();
+    // Ends the clock of the current run and returns its counted seconds.
+    qint64 EndRun();
+    void SetStartButtonLook(bool running);
+    void UpdateStartAvailability();
+    App_Data::Redmine& Client() const;
+
+    QPointer<QFrame> m_panel;
+    std::shared_ptr<Quorvel::TimeEntries> m_timeEntries;
+    bool m_running = false;
+    bool m_enabledByOthers = true;
+    std::shared_ptr<ClockRun> m_run;
+    std::unique_ptr<QThread> m_clockThread;
+};
+
+} // namespace Quorvel::App_Data

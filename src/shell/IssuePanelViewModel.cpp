@@ -1,0 +1,165 @@
+#include "shell/IssuePanelViewModel.h"
+
+#include "records/Issue.h"
+#include "shell/IssuePanel.h"
+#include "shell/MainWindow.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QSet>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace Quorvel::App_Data {
+
+IssuePanelViewModel::IssuePanelViewModel(Quorvel::MainWindow* mainWindow)
+    : MainWindow(mainWindow)
+    , m_booker(mainWindow)
+{
+    SetProperty(m_issuePanels, PanelList(), QStringLiteral("IssuePanels"));
+}
+
+IssuePanelViewModel::~IssuePanelViewModel()
+{
+    // Panels go before the bookings they may still have under way are waited for.
+    m_issuePanels.clear();
+}
+
+void IssuePanelViewModel::set_IssuePanels(const PanelList& panels)
+{
+    SetProperty(m_issuePanels, panels, QStringLiteral("IssuePanels"));
+}
+
+int IssuePanelViewModel::IndexOf(const QString& name) const
+{
+    for (int i = 0; i < m_issuePanels.size(); ++i) {
+        if (m_issuePanels.at(i)->Name == name)
+            return i;
+    }
+    return -1;
+}
+
+IssuePanel* IssuePanelViewModel::FindPanel(int issueId) const
+{
+    const int index = IndexOf(QString::number(issueId));
+    return index < 0 ? nullptr : m_issuePanels.at(index).get();
+}
+
+void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<App_Data::Issue>>& issues)
+{
+    // Pass 1: update and add, in list order.
+    QSet<QString> listed;
+    listed.reserve(issues.size());
+    for (const auto& issue : issues) {
+        if (!issue)
+            continue;
+        const QString name = QString::number(issue->id);
+        listed.insert(name);
+        const int index = IndexOf(name);
+        if (index >= 0) {
+            m_issuePanels.at(index)->UpdateIssue(issue);
+            continue;
+        }
+        std::shared_ptr<IssuePanel> panel;
+        try {
+            panel = std::make_shared<IssuePanel>(MainWindow, issue);
+        } catch (const IssuePanel::NoProjectError&) {
+            // Its project is beyond the loaded page of projects: no panel, the others go on.
+            continue;
+        }
+        m_issuePanels.append(panel);
+        emit PanelInserted(int(m_issuePanels.size()) - 1, panel.get());
+    }
+
+    // Pass 2: collect the names of panels whose issue left the list.
+    QStringList leaving;
+    for (const auto& panel : m_issuePanels) {
+        if (!listed.contains(panel->Name))
+            leaving.append(panel->Name);
+    }
+
+    // Pass 3: remove them; a running timer is stopped and booked first. The booking takes its
+    // values at the stop, so there is nothing to wait for.
+    for (const QString& name : leaving) {
+        const int index = IndexOf(name);
+        if (index < 0)
+            continue;
+        std::shared_ptr<IssuePanel> panel = m_issuePanels.at(index);
+        if (QString::number(MainWindow->RunningIssue()) == panel->Name)
+            panel->BtnStart_Click();
+        m_issuePanels.removeAt(index);
+        emit PanelRemoved(index, panel.get());
+    }
+
+    // Pass 4: order as the list.
+    int position = 0;
+    QSet<QString> placed;
+    for (const auto& issue : issues) {
+        if (!issue)
+            continue;
+        const QString name = QString::number(issue->id);
+        if (placed.contains(name))
+            continue;
+        placed.insert(name);
+        const int index = IndexOf(name);
+        if (index < 0)
+            continue;
+        if (index != position) {
+            m_issuePanels.move(index, position);
+            emit PanelMoved(index, position);
+        }
+        ++position;
+    }
+}
+
+void IssuePanelViewModel::ShowIn(QWidget* container)
+{
+    m_container = container;
+    m_layout = qobject_cast<QVBoxLayout*>(container->layout());
+    if (!m_layout) {
+        delete container->layout();
+        m_layout = new QVBoxLayout(container);
+    }
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->setAlignment(Qt::AlignTop);
+    for (const auto& panel : m_issuePanels)
+        m_layout->addWidget(panel->Panel());
+
+    connect(this, &IssuePanelViewModel::PanelInserted, this, [this](int index, IssuePanel* panel) {
+        if (m_container)
+            m_layout->insertWidget(index, panel->Panel());
+    });
+    connect(this, &IssuePanelViewModel::PanelRemoved, this, [this](int, IssuePanel* panel) {
+        if (m_container && panel->Panel())
+            m_layout->removeWidget(panel->Panel());
+    });
+    connect(this, &IssuePanelViewModel::PanelMoved, this, [this](int from, int to) {
+        if (!m_container)
+            return;
+        QLayoutItem* item = m_layout->takeAt(from);
+        QWidget* widget = item ? item->widget() : nullptr;
+        delete item;
+        if (widget)
+            m_layout->insertWidget(to, widget);
+    });
+}
+
+void IssuePanelViewModel::PrepareForExit(std::chrono::milliseconds bookingWait)
+{
+    m_booker.WaitForBookings(bookingWait);
+    for (const TimeEntryBooker::Entry& entry : m_booker.EntriesInFlight())
+        m_booker.RecordPending(entry);
+
+    const int running = MainWindow->RunningIssue();
+    IssuePanel* panel = running == 0 ? nullptr : FindPanel(running);
+    TimeEntryBooker::Entry entry;
+    if (panel && panel->TakeRunningEntryForExit(entry.Activity, entry.Seconds)) {
+        entry.Issue = running;
+        const auto account = MainWindow->Account.load();
+        entry.UserID = account && account->user ? account->user->id : 0;
+        m_booker.RecordPending(entry);
+    }
+}
+
+} // namespace Quorvel::App_Data

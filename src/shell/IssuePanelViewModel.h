@@ -1,0 +1,84 @@
+#pragma once
+
+#include "shell/TimeEntryBooker.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QVBoxLayout;
+class QWidget;
+
+namespace Quorvel {
+class MainWindow;
+}
+
+namespace Quorvel::App_Data {
+
+struct Issue;
+class IssuePanel;
+
+// The main window's list of issue panels, kept in step with each new list of issues: panels of
+// issues that stay are updated in place (keeping their timer and loaded data), new issues get new
+// panels, panels of issues that left are removed (a running timer is stopped and booked first),
+// and the panels take the order of the list. Also holds the bookings of the panels' time.
+class IssuePanelViewModel : public QObject
+{
+    Q_OBJECT
+public:
+    using PanelList = QList<std::shared_ptr<IssuePanel>>;
+
+    explicit IssuePanelViewModel(Quorvel::MainWindow* mainWindow);
+    ~IssuePanelViewModel() override;
+
+    Quorvel::MainWindow* MainWindow;
+
+    const PanelList& IssuePanels() const { return m_issuePanels; }
+    void set_IssuePanels(const PanelList& panels);
+
+    // Stores the value and notifies, unless it equals what is stored; true when it changed.
+    template <class T> bool SetProperty(T& storage, const T& value, const QString& propertyName)
+    {
+        if (storage == value)
+            return false;
+        storage = value;
+        emit PropertyChanged(this, propertyName);
+        return true;
+    }
+
+    // Reconciles the panels with the list, in its order; UI thread only. An issue whose project
+    // is not among the loaded projects gets no panel, and the rest of the list is still built.
+    void AddIssues(const QList<std::shared_ptr<App_Data::Issue>>& issues);
+
+    // The first panel of that issue id, or null.
+    IssuePanel* FindPanel(int issueId) const;
+
+    // Shows the panels in this container widget, which gets a vertical layout without margins or
+    // spacing; panels added, moved and removed later follow.
+    void ShowIn(QWidget* container);
+
+    TimeEntryBooker& Booker() { return m_booker; }
+
+    // The way out of the program: lets bookings under way finish for a moment, then records a
+    // running timer's time (and a booking that has not answered) as the pending entry and saves
+    // the settings file, so that the next start books it.
+    void PrepareForExit(std::chrono::milliseconds bookingWait = std::chrono::milliseconds(3000));
+
+signals:
+    void PropertyChanged(QObject* sender, const QString& propertyName);
+    void PanelInserted(int index, IssuePanel* panel);
+    void PanelRemoved(int index, IssuePanel* panel);
+    void PanelMoved(int from, int to);
+
+private:
+    int IndexOf(const QString& name) const;
+
+    PanelList m_issuePanels;
+    QPointer<QWidget> m_container;
+    QVBoxLayout* m_layout = nullptr;
+    TimeEntryBooker m_booker;
+};
+
+} // namespace Quorvel::App_Data

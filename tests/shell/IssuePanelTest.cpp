@@ -1,0 +1,486 @@
+#include "PanelTestMain.h"
+#include "shell/LetterColorInfo.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace PanelTest;
+
+namespace {
+
+QColor TextColor(QWidget* widget)
+{
+    return widget->palette().color(QPalette::WindowText);
+}
+
+QStringList ComboItems(QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items.append(combo->itemText(i));
+    return items;
+}
+
+} // namespace
+
+// The panels' controls, their data from the server, and the list that the view model keeps in
+// step with the issues; timers and bookings are in IssueTimerTest.
+class IssuePanelTest : public QObject
+{
+    Q_OBJECT
+public:
+    IssuePanelTest(FakeRedmine& server, const QString&)
+        : m_server(server)
+    {
+    }
+
+private slots:
+    void init()
+    {
+        Connect(m_server);
+        ClearPanels();
+        m_server.Mark();
+    }
+
+    void controlsOfAPanel();
+    void lettersColourThePanel_data();
+    void lettersColourThePanel();
+    void loggedTotal();
+    void answersForOtherIssuesAreIgnored();
+    void detailsAndMembershipsOfItsOwnIssueOnly();
+    void enablePanelLeavesItsOwnIssueAlone();
+    void updateIssue();
+    void projectWithoutActivities();
+    void reconciliation_data();
+    void reconciliation();
+    void issueOfAnUnknownProjectGetsNoPanel();
+    void setPropertyNotifiesOnlyChanges();
+    void searchFromTheWindow();
+
+private:
+    FakeRedmine& m_server;
+};
+
+void IssuePanelTest::controlsOfAPanel()
+{
+    viewModel()->AddIssues(
+        { MakeIssue(42, QStringLiteral("alpha task"), QStringLiteral("the description")) });
+    IssuePanel* panel = viewModel()->FindPanel(42);
+    QVERIFY(panel);
+    QCOMPARE(panel->Name, QStringLiteral("42"));
+
+    QFrame* frame = panel->Panel();
+    QCOMPARE(frame->objectName(), QStringLiteral("IssuePanel42"));
+    QVERIFY(window()->DynamicContainer->isAncestorOf(frame));
+    QCOMPARE(frame->height(), 155 + 3 + 3);
+
+    struct Expected
+    {
+        QWidget* widget;
+        const char* name;
+        int width;
+        int height; // 0: not fixed
+    };
+    const Expected controls[] = {
+        { panel->IssueName, "IssueName42", 0, 20 },
+        { panel->IssueDescription, "IssueDescription42", 0, 50 },
+        { panel->IssueProject, "IssueProject42", 0, 20 },
+        { panel->IssueTimeLog, "IssueTimeLog42", 45, 0 },
+        { panel->IssueLiveTime, "IssueLiveTime42", 70, 0 },
+        { panel->btnStart, "btnStart42", 80, 0 },
+        { panel->btnEdit, "btnEdit42", 80, 0 },
+        { panel->LiveTimeActivity, "LiveTimeActivity42", 120, 0 },
+    };
+    for (const Expected& control : controls) {
+        QCOMPARE(control.widget->objectName(), QString::fromLatin1(control.name));
+        QVERIFY2(frame->isAncestorOf(control.widget), control.name);
+        if (control.width) {
+            QCOMPARE(control.widget->minimumWidth(), control.width);
+            QCOMPARE(control.widget->maximumWidth(), control.width);
+        }
+        if (control.height)
+            QCOMPARE(control.widget->maximumHeight(), control.height);
+    }
+
+    QCOMPARE(panel->IssueName->text(), QStringLiteral("alpha task"));
+    QVERIFY(panel->IssueName->toolTip().contains(QStringLiteral("alpha task")));
+    QVERIFY(panel->IssueName->toolTip().contains(QStringLiteral("font-size:14px")));
+    QCOMPARE(panel->IssueDescription->text(), QStringLiteral("the description"));
+    QVERIFY(panel->IssueDescription->toolTip().contains(QStringLiteral("the description")));
+    QCOMPARE(panel->IssueProject->text(), QStringLiteral("Normal, 42, Web, New, Support"));
+    QCOMPARE(panel->IssueProject->font().pixelSize(), 12);
+    QCOMPARE(panel->IssueProject->font().weight(), QFont::Bold);
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:00"));
+    QCOMPARE(panel->IssueLiveTime->text(), QStringLiteral("00:00"));
+    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
+    QCOMPARE(panel->btnEdit->text(), QStringLiteral("Edit"));
+    QCOMPARE(ComboItems(panel->LiveTimeActivity), (QStringList { "Design", "Development" }));
+    QCOMPARE(panel->LiveTimeActivity->currentIndex(), 0);
+    QVERIFY(panel->btnStart->isEnabled());
+
+    // Title row: subject, live time, logged total; the buttons below: Edit, activity, Start.
+    // The subject is 280 wide where there is room and gives way where there is not.
+    frame->resize(600, frame->height());
+    frame->layout()->setGeometry(frame->contentsRect());
+    QCOMPARE(panel->IssueName->width(), 280);
+    QCOMPARE(panel->IssueDescription->width(), 420);
+    QCOMPARE(panel->IssueProject->width(), 420);
+    QVERIFY(panel->IssueName->geometry().right() < panel->IssueLiveTime->geometry().left());
+    QVERIFY(panel->IssueLiveTime->geometry().right() < panel->IssueTimeLog->geometry().left());
+    QVERIFY(panel->btnEdit->geometry().right() < panel->LiveTimeActivity->geometry().left());
+    QVERIFY(panel->LiveTimeActivity->geometry().right() < panel->btnStart->geometry().left());
+    QVERIFY(panel->IssueProject->geometry().top() > panel->IssueName->geometry().bottom());
+    QVERIFY(panel->IssueDescription->geometry().top() > panel->IssueProject->geometry().bottom());
+    QVERIFY(panel->btnStart->geometry().top() > panel->IssueDescription->geometry().bottom());
+    frame->resize(438, frame->height());
+    frame->layout()->setGeometry(frame->contentsRect());
+    QVERIFY(panel->IssueName->geometry().right() < panel->IssueLiveTime->geometry().left());
+    QVERIFY(panel->IssueLiveTime->geometry().right() < panel->IssueTimeLog->geometry().left());
+    QCOMPARE(frame->width(), 438);
+    QVERIFY(panel->btnStart->geometry().right() <= frame->contentsRect().right());
+    QVERIFY(panel->IssueDescription->geometry().right() <= frame->contentsRect().right());
+
+    // Drawn block: the letter background inside a grey outline, the blue list outside it.
+    const QImage image = frame->grab().toImage();
+    QCOMPARE(image.pixelColor(frame->width() / 2, 3 + 5).name(), QStringLiteral("#ecf1fd"));
+    QCOMPARE(image.pixelColor(frame->width() / 2, 3).name(), QStringLiteral("#808080"));
+}
+
+void IssuePanelTest::lettersColourThePanel_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("shownSubject");
+    QTest::addColumn<QString>("shownDescription");
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("foreground");
+    QTest::newRow("lower-case a") << "alpha"
+                                  << "d"
+                                  << "alpha"
+                                  << "d"
+                                  << "#ECF1FD"
+                                  << "#1A2C4F";
+    QTest::newRow("leading blanks") << "   beta "
+                                    << "  text  "
+                                    << "beta"
+                                    << "text"
+                                    << "#FFFBEC"
+                                    << "#4A3C00";
+    QTest::newRow("digit") << "7 dwarfs"
+                           << "d"
+                           << "7 dwarfs"
+                           << "d"
+                           << "#FFFFFF"
+                           << "#000000";
+    QTest::newRow("empty subject") << ""
+                                   << "d"
+                                   << ""
+                                   << "d"
+                                   << "#FFFFFF"
+                                   << "#000000";
+    QTest::newRow("blank subject") << "   "
+                                   << "d"
+                                   << ""
+                                   << "d"
+                                   << "#FFFFFF"
+                                   << "#000000";
+    QTest::newRow("no subject, no description") << QString() << QString() << ""
+                                                << ""
+                                                << "#FFFFFF"
+                                                << "#000000";
+}
+
+void IssuePanelTest::lettersColourThePanel()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, description);
+    QFETCH(QString, shownSubject);
+    QFETCH(QString, shownDescription);
+    QFETCH(QString, background);
+    QFETCH(QString, foreground);
+
+    viewModel()->AddIssues({ MakeIssue(50, subject, description) });
+    IssuePanel* panel = viewModel()->FindPanel(50);
+    QVERIFY(panel);
+    QCOMPARE(panel->IssueName->text(), shownSubject);
+    QCOMPARE(panel->IssueDescription->text(), shownDescription);
+    QCOMPARE(LetterColorInfo::ToHex(panel->BackgroundBrush), background);
+    QCOMPARE(LetterColorInfo::ToHex(panel->ForegroundBrush), foreground);
+    for (QWidget* text : { static_cast<QWidget*>(panel->IssueName),
+             static_cast<QWidget*>(panel->IssueDescription), static_cast<QWidget*>(panel->IssueProject),
+             static_cast<QWidget*>(panel->IssueTimeLog), static_cast<QWidget*>(panel->IssueLiveTime) })
+        QCOMPARE(LetterColorInfo::ToHex(TextColor(text)), foreground);
+    const QImage image = panel->Panel()->grab().toImage();
+    QCOMPARE(LetterColorInfo::ToHex(image.pixelColor(panel->Panel()->width() / 2, 3 + 5)), background);
+}
+
+void IssuePanelTest::loggedTotal()
+{
+    m_server.SetLoggedHours(61, { 0.25, 0.5 });
+    m_server.SetLoggedHours(62, { 25.5 });
+    m_server.SetLoggedHours(63, { 4.35 });
+    viewModel()->AddIssues({ MakeIssue(61, "a"), MakeIssue(62, "b"), MakeIssue(63, "c") });
+    QTRY_COMPARE(viewModel()->FindPanel(61)->IssueTimeLog->text(), QStringLiteral("00:45"));
+    // A day and more shows all its hours.
+    QTRY_COMPARE(viewModel()->FindPanel(62)->IssueTimeLog->text(), QStringLiteral("25:30"));
+    QTRY_COMPARE(viewModel()->FindPanel(63)->IssueTimeLog->text(), QStringLiteral("04:20"));
+}
+
+void IssuePanelTest::answersForOtherIssuesAreIgnored()
+{
+    viewModel()->AddIssues({ MakeIssue(64, "a") });
+    IssuePanel* panel = viewModel()->FindPanel(64);
+    QTRY_VERIFY(m_server.TimeEntryReads(64) >= 1);
+    QTest::qWait(50);
+    const auto before = panel->TimeEntries();
+
+    // An answer for another issue, raised as the client does from a worker thread.
+    TimeEntriesEventArgs other;
+    other.IssueId = 65;
+    other.TimeEntries = std::make_shared<Quorvel::TimeEntries>();
+    auto entry = std::make_shared<Quorvel::TimeEntry>();
+    entry->hours = 3;
+    other.TimeEntries->time_entries = QList<std::shared_ptr<Quorvel::TimeEntry>> { entry };
+    QThread* thread
+        = QThread::create([&other] { window()->Redmine().GetTimeEntriesLoaded.raise(nullptr, other); });
+    thread->start();
+    thread->wait();
+    delete thread;
+    QTest::qWait(50);
+    QCOMPARE(panel->TimeEntries(), before);
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:00"));
+
+    // The same answer for this issue, from a worker thread, reaches the panel on the UI thread.
+    other.IssueId = 64;
+    thread = QThread::create([&other] { window()->Redmine().GetTimeEntriesLoaded.raise(nullptr, other); });
+    thread->start();
+    thread->wait();
+    delete thread;
+    QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("03:00"));
+    QCOMPARE(panel->TimeEntries(), other.TimeEntries);
+}
+
+void IssuePanelTest::detailsAndMembershipsOfItsOwnIssueOnly()
+{
+    viewModel()->AddIssues({ MakeIssue(66, "a") });
+    IssuePanel* panel = viewModel()->FindPanel(66);
+    QTRY_VERIFY(panel->Issue->allowed_statuses.has_value());
+    QCOMPARE(panel->Issue->allowed_statuses->size(), 2);
+    QVERIFY(panel->Issue->watchers.has_value());
+    // Nothing else of the fetched issue is taken.
+    QCOMPARE(panel->Issue->subject, QStringLiteral("a"));
+    QTRY_VERIFY(panel->Memberships && panel->Memberships->memberships.has_value());
+
+    const auto memberships = panel->Memberships;
+    MembershipsEventArgs elsewhere;
+    elsewhere.ProjectId = EmptyProject;
+    elsewhere.Memberships = std::make_shared<Memberships>();
+    window()->Redmine().GetMembershipsLoaded.raise(nullptr, elsewhere);
+    QCOMPARE(panel->Memberships, memberships);
+
+    IssueEventArgs otherIssue;
+    otherIssue.Issue = MakeIssue(67, "x");
+    otherIssue.Issue->allowed_statuses = QList<std::shared_ptr<AllowedStatus>> {};
+    window()->Redmine().GetIssueLoaded.raise(nullptr, otherIssue);
+    QCOMPARE(panel->Issue->allowed_statuses->size(), 2);
+}
+
+void IssuePanelTest::enablePanelLeavesItsOwnIssueAlone()
+{
+    viewModel()->AddIssues({ MakeIssue(71, "a"), MakeIssue(72, "b") });
+    IssuePanel* own = viewModel()->FindPanel(71);
+    IssuePanel* other = viewModel()->FindPanel(72);
+
+    window()->OnEnablePanel(false, 71);
+    QVERIFY(own->btnStart->isEnabled());
+    QVERIFY(own->LiveTimeActivity->isEnabled());
+    QVERIFY(!other->btnStart->isEnabled());
+    QVERIFY(!other->LiveTimeActivity->isEnabled());
+    QVERIFY(!window()->eSearch->isEnabled());
+
+    window()->OnEnablePanel(true, 71);
+    QVERIFY(other->btnStart->isEnabled());
+    QVERIFY(other->LiveTimeActivity->isEnabled());
+    QVERIFY(window()->eSearch->isEnabled());
+}
+
+void IssuePanelTest::updateIssue()
+{
+    viewModel()->AddIssues({ MakeIssue(81, "first", "old text") });
+    IssuePanel* panel = viewModel()->FindPanel(81);
+    const QString tip = panel->IssueName->toolTip();
+    QTRY_VERIFY(m_server.TimeEntryReads(81) >= 1);
+    const int reads = m_server.TimeEntryReads(81);
+
+    // Only the tracker changed: the line stays as it was, the time entries are read again.
+    auto newer = MakeIssue(81, "first", "old text");
+    newer->tracker->name = QStringLiteral("Bug");
+    viewModel()->AddIssues({ newer });
+    QCOMPARE(viewModel()->FindPanel(81), panel);
+    QCOMPARE(panel->IssueProject->text(), QStringLiteral("Normal, 81, Web, New, Support"));
+    QTRY_COMPARE(m_server.TimeEntryReads(81), reads + 1);
+
+    // A new status rewrites the whole line, the tracker included; texts are taken trimmed.
+    newer = MakeIssue(81, "  second ", "new text  ", WebProject, QStringLiteral(" In Progress "));
+    newer->tracker->name = QStringLiteral("Bug ");
+    viewModel()->AddIssues({ newer });
+    QCOMPARE(panel->IssueProject->text(), QStringLiteral("Normal, 81, Web, In Progress, Bug "));
+    QCOMPARE(panel->IssueName->text(), QStringLiteral("second"));
+    QCOMPARE(panel->Issue->subject, QStringLiteral("second"));
+    QCOMPARE(panel->IssueDescription->text(), QStringLiteral("new text"));
+    // Tooltips and colours keep what they got when the panel was built.
+    QCOMPARE(panel->IssueName->toolTip(), tip);
+    QCOMPARE(LetterColorInfo::ToHex(panel->BackgroundBrush), QStringLiteral("#FAD9EB"));
+}
+
+void IssuePanelTest::projectWithoutActivities()
+{
+    viewModel()->AddIssues({ MakeIssue(91, "a", "", EmptyProject), MakeIssue(92, "b") });
+    IssuePanel* panel = viewModel()->FindPanel(91);
+    QCOMPARE(panel->LiveTimeActivity->count(), 0);
+    QVERIFY(!panel->btnStart->isEnabled());
+    QVERIFY(!panel->btnStart->toolTip().isEmpty());
+
+    // The tray reaches the toggle directly: still no timer.
+    panel->BtnStart_Click();
+    QVERIFY(!panel->Running());
+    QCOMPARE(window()->RunningIssue(), 0);
+
+    // Another timer starting and stopping does not turn it on.
+    window()->OnEnablePanel(false, 92);
+    window()->OnEnablePanel(true, 92);
+    QVERIFY(!panel->btnStart->isEnabled());
+    QVERIFY(panel->LiveTimeActivity->isEnabled());
+}
+
+void IssuePanelTest::reconciliation_data()
+{
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("list");
+    QTest::addColumn<QList<int>>("after");
+    QTest::newRow("from nothing") << QList<int> {} << QList<int> { 7, 3, 9 } << QList<int> { 7, 3, 9 };
+    QTest::newRow("one leaves, order changes")
+        << QList<int> { 7, 3, 9 } << QList<int> { 9, 7 } << QList<int> { 9, 7 };
+    QTest::newRow("one joins at the end")
+        << QList<int> { 7, 3 } << QList<int> { 3, 7, 5 } << QList<int> { 3, 7, 5 };
+    QTest::newRow("the same id twice") << QList<int> {} << QList<int> { 7, 7 } << QList<int> { 7 };
+    QTest::newRow("twice among others")
+        << QList<int> { 3 } << QList<int> { 7, 3, 7, 9 } << QList<int> { 7, 3, 9 };
+    QTest::newRow("reversed") << QList<int> { 1, 2, 3, 4 } << QList<int> { 4, 3, 2, 1 }
+                              << QList<int> { 4, 3, 2, 1 };
+    QTest::newRow("everything leaves") << QList<int> { 1, 2 } << QList<int> {} << QList<int> {};
+    QTest::newRow("unchanged") << QList<int> { 1, 2 } << QList<int> { 1, 2 } << QList<int> { 1, 2 };
+}
+
+void IssuePanelTest::reconciliation()
+{
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, list);
+    QFETCH(QList<int>, after);
+
+    viewModel()->AddIssues(IssuesOf(before));
+    QCOMPARE(PanelIds(), before);
+    QHash<int, IssuePanel*> kept;
+    for (int id : before)
+        kept.insert(id, viewModel()->FindPanel(id));
+
+    viewModel()->AddIssues(IssuesOf(list));
+    QCOMPARE(PanelIds(), after);
+    QCOMPARE(ShownIds(), after);
+    // Panels of issues that stay are the same objects, with their controls.
+    for (int id : after) {
+        if (kept.contains(id))
+            QCOMPARE(viewModel()->FindPanel(id), kept.value(id));
+    }
+}
+
+void IssuePanelTest::issueOfAnUnknownProjectGetsNoPanel()
+{
+    QList<std::shared_ptr<Issue>> issues { MakeIssue(7, "a"), MakeIssue(66, "b", "", 99), MakeIssue(3, "c") };
+    auto withoutProject = MakeIssue(67, "d");
+    withoutProject->project.reset();
+    issues.append(withoutProject);
+    viewModel()->AddIssues(issues);
+    QCOMPARE(PanelIds(), (QList<int> { 7, 3 }));
+    QCOMPARE(ShownIds(), (QList<int> { 7, 3 }));
+}
+
+void IssuePanelTest::setPropertyNotifiesOnlyChanges()
+{
+    QSignalSpy spy(viewModel(), &IssuePanelViewModel::PropertyChanged);
+    int storage = 4;
+    QVERIFY(!viewModel()->SetProperty(storage, 4, QStringLiteral("Value")));
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(viewModel()->SetProperty(storage, 5, QStringLiteral("Value")));
+    QCOMPARE(storage, 5);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<QObject*>(), viewModel());
+    QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("Value"));
+
+    viewModel()->set_IssuePanels(viewModel()->IssuePanels());
+    QCOMPARE(spy.count(), 1);
+}
+
+void IssuePanelTest::searchFromTheWindow()
+{
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    window()->ChangeSettings([](Settings& settings) {
+        settings.ShowAllIssues = true;
+        settings.ShowWatcher = false;
+    });
+    auto issues = std::make_shared<Issues>();
+    issues->issues = QList<std::shared_ptr<Issue>> {
+        MakeIssue(123, "Quarterly Report"),
+        MakeIssue(7, "Fix login", "fails after 12 tries"),
+        MakeIssue(40, "coffee"),
+    };
+    window()->Issues.store(issues);
+
+    // Before anything was typed, Enter shows the whole source and ends at "Ready".
+    QLineEdit* box = window()->eSearch;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 }));
+    QCOMPARE(window()->StatusPanel->text(), QStringLiteral("Ready"));
+
+    QTest::keyClicks(box, QStringLiteral(" 12 "));
+    QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 })); // typing alone builds nothing
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(PanelIds(), (QList<int> { 123, 7 }));
+    QCOMPARE(box->text(), QStringLiteral(" 12 ")); // Enter does not reach the box
+
+    box->setText(QStringLiteral("REPORT"));
+    QTest::mouseClick(window()->btnSearch, Qt::LeftButton);
+    QCOMPARE(PanelIds(), (QList<int> { 123 }));
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 }));
+    QCOMPARE(window()->StatusPanel->text(), QStringLiteral("Ready"));
+
+    box->setText(QStringLiteral("zebra"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(PanelIds(), QList<int> {});
+
+    // The refresh of the all-issues list keeps the search: the list shows its result.
+    box->setText(QStringLiteral("coffee"));
+    IssuesEventArgs refreshed;
+    refreshed.Issues = issues;
+    window()->Redmine().GetIssuesLoaded.raise(nullptr, refreshed);
+    QTRY_COMPARE(PanelIds(), (QList<int> { 40 }));
+
+    box->clear();
+    window()->hide();
+}
+
+int main(int argc, char** argv)
+{
+    return RunWithMainWindow<IssuePanelTest>(argc, argv);
+}
+
+#include "IssuePanelTest.moc"

@@ -1,0 +1,278 @@
+// Timing work on an issue against the real Redmine of this test run: the booked entry as the
+// server stores it, a short run that books nothing, and a booking that fails while the server
+// is out of reach and is booked exactly once when it is back.
+
+#include "records/SettingsSerializerContext.h"
+#include "redmine/Redmine.h"
+#include "shell/IssuePanel.h"
+#include "shell/IssuePanelViewModel.h"
+#include "shell/MainWindow.h"
+#include "shell/MessageDialog.h"
+#include "shell/SettingsStore.h"
+#include "shell/TimeEntryBooker.h"
+#include "support/RedmineServerInfo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using Quorvel::MainWindow;
+using Quorvel::SettingsStore;
+using Quorvel::App_Data::IssuePanel;
+using Quorvel::App_Data::Settings;
+
+namespace {
+
+struct Reply
+{
+    int status = 0;
+    QJsonObject json;
+};
+
+// One request of the test itself, outside the system under test.
+Reply Request(const QByteArray& method, const QString& url, const QString& key, const QJsonObject& body = {})
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request { QUrl(url) };
+    request.setRawHeader("X-Redmine-API-Key", key.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setTransferTimeout(30000);
+    QNetworkReply* reply = network.sendCustomRequest(
+        request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    Reply result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.json = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return result;
+}
+
+void CloseNotices()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<MessageDialog*>(widget))
+            dialog->close();
+    }
+}
+
+bool NoticeShown(const QString& title)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<MessageDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->windowTitle() == title)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class IssueTimerRedmineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void stopBooksTheCountedTimeOnTheServer();
+    void failedBookingIsBookedOnceWhenTheServerIsBack();
+
+private:
+    QJsonObject Admin() const { return m_info.json()["users"]["admin"].toObject(); }
+    QJsonObject WebProject() const;
+    int CreateIssue();
+    QJsonArray TimeEntries(int issueId);
+    // A main window signed in as the admin, showing all issues, with the panel of the issue.
+    IssuePanel* PanelOf(int issueId);
+
+    Quorvel::Testing::RedmineServerInfo m_info;
+    std::unique_ptr<QTemporaryDir> m_home;
+    QByteArray m_oldHome;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void IssueTimerRedmineTest::initTestCase()
+{
+    m_info = Quorvel::Testing::RedmineServerInfo::load();
+    QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
+    Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(30));
+    // Runs of a few minutes are counted in a second.
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+}
+
+void IssueTimerRedmineTest::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+}
+
+void IssueTimerRedmineTest::cleanup()
+{
+    CloseNotices();
+    m_window.reset();
+    qputenv("HOME", m_oldHome);
+    m_home.reset();
+}
+
+QJsonObject IssueTimerRedmineTest::WebProject() const
+{
+    for (const QJsonValue value : m_info.json()["projects"].toArray())
+        if (value.toObject()["identifier"].toString() == QLatin1String("web"))
+            return value.toObject();
+    return {};
+}
+
+int IssueTimerRedmineTest::CreateIssue()
+{
+    QJsonObject issue {
+        { "project_id", WebProject()["id"].toInt() },
+        { "subject",
+            QStringLiteral("Timed work %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)) },
+    };
+    const Reply reply = Request("POST", m_info.string("url") + QStringLiteral("/issues.json"),
+        Admin()["api_key"].toString(), QJsonObject { { "issue", issue } });
+    if (reply.status != 201)
+        qWarning() << "creating an issue gave" << reply.status << reply.json;
+    return reply.json["issue"]["id"].toInt();
+}
+
+QJsonArray IssueTimerRedmineTest::TimeEntries(int issueId)
+{
+    const Reply reply = Request("GET",
+        m_info.string("url") + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
+        Admin()["api_key"].toString());
+    return reply.json["time_entries"].toArray();
+}
+
+IssuePanel* IssueTimerRedmineTest::PanelOf(int issueId)
+{
+    Settings settings;
+    settings.RedmineUrl = m_info.string("url");
+    settings.ApiKey = Admin()["api_key"].toString();
+    settings.ShowAllIssues = true;
+    settings.IssueTime = std::make_shared<Quorvel::Timer>();
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(m_home->path()));
+    if (!store.Save(settings))
+        return nullptr;
+    m_window = std::make_unique<MainWindow>(nullptr);
+    // The start-up chain builds the list: account, projects, all issues, panels.
+    static_cast<void>(
+        QTest::qWaitFor([&] { return m_window->IssuePanelViewModel->FindPanel(issueId) != nullptr; }, 30000));
+    return m_window->IssuePanelViewModel->FindPanel(issueId);
+}
+
+void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
+{
+    const int issueId = CreateIssue();
+    QVERIFY(issueId > 0);
+    IssuePanel* panel = PanelOf(issueId);
+    QVERIFY(panel);
+    const int development = m_info.json()["activities"]["Development"].toInt();
+    const int index = panel->LiveTimeActivity->findText(QStringLiteral("Development"));
+    QVERIFY(index >= 0);
+    panel->LiveTimeActivity->setCurrentIndex(index);
+
+    QTest::mouseClick(panel->btnStart, Qt::LeftButton);
+    QCOMPARE(panel->btnStart->text(), QStringLiteral("Stop"));
+    QCOMPARE(m_window->RunningIssue(), issueId);
+    QVERIFY(!m_window->eSearch->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    QTest::mouseClick(panel->btnStart, Qt::LeftButton);
+    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
+    QVERIFY(m_window->eSearch->isEnabled());
+    QVERIFY(m_window->IssuePanelViewModel->Booker().WaitForBookings(std::chrono::seconds(30)));
+
+    // Two whole minutes, for the chosen activity and the signed-in user.
+    QJsonArray entries = TimeEntries(issueId);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first()["hours"].toDouble(), 0.03);
+    QCOMPARE(entries.first()["activity"]["id"].toInt(), development);
+    QCOMPARE(entries.first()["user"]["id"].toInt(), Admin()["id"].toInt());
+    QCOMPARE(entries.first()["comments"].toString(), QString());
+    QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);
+    // The total is loaded again: 0.03 h is a minute and a fraction.
+    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("00:01"), 10000);
+
+    // A short run books nothing.
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(1000));
+    panel->BtnStart_Click();
+    QTest::qWait(200);
+    panel->BtnStart_Click();
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    QVERIFY(m_window->IssuePanelViewModel->Booker().WaitForBookings(std::chrono::seconds(30)));
+    QTest::qWait(500);
+    QCOMPARE(TimeEntries(issueId).size(), 1);
+    QVERIFY(!NoticeShown(QStringLiteral("Save")));
+}
+
+void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
+{
+    const int issueId = CreateIssue();
+    QVERIFY(issueId > 0);
+    IssuePanel* panel = PanelOf(issueId);
+    QVERIFY(panel);
+    const int design = m_info.json()["activities"]["Design"].toInt();
+    panel->LiveTimeActivity->setCurrentIndex(panel->LiveTimeActivity->findText(QStringLiteral("Design")));
+
+    panel->BtnStart_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 300, 10000);
+    // The server drops out of reach while the timer runs.
+    const QString url = m_info.string("url");
+    m_window->ChangeSettings(
+        [](Settings& settings) { settings.RedmineUrl = QStringLiteral("http://127.0.0.1:1"); });
+    panel->BtnStart_Click();
+    QVERIFY(m_window->IssuePanelViewModel->Booker().WaitForBookings(std::chrono::seconds(30)));
+    QTRY_VERIFY(NoticeShown(QStringLiteral("Save")));
+    CloseNotices();
+
+    // The counted time waits in the settings file.
+    SettingsStore store(m_window->HomeDirectory);
+    const auto saved = store.Load().settings.IssueTime;
+    QVERIFY(!saved->Submitted);
+    QCOMPARE(saved->Issue, issueId);
+    QCOMPARE(saved->Activity, design);
+    QCOMPARE(saved->UserID, Admin()["id"].toInt());
+    QVERIFY(saved->Seconds >= 300);
+    QCOMPARE(TimeEntries(issueId).size(), 0);
+
+    // Back: a start is refused, and the entry is booked, once.
+    m_window->ChangeSettings([&url](Settings& settings) { settings.RedmineUrl = url; });
+    panel->BtnStart_Click();
+    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
+    QVERIFY(NoticeShown(QStringLiteral("Notice")));
+    panel->BtnStart_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->SettingsSnapshot().IssueTime->Submitted, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 10000);
+    QTest::qWait(1000);
+    const QJsonArray entries = TimeEntries(issueId);
+    QCOMPARE(entries.size(), 1);
+    const qint64 minutes = saved->Seconds / 60;
+    QCOMPARE(entries.first()["hours"].toDouble(), double(minutes * 100 / 60) / 100.0);
+    QCOMPARE(entries.first()["activity"]["id"].toInt(), design);
+    CloseNotices();
+
+    // And the next start runs.
+    panel->BtnStart_Click();
+    QVERIFY(panel->Running());
+    m_window->IssuePanelViewModel->PrepareForExit(std::chrono::milliseconds(0));
+}
+
+QTEST_MAIN(IssueTimerRedmineTest)
+#include "IssueTimerRedmineTest.moc"

@@ -1,0 +1,458 @@
+#include "PanelTestMain.h"
+#include "records/SettingsSerializerContext.h"
+#include "shell/LetterColorInfo.h"
+#include "shell/MessageDialog.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace PanelTest;
+
+namespace {
+
+// The notice windows open at the moment, by title.
+QList<MessageDialog*> Notices(const QString& title)
+{
+    QList<MessageDialog*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<MessageDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->windowTitle() == title)
+            found.append(dialog);
+    }
+    return found;
+}
+
+void CloseNotices()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<MessageDialog*>(widget))
+            dialog->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::shared_ptr<Quorvel::Timer> PendingEntry()
+{
+    return window()->SettingsSnapshot().IssueTime;
+}
+
+QJsonObject BookedEntry(const ScriptedRequest& post)
+{
+    return QJsonDocument::fromJson(post.body).object().value(QStringLiteral("time_entry")).toObject();
+}
+
+} // namespace
+
+// Start and stop of an issue's timer, the booking of its time, the pending entry that keeps time
+// which could not be booked, and the tray's "Play" and "Stop".
+class IssueTimerTest : public QObject
+{
+    Q_OBJECT
+public:
+    IssueTimerTest(FakeRedmine& server, const QString& home)
+        : m_server(server)
+        , m_settingsFile(home + QStringLiteral("/.Quorvel/.Quorvel.json"))
+    {
+    }
+
+private slots:
+    void initTestCase() { Redmine::SetRequestTimeout(std::chrono::milliseconds(2000)); }
+    void init()
+    {
+        m_server.ResetPostReply();
+        Connect(m_server);
+        IssuePanel::SetClockPeriod(std::chrono::milliseconds(1000));
+        ClearPanels();
+        CloseNotices();
+        viewModel()->Booker().WaitForBookings(std::chrono::seconds(5));
+        m_server.Mark();
+    }
+    void cleanup()
+    {
+        ClearPanels();
+        viewModel()->Booker().WaitForBookings(std::chrono::seconds(5));
+        CloseNotices();
+    }
+
+    void startAndStopChangeTheLooks();
+    void liveTimeStartsAtTheLoggedTotal();
+    void shortRunBooksNothingAndReloadsTheTotal();
+    void stopBooksTheCountedTimeForTheChosenActivity();
+    void ticksDoNotDrift();
+    void stopResetStandsAgainstLateTicks();
+    void failedBookingIsKeptAndBookedOnceLater();
+    void refusedBookingIsReportedAndDropped();
+    void pendingEntryIsNeverPostedTwiceAtOnce();
+    void runningIssueLeavingTheListIsBookedAtOnce();
+    void panelBuiltWhileATimerRunsWaits();
+    void exitWhileRunningLeavesThePendingEntry();
+    void trayPlayAndStop();
+
+private:
+    IssuePanel* TwoPanels();
+    // The settings file as saved, read back.
+    std::shared_ptr<Quorvel::Timer> SavedPendingEntry() const;
+
+    FakeRedmine& m_server;
+    QString m_settingsFile;
+};
+
+IssuePanel* IssueTimerTest::TwoPanels()
+{
+    viewModel()->AddIssues({ MakeIssue(42, QStringLiteral("alpha")), MakeIssue(43, QStringLiteral("beta")) });
+    return viewModel()->FindPanel(42);
+}
+
+std::shared_ptr<Quorvel::Timer> IssueTimerTest::SavedPendingEntry() const
+{
+    QFile file(m_settingsFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const auto read = SettingsSerializerContext::Default().Settings.Read(file.readAll());
+    return read.ok() && read.record ? read.record->IssueTime : nullptr;
+}
+
+void IssueTimerTest::startAndStopChangeTheLooks()
+{
+    IssuePanel* panel = TwoPanels();
+    IssuePanel* other = viewModel()->FindPanel(43);
+
+    QTest::mouseClick(panel->btnStart, Qt::LeftButton);
+    QVERIFY(panel->Running());
+    QCOMPARE(panel->btnStart->text(), QStringLiteral("Stop"));
+    QCOMPARE(panel->btnStart->palette().color(QPalette::ButtonText), QColor(0xFF, 0, 0));
+    QCOMPARE(panel->btnStart->font().weight(), QFont::Bold);
+    QVERIFY(panel->btnStart->isEnabled());
+    QVERIFY(!panel->LiveTimeActivity->isEnabled());
+    QVERIFY(!other->btnStart->isEnabled());
+    QVERIFY(!other->LiveTimeActivity->isEnabled());
+    QVERIFY(!window()->eSearch->isEnabled());
+    QVERIFY(!window()->btnSearch->isEnabled());
+    QVERIFY(!window()->mnuSettings->isEnabled());
+    QCOMPARE(window()->RunningIssue(), 42);
+    QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
+    QTRY_COMPARE(panel->IssueLiveTime->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
+    QCOMPARE(panel->IssueLiveTime->font().weight(), QFont::Bold);
+
+    QTest::mouseClick(panel->btnStart, Qt::LeftButton);
+    QVERIFY(!panel->Running());
+    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
+    QCOMPARE(panel->btnStart->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
+    QCOMPARE(panel->btnStart->font().weight(), QFont::Normal);
+    QCOMPARE(panel->IssueLiveTime->text(), QStringLiteral("00:00"));
+    QCOMPARE(panel->IssueLiveTime->font().weight(), QFont::Normal);
+    QCOMPARE(LetterColorInfo::ToHex(panel->IssueLiveTime->palette().color(QPalette::WindowText)),
+        QStringLiteral("#1A2C4F"));
+    QVERIFY(panel->LiveTimeActivity->isEnabled());
+    QVERIFY(other->btnStart->isEnabled());
+    QVERIFY(other->LiveTimeActivity->isEnabled());
+    QVERIFY(window()->eSearch->isEnabled());
+    QVERIFY(window()->btnSearch->isEnabled());
+    QVERIFY(window()->mnuSettings->isEnabled());
+    QCOMPARE(window()->RunningIssue(), 0);
+    QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
+}
+
+void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()
+{
+    m_server.SetLoggedHours(42, { 1.5 });
+    IssuePanel* panel = TwoPanels();
+    QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    panel->BtnStart_Click();
+    QTRY_COMPARE(panel->IssueLiveTime->text(), QStringLiteral("01:30:01"));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueLiveTime->text(), QStringLiteral("01:30:02"), 2000);
+    QVERIFY(elapsed.elapsed() >= 900);
+    // The logged total is not redrawn while the issue runs.
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
+    panel->BtnStart_Click();
+}
+
+void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
+{
+    IssuePanel* panel = TwoPanels();
+    QTRY_VERIFY(m_server.TimeEntryReads(42) >= 1);
+    const int reads = m_server.TimeEntryReads(42);
+
+    panel->BtnStart_Click();
+    QTest::qWait(500);
+    QCOMPARE(panel->Seconds(), 1);
+    m_server.SetLoggedHours(42, { 0.5 });
+    panel->BtnStart_Click();
+    QCOMPARE(panel->Seconds(), 0);
+
+    QTRY_COMPARE(m_server.TimeEntryReads(42), reads + 1);
+    QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:30"));
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QCOMPARE(m_server.Posts().size(), 0);
+    QVERIFY(PendingEntry()->Submitted);
+    QVERIFY(Notices(QStringLiteral("Save")).isEmpty());
+}
+
+void IssueTimerTest::stopBooksTheCountedTimeForTheChosenActivity()
+{
+    IssueTimerTest::TwoPanels();
+    IssuePanel* panel = viewModel()->FindPanel(43);
+    panel->LiveTimeActivity->setCurrentIndex(1);
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    panel->BtnStart_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    panel->BtnStart_Click();
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+
+    const auto posts = m_server.Posts();
+    QCOMPARE(posts.size(), 1);
+    const QJsonObject entry = BookedEntry(posts.first());
+    QCOMPARE(entry.value(QStringLiteral("issue_id")).toInt(), 43);
+    QCOMPARE(entry.value(QStringLiteral("user_id")).toInt(), UserId);
+    QCOMPARE(entry.value(QStringLiteral("activity_id")).toInt(), DevelopmentActivity);
+    QCOMPARE(entry.value(QStringLiteral("comments")).toString(), QStringLiteral(""));
+    QCOMPARE(entry.value(QStringLiteral("hours")).toDouble(), 0.03); // two whole minutes
+    QVERIFY(PendingEntry()->Submitted);
+    // The booking reloads the total; the next run counts from zero.
+    QTRY_VERIFY(m_server.TimeEntryReads(43) >= 2);
+    QCOMPARE(panel->Seconds(), 0);
+}
+
+void IssueTimerTest::ticksDoNotDrift()
+{
+    IssuePanel* panel = TwoPanels();
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(1));
+    QElapsedTimer elapsed;
+    panel->BtnStart_Click();
+    elapsed.start();
+    QTest::qWait(1000);
+    const qint64 counted = panel->Seconds();
+    const qint64 expected = elapsed.elapsed() + 1;
+    panel->BtnStart_Click();
+    // A clock that slept a period after each tick's work would fall behind by the work and
+    // the wake-up of every tick, a tenth of a period or more; one that keeps to its schedule
+    // counts one tick per period.
+    QVERIFY2(counted >= expected - 30 && counted <= expected + 1,
+        qPrintable(QStringLiteral("counted %1, expected %2").arg(counted).arg(expected)));
+}
+
+void IssueTimerTest::stopResetStandsAgainstLateTicks()
+{
+    IssuePanel* panel = TwoPanels();
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(1));
+    panel->BtnStart_Click();
+    QTRY_VERIFY(panel->IssueLiveTime->text() != QStringLiteral("00:00"));
+    // Let ticks pile up in the event queue, then stop before they are handled.
+    QThread::msleep(30);
+    panel->BtnStart_Click();
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    QCOMPARE(panel->IssueLiveTime->text(), QStringLiteral("00:00"));
+    QCOMPARE(panel->IssueLiveTime->font().weight(), QFont::Normal);
+}
+
+void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
+{
+    IssuePanel* panel = TwoPanels();
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    panel->BtnStart_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    // The server goes away while the timer runs: nothing answers at its address.
+    const QString url = window()->SettingsSnapshot().RedmineUrl;
+    window()->ChangeSettings(
+        [](Settings& settings) { settings.RedmineUrl = QStringLiteral("http://127.0.0.1:1"); });
+    panel->BtnStart_Click();
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    window()->ChangeSettings([&url](Settings& settings) { settings.RedmineUrl = url; });
+    QCOMPARE(m_server.Posts().size(), 0);
+
+    // The counted time is the pending entry, in the record and in the file.
+    const auto pending = PendingEntry();
+    QVERIFY(!pending->Submitted);
+    QCOMPARE(pending->Issue, 42);
+    QCOMPARE(pending->UserID, UserId);
+    QCOMPARE(pending->Activity, DesignActivity);
+    QVERIFY(pending->Seconds >= 150);
+    const auto saved = SavedPendingEntry();
+    QVERIFY(saved);
+    QVERIFY(!saved->Submitted);
+    QCOMPARE(saved->Seconds, pending->Seconds);
+    QTRY_COMPARE(Notices(QStringLiteral("Save")).size(), 1);
+    QCOMPARE(Notices(QStringLiteral("Save")).first()->TextBlock()->text(),
+        QStringLiteral("Error submitting time entry"));
+    CloseNotices();
+
+    // Back, but failing: a start is refused and the retry keeps the entry.
+    m_server.SetPostReply(ScriptedReply::json(503, "{}"));
+    panel->BtnStart_Click();
+    QVERIFY(!panel->Running());
+    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
+    QCOMPARE(Notices(QStringLiteral("Notice")).size(), 1);
+    QCOMPARE(Notices(QStringLiteral("Notice")).first()->TextBlock()->text(),
+        QStringLiteral("There is pending time entry to submit"));
+    QTRY_COMPARE(m_server.Posts().size(), 1);
+    QTRY_COMPARE(Notices(QStringLiteral("Save")).size(), 1);
+    QVERIFY(!PendingEntry()->Submitted);
+    CloseNotices();
+
+    // Back up: the refused start books it, once, and settles it in the file.
+    m_server.ResetPostReply();
+    panel->BtnStart_Click();
+    QVERIFY(!panel->Running());
+    QTRY_VERIFY(PendingEntry()->Submitted);
+    QCOMPARE(m_server.Posts().size(), 2);
+    const QJsonObject booked = BookedEntry(m_server.Posts().last());
+    QCOMPARE(booked.value(QStringLiteral("issue_id")).toInt(), 42);
+    QCOMPARE(booked.value(QStringLiteral("activity_id")).toInt(), DesignActivity);
+    QTRY_VERIFY(SavedPendingEntry() && SavedPendingEntry()->Submitted);
+    QTest::qWait(100);
+    QCOMPARE(m_server.Posts().size(), 2);
+    CloseNotices();
+
+    // And the next start runs.
+    panel->BtnStart_Click();
+    QVERIFY(panel->Running());
+    panel->BtnStart_Click();
+}
+
+void IssueTimerTest::refusedBookingIsReportedAndDropped()
+{
+    IssuePanel* panel = TwoPanels();
+    m_server.SetPostReply(ScriptedReply::json(422, R"({"errors":["Activity cannot be blank"]})"));
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    panel->BtnStart_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    panel->BtnStart_Click();
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QTRY_COMPARE(Notices(QStringLiteral("Save")).size(), 1);
+    QVERIFY(PendingEntry()->Submitted);
+    CloseNotices();
+
+    // Nothing pending: the next run starts, from zero.
+    panel->BtnStart_Click();
+    QVERIFY(panel->Running());
+    QVERIFY(panel->Seconds() <= 2);
+    panel->BtnStart_Click();
+}
+
+void IssueTimerTest::pendingEntryIsNeverPostedTwiceAtOnce()
+{
+    IssuePanel* panel = TwoPanels();
+    window()->ChangeSettings([](Settings& settings) {
+        settings.IssueTime->Issue = 43;
+        settings.IssueTime->UserID = UserId;
+        settings.IssueTime->Activity = DesignActivity;
+        settings.IssueTime->Seconds = 3600;
+        settings.IssueTime->Submitted = false;
+    });
+    m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).delayed(400));
+
+    // Repeated starts, and a start-up submission of the same entry, while the first post waits.
+    panel->BtnStart_Click();
+    panel->BtnStart_Click();
+    QTRY_COMPARE(m_server.Posts().size(), 1);
+    QCOMPARE(viewModel()->Booker().PostPendingEntry(false), TimeEntryBooker::Outcome::AlreadyPosting);
+    panel->BtnStart_Click();
+    QTRY_VERIFY(PendingEntry()->Submitted);
+    QTest::qWait(200);
+    QCOMPARE(m_server.Posts().size(), 1);
+    QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("hours")).toDouble(), 1.0);
+    QVERIFY(!panel->Running());
+}
+
+void IssueTimerTest::runningIssueLeavingTheListIsBookedAtOnce()
+{
+    IssuePanel* panel = TwoPanels();
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    panel->BtnStart_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    viewModel()->AddIssues({ MakeIssue(43, QStringLiteral("beta")) });
+    QVERIFY2(elapsed.elapsed() < 500, "the list waits for the booking");
+    QCOMPARE(PanelIds(), QList<int> { 43 });
+    QCOMPARE(window()->RunningIssue(), 0);
+    QVERIFY(window()->eSearch->isEnabled());
+    QVERIFY(window()->mnuSettings->isEnabled());
+    QVERIFY(viewModel()->FindPanel(43)->btnStart->isEnabled());
+
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QCOMPARE(m_server.Posts().size(), 1);
+    QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("issue_id")).toInt(), 42);
+    QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("hours")).toDouble(), 0.03);
+}
+
+void IssueTimerTest::panelBuiltWhileATimerRunsWaits()
+{
+    IssuePanel* panel = TwoPanels();
+    panel->BtnStart_Click();
+    viewModel()->AddIssues({ MakeIssue(42, "alpha"), MakeIssue(43, "beta"), MakeIssue(44, "gamma") });
+    IssuePanel* late = viewModel()->FindPanel(44);
+    QVERIFY(!late->btnStart->isEnabled());
+    QVERIFY(!late->LiveTimeActivity->isEnabled());
+    panel->BtnStart_Click();
+    QVERIFY(late->btnStart->isEnabled());
+    QVERIFY(late->LiveTimeActivity->isEnabled());
+}
+
+void IssueTimerTest::exitWhileRunningLeavesThePendingEntry()
+{
+    IssueTimerTest::TwoPanels();
+    IssuePanel* panel = viewModel()->FindPanel(43);
+    panel->LiveTimeActivity->setCurrentIndex(1);
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    panel->BtnStart_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 200, 10000);
+
+    viewModel()->PrepareForExit();
+    QVERIFY(!panel->Running());
+    const auto saved = SavedPendingEntry();
+    QVERIFY(saved);
+    QVERIFY(!saved->Submitted);
+    QCOMPARE(saved->Issue, 43);
+    QCOMPARE(saved->UserID, UserId);
+    QCOMPARE(saved->Activity, DevelopmentActivity);
+    QVERIFY(saved->Seconds >= 200);
+    QCOMPARE(m_server.Posts().size(), 0);
+
+    // The program would end here; this test puts the panel back to rest.
+    panel->BtnStart_Click();
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+}
+
+void IssueTimerTest::trayPlayAndStop()
+{
+    IssuePanel* panel = TwoPanels();
+    window()->ChangeSettings([](Settings& settings) { settings.LastIssue = 0; });
+    app()->OnPlay();
+    QVERIFY(!panel->Running());
+
+    panel->BtnStart_Click();
+    panel->BtnStart_Click();
+    QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
+
+    app()->OnPlay();
+    QVERIFY(panel->Running());
+    QCOMPARE(window()->RunningIssue(), 42);
+    // "Play" while a timer runs changes nothing.
+    viewModel()->FindPanel(43)->btnStart->setEnabled(true);
+    window()->ChangeSettings([](Settings& settings) { settings.LastIssue = 43; });
+    app()->OnPlay();
+    QVERIFY(!viewModel()->FindPanel(43)->Running());
+    QCOMPARE(window()->RunningIssue(), 42);
+
+    app()->OnStop();
+    QVERIFY(!panel->Running());
+    QCOMPARE(window()->RunningIssue(), 0);
+    app()->OnStop();
+    QVERIFY(!panel->Running());
+}
+
+int main(int argc, char** argv)
+{
+    return RunWithMainWindow<IssueTimerTest>(argc, argv);
+}
+
+#include "IssueTimerTest.moc"

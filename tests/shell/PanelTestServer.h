@@ -1,0 +1,259 @@
+#pragma once
+
+// A scripted Redmine for the issue-panel tests: projects, the signed-in user and issues are
+// handed to the main window directly; the server answers the panels' own requests (time
+// entries, memberships, issue details) and the bookings, as each test sets it up.
+
+#include "records/Account.h"
+#include "records/Issues.h"
+#include "records/Projects.h"
+#include "redmine/Redmine.h"
+#include "shell/App.h"
+#include "shell/IssuePanel.h"
+#include "shell/IssuePanelViewModel.h"
+#include "shell/MainWindow.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLayout>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace PanelTest {
+
+using namespace Quorvel;
+using namespace Quorvel::App_Data;
+using Quorvel::Testing::ScriptedHttpServer;
+using Quorvel::Testing::ScriptedReply;
+using Quorvel::Testing::ScriptedRequest;
+
+inline App* app()
+{
+    return static_cast<App*>(qApp);
+}
+
+inline MainWindow* window()
+{
+    return app()->mainWindow();
+}
+
+inline IssuePanelViewModel* viewModel()
+{
+    return window()->IssuePanelViewModel.get();
+}
+
+constexpr int UserId = 5;
+constexpr int WebProject = 1; // activities Design (9) and Development (10)
+constexpr int EmptyProject = 2; // no activity to book on
+constexpr int DesignActivity = 9;
+constexpr int DevelopmentActivity = 10;
+
+inline std::shared_ptr<Issue> MakeIssue(int id, const QString& subject,
+    const QString& description = QString(), int projectId = WebProject,
+    const QString& status = QStringLiteral("New"))
+{
+    auto issue = std::make_shared<Issue>();
+    issue->id = id;
+    issue->subject = subject;
+    issue->description = description;
+    issue->project = std::make_shared<IProject>();
+    issue->project->id = projectId;
+    issue->project->name = projectId == WebProject ? QStringLiteral("Web") : QStringLiteral("Other");
+    issue->priority = std::make_shared<Priority>();
+    issue->priority->name = QStringLiteral("Normal");
+    issue->status = std::make_shared<Status>();
+    issue->status->name = status;
+    issue->tracker = std::make_shared<ITracker>();
+    issue->tracker->id = 3;
+    issue->tracker->name = QStringLiteral("Support");
+    return issue;
+}
+
+inline std::shared_ptr<Quorvel::Projects> MakeProjects()
+{
+    auto activity = [](int id, const QString& name) {
+        auto a = std::make_shared<PTimeEntryActivity>();
+        a->id = id;
+        a->name = name;
+        return a;
+    };
+    auto web = std::make_shared<Quorvel::Project>();
+    web->id = WebProject;
+    web->name = QStringLiteral("Web");
+    web->time_entry_activities = QList<std::shared_ptr<PTimeEntryActivity>> {
+        activity(DesignActivity, QStringLiteral("Design")),
+        activity(DevelopmentActivity, QStringLiteral("Development")),
+    };
+    auto empty = std::make_shared<Quorvel::Project>();
+    empty->id = EmptyProject;
+    empty->name = QStringLiteral("Other");
+    empty->time_entry_activities = QList<std::shared_ptr<PTimeEntryActivity>> {};
+    auto projects = std::make_shared<Quorvel::Projects>();
+    projects->projects = QList<std::shared_ptr<Quorvel::Project>> { web, empty };
+    return projects;
+}
+
+inline std::shared_ptr<Account> MakeAccount()
+{
+    auto account = std::make_shared<Account>();
+    account->user = std::make_shared<User>();
+    account->user->id = UserId;
+    account->user->firstname = QStringLiteral("Ada");
+    account->user->lastname = QStringLiteral("Lovelace");
+    return account;
+}
+
+// Answers the panels' requests from the hours logged per issue and books posts as the test says.
+class FakeRedmine
+{
+public:
+    FakeRedmine()
+    {
+        m_server.setHandler([this](const ScriptedRequest& request) { return Answer(request); });
+    }
+
+    QString url() const { return m_server.url(); }
+
+    void SetLoggedHours(int issueId, const QList<double>& hours)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_hours[issueId] = hours;
+    }
+    // What a booking gets (201 with the entry by default).
+    void SetPostReply(const ScriptedReply& reply)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_postReply = reply;
+    }
+    void ResetPostReply() { SetPostReply(DefaultPostReply()); }
+
+    // Requests before this moment are no longer counted (each test starts from here).
+    void Mark() { m_mark = m_server.requestCount(); }
+
+    QList<ScriptedRequest> Requests(const QByteArray& method, const QByteArray& path) const
+    {
+        QList<ScriptedRequest> matching;
+        const QList<ScriptedRequest> requests = m_server.requests();
+        for (const ScriptedRequest& request : requests.mid(m_mark)) {
+            if (request.method == method && request.path() == path)
+                matching.append(request);
+        }
+        return matching;
+    }
+    QList<ScriptedRequest> Posts() const { return Requests("POST", "/time_entries.json"); }
+    int TimeEntryReads(int issueId) const
+    {
+        int count = 0;
+        for (const ScriptedRequest& request : Requests("GET", "/time_entries.json")) {
+            if (QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("issue_id"))
+                == QString::number(issueId))
+                ++count;
+        }
+        return count;
+    }
+
+    static ScriptedReply DefaultPostReply()
+    {
+        return ScriptedReply::json(201,
+            R"({"time_entry":{"id":1,"hours":0.03,"comments":"","spent_on":"2024-05-01",)"
+            R"("created_on":"2024-05-01T08:30:00Z","updated_on":"2024-05-01T08:30:00Z"}})");
+    }
+
+private:
+    ScriptedReply Answer(const ScriptedRequest& request)
+    {
+        QMutexLocker lock(&m_mutex);
+        const QString path = QString::fromUtf8(request.path());
+        const QUrlQuery query(QString::fromUtf8(request.query()));
+        if (request.method == "POST" && path == QLatin1String("/time_entries.json"))
+            return m_postReply;
+        if (path == QLatin1String("/time_entries.json")) {
+            const int issueId = query.queryItemValue(QStringLiteral("issue_id")).toInt();
+            QStringList entries;
+            for (double h : m_hours.value(issueId))
+                entries.append(QStringLiteral(R"({"id":1,"hours":%1,"created_on":"2024-05-01T08:30:00Z",)"
+                                              R"("updated_on":"2024-05-01T08:30:00Z"})")
+                                   .arg(h));
+            return ScriptedReply::json(200,
+                QStringLiteral(R"({"time_entries":[%1],"total_count":%2,"offset":0,"limit":100})")
+                    .arg(entries.join(QLatin1Char(',')))
+                    .arg(entries.size())
+                    .toUtf8());
+        }
+        static const QRegularExpression memberships(QStringLiteral("^/projects/(\\d+)/memberships\\.json$"));
+        if (memberships.match(path).hasMatch())
+            return ScriptedReply::json(
+                200, R"({"memberships":[{"id":1,"user":{"id":5,"name":"Ada Lovelace"}}],"total_count":1})");
+        static const QRegularExpression issue(QStringLiteral("^/issues/(\\d+)\\.json$"));
+        if (const auto match = issue.match(path); match.hasMatch())
+            return ScriptedReply::json(200,
+                QStringLiteral(
+                    R"({"issue":{"id":%1,"subject":"from server","allowed_statuses":)"
+                    R"([{"id":1,"name":"New","is_closed":false},{"id":5,"name":"Closed","is_closed":true}],)"
+                    R"("watchers":[{"id":5,"name":"Ada Lovelace"}]}})")
+                    .arg(match.captured(1))
+                    .toUtf8());
+        return ScriptedReply::empty(404);
+    }
+
+    ScriptedHttpServer m_server;
+    std::atomic<int> m_mark { 0 };
+    mutable QMutex m_mutex;
+    QHash<int, QList<double>> m_hours;
+    ScriptedReply m_postReply = DefaultPostReply();
+};
+
+// Points the main window at the fake server with the signed-in user and the projects loaded,
+// and no pending entry.
+inline void Connect(FakeRedmine& server)
+{
+    window()->ChangeSettings([&server](Settings& settings) {
+        settings.RedmineUrl = server.url();
+        settings.ApiKey = QStringLiteral("0123456789abcdef");
+        settings.IssueTime = std::make_shared<Quorvel::Timer>();
+    });
+    window()->Projects.store(MakeProjects());
+    window()->Account.store(MakeAccount());
+}
+
+inline QList<int> PanelIds()
+{
+    QList<int> ids;
+    for (const auto& panel : viewModel()->IssuePanels())
+        ids.append(panel->Name.toInt());
+    return ids;
+}
+
+// Issue ids in the order the window shows their blocks.
+inline QList<int> ShownIds()
+{
+    QList<int> ids;
+    QLayout* layout = window()->DynamicContainer->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget* widget = layout->itemAt(i)->widget())
+            ids.append(widget->objectName().mid(QStringLiteral("IssuePanel").size()).toInt());
+    }
+    return ids;
+}
+
+inline QList<std::shared_ptr<Issue>> IssuesOf(const QList<int>& ids)
+{
+    QList<std::shared_ptr<Issue>> issues;
+    for (int id : ids)
+        issues.append(MakeIssue(id, QStringLiteral("Issue %1").arg(id)));
+    return issues;
+}
+
+inline void ClearPanels()
+{
+    if (window()->RunningIssue() != 0)
+        if (IssuePanel* running = viewModel()->FindPanel(window()->RunningIssue()))
+            running->BtnStart_Click();
+    viewModel()->AddIssues({});
+}
+
+} // namespace PanelTest
