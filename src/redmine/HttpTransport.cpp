@@ -9,12 +9,24 @@
 #include <QTimer>
 #include <QUrl>
 #include <future>
+#include <mutex>
 
 namespace Quorvel::App_Data {
 
 namespace {
 
 constexpr char timedOutProperty[] = "quorvelTimedOut";
+
+// Work handed to another thread goes through Qt's event queues and thread
+// pool, whose locking lies inside Qt, out of ThreadSanitizer's sight. Passing
+// this (uncontended) lock on both sides of each hand-over shows the checker
+// the order that Qt already guarantees.
+std::mutex handOverFence;
+
+void markHandOver()
+{
+    std::lock_guard lock(handOverFence);
+}
 
 bool onUiThread()
 {
@@ -81,23 +93,34 @@ HttpTransport::HttpTransport()
     m_thread->setObjectName(QStringLiteral("RedmineNetwork"));
     m_context->moveToThread(m_thread);
     m_thread->start();
+    markHandOver();
     QMetaObject::invokeMethod(
-        m_context, [this] { m_manager = new QNetworkAccessManager(m_context); },
+        m_context,
+        [this] {
+            markHandOver();
+            m_manager = new QNetworkAccessManager(m_context);
+            markHandOver();
+        },
         Qt::BlockingQueuedConnection);
+    markHandOver();
 }
 
 HttpTransport::~HttpTransport()
 {
+    markHandOver();
     QMetaObject::invokeMethod(
         m_context,
         [this] {
+            markHandOver();
             // Aborting makes each reply finish now, which hands its outcome on.
             for (auto* reply : m_manager->findChildren<QNetworkReply*>())
                 reply->abort();
             delete m_manager;
             m_manager = nullptr;
+            markHandOver();
         },
         Qt::BlockingQueuedConnection);
+    markHandOver();
     m_thread->quit();
     m_thread->wait();
     delete m_context;
@@ -136,9 +159,11 @@ void HttpTransport::start(const QByteArray& method, const QString& url, const QS
     if (jsonBody)
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
 
+    markHandOver();
     QMetaObject::invokeMethod(
         m_context,
         [this, request, method, jsonBody, timeout, done = std::move(done)] {
+            markHandOver();
             QNetworkReply* reply = jsonBody ? m_manager->sendCustomRequest(request, method, *jsonBody)
                                             : m_manager->sendCustomRequest(request, method);
             auto* timer = new QTimer(reply);
@@ -150,7 +175,9 @@ void HttpTransport::start(const QByteArray& method, const QString& url, const QS
             timer->start(timeout);
             QObject::connect(reply, &QNetworkReply::finished, reply, [reply, timeout, done] {
                 reply->deleteLater();
-                done(outcome(reply, timeout));
+                const HttpReply result = outcome(reply, timeout);
+                markHandOver();
+                done(result);
             });
         },
         Qt::QueuedConnection);
@@ -162,12 +189,15 @@ void HttpTransport::send(const QByteArray& method, const QString& url, const QSt
     const bool resumeOnUi = onUiThread();
     start(method, url, apiKey, jsonBody, timeout, [resumeOnUi, resume = std::move(resume)](HttpReply reply) {
         auto* app = QCoreApplication::instance();
-        if (resumeOnUi && app) {
-            QMetaObject::invokeMethod(
-                app, [resume, reply = std::move(reply)] { resume(reply); }, Qt::QueuedConnection);
-        } else {
-            QThreadPool::globalInstance()->start([resume, reply = std::move(reply)] { resume(reply); });
-        }
+        auto resumeHere = [resume, reply = std::move(reply)] {
+            markHandOver();
+            resume(reply);
+        };
+        markHandOver();
+        if (resumeOnUi && app)
+            QMetaObject::invokeMethod(app, std::move(resumeHere), Qt::QueuedConnection);
+        else
+            QThreadPool::globalInstance()->start(std::move(resumeHere));
     });
 }
 

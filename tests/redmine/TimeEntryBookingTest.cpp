@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-#include <QThread>
+#include <thread>
 
 using namespace std::chrono_literals;
 using namespace Quorvel::App_Data;
@@ -22,13 +22,12 @@ namespace {
 ApiResponse<NewTimeEntryResponse> book(Redmine& client, qint64 seconds, int issue = 42)
 {
     ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
-    std::unique_ptr<QThread> thread(QThread::create([&] {
+    std::thread booking([&] {
         auto future = client.PostTimeEntries(issue, 5, 9, "", seconds);
         future.waitForFinished();
         result = future.result();
-    }));
-    thread->start();
-    thread->wait(20000);
+    });
+    booking.join();
     return result;
 }
 

@@ -35,10 +35,12 @@ public:
                 if (!server->listen(QHostAddress::LocalHost, 0))
                     qFatal(
                         "scripted server cannot listen on 127.0.0.1: %s", qPrintable(server->errorString()));
+                QMutexLocker lock(&mutex);
                 port = server->serverPort();
                 connect(server, &QTcpServer::newConnection, this, [this] { acceptConnections(); });
             },
             Qt::BlockingQueuedConnection);
+        QMutexLocker { &mutex }; // the hand-back from the server thread, for thread checkers
     }
 
     void stop()
@@ -49,8 +51,10 @@ public:
                 closeSockets();
                 delete server;
                 server = nullptr;
+                QMutexLocker lock(&mutex); // shows the hand-back to thread checkers
             },
             Qt::BlockingQueuedConnection);
+        QMutexLocker { &mutex };
         thread.quit();
         thread.wait();
     }
@@ -202,12 +206,13 @@ void ScriptedHttpServer::setReply(const ScriptedReply& reply)
 
 quint16 ScriptedHttpServer::port() const
 {
+    QMutexLocker lock(&m_worker->mutex);
     return m_worker->port;
 }
 
 QString ScriptedHttpServer::url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_worker->port);
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
 }
 
 QList<ScriptedRequest> ScriptedHttpServer::requests() const
