@@ -5,6 +5,8 @@
 #include "shell/QVIcons.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -78,6 +80,10 @@ void MainWindowTest::initTestCase()
     m_window = app()->mainWindow();
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // With a settings file present nothing opens over the window by itself.
+    QTest::qWait(200);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(widget == m_window || !widget->isVisible(), qPrintable(widget->objectName()));
 }
 
 void MainWindowTest::controlTreeRightAfterStartUp()
@@ -90,6 +96,7 @@ void MainWindowTest::controlTreeRightAfterStartUp()
     QVERIFY(!m_window->Connected);
     QVERIFY(!m_window->IssuesLoaded);
     QCOMPARE(m_window->Version, QStringLiteral("1.02"));
+    QVERIFY(!m_window->FirstStart);
 
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Quorvel"));
     QCOMPARE(m_window->size(), QSize(458, 800));
@@ -315,6 +322,16 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 1;
     qputenv("HOME", QFile::encodeName(home.path()));
+    // A settings file without a server: the window starts as after any later
+    // start, without the first-start settings dialog over it.
+    QDir(home.path()).mkdir(QStringLiteral(".Quorvel"));
+    QFile settings(home.filePath(QStringLiteral(".Quorvel/.Quorvel.json")));
+    if (!settings.open(QIODevice::WriteOnly))
+        return 1;
+    settings.write(R"({"RedmineUrl":"","ApiKey":"","ShowAllIssues":false,"ShowWatcher":false,)"
+                   R"("IssueListUpdateInterval":60,"TimeEntryInterval":60,"LastIssue":0,)"
+                   R"("IssueTime":{"Issue":0,"UserID":0,"Activity":0,"Seconds":0,"Submitted":true}})");
+    settings.close();
 
     std::unique_ptr<Quorvel::App> application = Quorvel::Program::BuildApp(argv[0]);
     application->OnFrameworkInitializationCompleted();
