@@ -1,5 +1,7 @@
 #include "shell/IssuePanel.h"
 
+#include "dialogs/EditDialog.h"
+#include "records/EditIssueSerializerContext.h"
 #include "records/Issue.h"
 #include "records/Memberships.h"
 #include "records/Projects.h"
@@ -19,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QThread>
@@ -404,7 +407,34 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
 
 void IssuePanel::BtnEdit_Click()
 {
-    // The editing flow opens the edit dialog here.
+    auto* dialog = new EditDialog(*MainWindow, *this);
+    // The window goes when it closes, also when this panel has left the list meanwhile.
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        const std::shared_ptr<EditIssue> edit = dialog->Result();
+        if (!edit)
+            return;
+        const QByteArray json = EditIssueSerializerContext::Default().EditIssue.Write(*edit);
+        // The panel keeps the edited values either way (the next refresh brings the
+        // server's copy), but a refused update is told to the user.
+        QPointer<Quorvel::MainWindow> window = MainWindow;
+        Client()
+            .UpdateIssue(QString::number(Issue->id), json)
+            .then(MainWindow, [window](const ApiResponse<QString>& reply) {
+                if (reply.ErrorMessage.isEmpty() || !window)
+                    return;
+                auto* message = new MessageDialog(
+                    QStringLiteral("Save"), QStringLiteral("Error updating issue"), window);
+                message->setAttribute(Qt::WA_DeleteOnClose);
+                message->setWindowModality(Qt::WindowModal);
+                message->show();
+            });
+        // The dialog has written the chosen values into the issue.
+        IssueName->setText(Issue->subject.trimmed());
+        IssueDescription->setText(Issue->description);
+        IssueProject->setText(InfoLine(*Issue, false));
+    });
+    dialog->open();
 }
 
 void IssuePanel::BtnStart_Click()

@@ -4,9 +4,14 @@
 // filled window.
 
 #include "RedmineTestSupport.h"
+#include "dialogs/EditDialog.h"
 #include "dialogs/NewDialog.h"
 #include "dialogs/SettingsDialog.h"
+#include "records/AppSerializerOptions.h"
+#include "records/IssueRoot.h"
 #include "redmine/Redmine.h"
+#include "shell/IssuePanel.h"
+#include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
 #include "shell/SettingsStore.h"
@@ -32,10 +37,12 @@
 #include <chrono>
 #include <memory>
 
+using Quorvel::EditDialog;
 using Quorvel::MainWindow;
 using Quorvel::NewDialog;
 using Quorvel::SettingsDialog;
 using Quorvel::SettingsStore;
+using Quorvel::App_Data::IssuePanel;
 using Quorvel::App_Data::Settings;
 using namespace DialogTest;
 
@@ -49,6 +56,9 @@ private slots:
     void cleanup();
     void newIssueArrivesAsChosen();
     void refusedCreationIsTold();
+    void editChangesTheIssueOnTheServer();
+    void editKeepsAnUnassignedIssueUnassigned();
+    void refusedUpdateIsTold();
     void settingsMenuSavesAndTestsTheNewSettings();
     void firstStartAsksForTheSettingsAndFillsTheWindow();
 
@@ -63,6 +73,7 @@ private:
     int CreateIssue(const QString& subject, bool assigned);
     QJsonObject ServerIssue(int id);
     QJsonObject FindBySubject(const QString& subject);
+    std::unique_ptr<IssuePanel> PanelFor(MainWindow& window, int issueId);
     MessageDialog* WaitForSaveMessage(MainWindow& window);
 
     Quorvel::Testing::RedmineServerInfo m_info;
@@ -156,6 +167,20 @@ QJsonObject DialogsRedmineTest::FindBySubject(const QString& subject)
     return {};
 }
 
+std::unique_ptr<IssuePanel> DialogsRedmineTest::PanelFor(MainWindow& window, int issueId)
+{
+    const Reply reply = Request(
+        "GET", Url() + QStringLiteral("/issues/%1.json?include=allowed_statuses").arg(issueId), AdminKey());
+    auto read
+        = Quorvel::App_Data::AppSerializerOptions::Options().Read<Quorvel::App_Data::IssueRoot>(reply.body);
+    if (!read.ok() || !read.record || !read.record->issue)
+        qFatal("cannot read issue %d", issueId);
+    auto panel = std::make_unique<IssuePanel>(&window, read.record->issue);
+    // The panel asks for its project's memberships itself.
+    (void)QTest::qWaitFor([&] { return panel->Memberships && panel->Memberships->memberships; }, 20000);
+    return panel;
+}
+
 MessageDialog* DialogsRedmineTest::WaitForSaveMessage(MainWindow& window)
 {
     MessageDialog* found = nullptr;
@@ -240,6 +265,86 @@ void DialogsRedmineTest::refusedCreationIsTold()
     message->OkButton()->click();
 }
 
+void DialogsRedmineTest::editChangesTheIssueOnTheServer()
+{
+    auto window = SignedInWindow();
+    const int id = CreateIssue(Unique("Edited from the dialog"), true);
+    QVERIFY(id > 0);
+    auto panel = PanelFor(*window, id);
+    panel->BtnEdit_Click();
+    EditDialog* dialog = WaitForDialog<EditDialog>(*window);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Edit Issue - %1").arg(id));
+
+    const QString subject = Unique("Changed");
+    Control<QLineEdit>(dialog, "txtSubject")->setText(subject + QStringLiteral("  "));
+    Control<QPlainTextEdit>(dialog, "txtDescription")->setPlainText(QStringLiteral("  New description"));
+    auto* status = Control<QComboBox>(dialog, "cbStatus");
+    QVERIFY(IndexOf(status, "In Progress") >= 0);
+    status->setCurrentIndex(IndexOf(status, "In Progress"));
+    Control<QComboBox>(dialog, "cbDone")->setCurrentIndex(5); // 50 %
+    auto* assignee = Control<QComboBox>(dialog, "cbAssignee");
+    assignee->setCurrentIndex(IndexOf(assignee, User("admin")["name"].toString()));
+    Control<QPlainTextEdit>(dialog, "txtNotes")->setPlainText(QStringLiteral("Looked into it"));
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    // The panel shows the new values at once.
+    QCOMPARE(panel->IssueName->text(), subject);
+    QCOMPARE(panel->IssueDescription->text(), QStringLiteral("New description"));
+    QVERIFY(panel->IssueProject->text().contains(QStringLiteral("In Progress")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(ServerIssue(id)["subject"].toString(), subject, 30000);
+    const QJsonObject issue = ServerIssue(id);
+    QCOMPARE(issue["status"]["name"].toString(), QStringLiteral("In Progress"));
+    QCOMPARE(issue["done_ratio"].toInt(), 50);
+    QCOMPARE(issue["assigned_to"]["id"].toInt(), User("admin")["id"].toInt());
+    QCOMPARE(issue["description"].toString(), QStringLiteral("New description"));
+    const Reply journals
+        = Request("GET", Url() + QStringLiteral("/issues/%1.json?include=journals").arg(id), AdminKey());
+    QVERIFY(journals.body.contains("Looked into it"));
+}
+
+void DialogsRedmineTest::editKeepsAnUnassignedIssueUnassigned()
+{
+    auto window = SignedInWindow();
+    const int id = CreateIssue(Unique("Unassigned and edited"), false);
+    QVERIFY(id > 0);
+    auto panel = PanelFor(*window, id);
+    panel->BtnEdit_Click();
+    EditDialog* dialog = WaitForDialog<EditDialog>(*window);
+    QVERIFY(dialog);
+    QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->currentIndex(), -1);
+    const QString subject = Unique("Still unassigned");
+    Control<QLineEdit>(dialog, "txtSubject")->setText(subject);
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(ServerIssue(id)["subject"].toString(), subject, 30000);
+    QVERIFY(!ServerIssue(id).contains("assigned_to"));
+    for (MessageDialog* message : window->findChildren<MessageDialog*>())
+        QVERIFY(!message->isVisible());
+}
+
+void DialogsRedmineTest::refusedUpdateIsTold()
+{
+    auto window = SignedInWindow();
+    const QString original = Unique("Refused edit");
+    const int id = CreateIssue(original, true);
+    QVERIFY(id > 0);
+    auto panel = PanelFor(*window, id);
+    panel->BtnEdit_Click();
+    EditDialog* dialog = WaitForDialog<EditDialog>(*window);
+    QVERIFY(dialog);
+    Control<QLineEdit>(dialog, "txtSubject")->setText(QStringLiteral("   "));
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    MessageDialog* message = WaitForSaveMessage(*window);
+    QVERIFY(message);
+    QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
+    QCOMPARE(message->TextBlock()->text(), QStringLiteral("Error updating issue"));
+    QCOMPARE(ServerIssue(id)["subject"].toString(), original);
+    message->OkButton()->click();
+}
+
 void DialogsRedmineTest::settingsMenuSavesAndTestsTheNewSettings()
 {
     auto window = SignedInWindow();
@@ -297,6 +402,8 @@ void DialogsRedmineTest::firstStartAsksForTheSettingsAndFillsTheWindow()
     QTRY_VERIFY_WITH_TIMEOUT(
         window->Issues.load() && window->Issues.load()->issues && !window->Issues.load()->issues->isEmpty(),
         30000);
+    // The list shows the issues as panels.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->IssuePanelViewModel->IssuePanels().isEmpty(), 30000);
     QVERIFY(QFile::exists(m_home->filePath(QStringLiteral(".Quorvel/.Quorvel.json"))));
 }
 

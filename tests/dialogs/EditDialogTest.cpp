@@ -1,0 +1,428 @@
+#include "dialogs/EditDialog.h"
+
+#include "RecordBuilders.h"
+#include "TestIssuePanel.h"
+#include "TestMainWindow.h"
+#include "records/EditIssueSerializerContext.h"
+#include "records/Issue.h"
+#include "shell/IssuePanel.h"
+#include "shell/MessageDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Quorvel;
+using namespace DialogTest;
+
+// The main window holds projects 10 Web (Bug, Feature) and 12 Mobile
+// (Support), trackers Bug/Feature/Support, statuses 1 New, 2 In Progress,
+// 3 Closed and priorities 2 Low, 3 Normal. The issue is 42 of Web, Bug, New,
+// Normal, assigned to Mia (5), 30 % done.
+class EditDialogTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> m_owner;
+    std::shared_ptr<App_Data::Issue> m_issue;
+    std::unique_ptr<App_Data::IssuePanel> m_panel;
+
+    template <class T> static T* Control(QWidget& dialog, const char* name)
+    {
+        T* control = dialog.findChild<T*>(QString::fromLatin1(name));
+        if (!control)
+            qFatal("no control %s", name);
+        return control;
+    }
+
+    static QStringList Texts(QComboBox* box)
+    {
+        QStringList texts;
+        for (int index = 0; index < box->count(); ++index)
+            texts << box->itemText(index);
+        return texts;
+    }
+
+    template <class Reference> static std::shared_ptr<Reference> Ref(int id, const QString& name)
+    {
+        auto reference = std::make_shared<Reference>();
+        reference->id = id;
+        reference->name = name;
+        return reference;
+    }
+
+    static std::shared_ptr<App_Data::Issue> MakeIssue()
+    {
+        auto issue = std::make_shared<App_Data::Issue>();
+        issue->id = 42;
+        issue->project = Ref<App_Data::IProject>(10, "Web");
+        issue->tracker = Ref<App_Data::ITracker>(1, "Bug");
+        issue->status = Ref<App_Data::Status>(1, "New");
+        issue->priority = Ref<App_Data::Priority>(3, "Normal");
+        issue->assigned_to = Ref<App_Data::AssignedTo>(5, "Mia");
+        issue->subject = QStringLiteral("Login fails");
+        issue->description = QStringLiteral("Steps to reproduce");
+        issue->done_ratio = 30;
+        issue->is_private = false;
+        return issue;
+    }
+
+    void MakePanel()
+    {
+        m_panel = MakeTestPanel(*m_owner, m_issue);
+        m_panel->Memberships = MakeMemberships({ { 0, "Developers" }, { 5, "Mia" }, { 1, "Admin" } });
+    }
+
+    static QByteArray Body(const EditDialog& dialog)
+    {
+        if (!dialog.Result())
+            return "<no result>";
+        return App_Data::EditIssueSerializerContext::Default().EditIssue.Write(*dialog.Result());
+    }
+
+    static void Update(EditDialog& dialog)
+    {
+        QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        m_owner = MakeTestMainWindow();
+        m_owner->Projects.store(MakeProjects({ MakeProject(10, "Web", { { 1, "Bug" }, { 4, "Feature" } }),
+            MakeProject(11, "Empty", {}), MakeProject(12, "Mobile", { { 5, "Support" } }) }));
+        m_owner->Trackers.store(MakeTrackers({ MakeTracker(1, "Bug", 1, "New"),
+            MakeTracker(4, "Feature", 1, "New"), MakeTracker(5, "Support", 1, "New") }));
+        m_owner->IssueStatuses.store(MakeStatuses({ { 1, "New" }, { 2, "In Progress" }, { 3, "Closed" } }));
+        m_owner->IssuePriorites.store(MakePriorities({ { 2, "Low" }, { 3, "Normal" } }));
+        m_issue = MakeIssue();
+        MakePanel();
+    }
+    void cleanup()
+    {
+        m_panel.reset();
+        m_owner.reset();
+    }
+
+    void showsItsControlsAndTheIssueIdInTheTitle()
+    {
+        EditDialog dialog(*m_owner, *m_panel);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Issue - 42"));
+        dialog.show();
+        QCOMPARE(dialog.size(), QSize(450, 650));
+        const QList<std::pair<const char*, const char*>> labels { { "lblProject", "Project:" },
+            { "lblTracker", "Tracker:" }, { "lblSubject", "Subject:" }, { "lblDescription", "Description:" },
+            { "lblDone", "% Done:" }, { "lblStatus", "Status:" }, { "lblPriority", "Priority:" },
+            { "lblAssignee", "Assignee:" }, { "lblNotes", "Notes:" } };
+        for (const auto& [name, text] : labels)
+            QCOMPARE(Control<QLabel>(dialog, name)->text(), QString::fromLatin1(text));
+        QCOMPARE(Control<QPlainTextEdit>(dialog, "txtNotes")->placeholderText(),
+            QStringLiteral("Enter your notes here..."));
+        QCOMPARE(Control<QCheckBox>(dialog, "ckPrivateNotes")->text(), QStringLiteral("Private Notes"));
+        QCOMPARE(Control<QCheckBox>(dialog, "ckIsPrivate")->text(), QStringLiteral("Is Private"));
+        QCOMPARE(Control<QPushButton>(dialog, "btnOk")->text(), QStringLiteral("Update"));
+        QVERIFY(Control<QPushButton>(dialog, "btnOk")->isDefault());
+    }
+
+    void preselectsTheIssuesValues()
+    {
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbProject")), (QStringList { "Web", "Mobile" }));
+        QCOMPARE(Control<QComboBox>(dialog, "cbProject")->currentText(), QStringLiteral("Web"));
+        // The issue's project lists its own trackers.
+        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbTracker")), (QStringList { "Bug", "Feature" }));
+        QCOMPARE(Control<QComboBox>(dialog, "cbTracker")->currentText(), QStringLiteral("Bug"));
+        QCOMPARE(Control<QComboBox>(dialog, "cbDone")->count(), 11);
+        QCOMPARE(Control<QComboBox>(dialog, "cbDone")->currentText(), QStringLiteral("30"));
+        QCOMPARE(Control<QComboBox>(dialog, "cbStatus")->currentText(), QStringLiteral("New"));
+        QCOMPARE(Control<QComboBox>(dialog, "cbPriority")->currentText(), QStringLiteral("Normal"));
+        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbAssignee")), (QStringList { "Mia", "Admin" }));
+        QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->currentText(), QStringLiteral("Mia"));
+        QCOMPARE(Control<QLineEdit>(dialog, "txtSubject")->text(), QStringLiteral("Login fails"));
+        QCOMPARE(Control<QPlainTextEdit>(dialog, "txtDescription")->toPlainText(),
+            QStringLiteral("Steps to reproduce"));
+        QCOMPARE(Control<QPlainTextEdit>(dialog, "txtNotes")->toPlainText(), QString(""));
+        QCOMPARE(Control<QCheckBox>(dialog, "ckIsPrivate")->checkState(), Qt::Unchecked);
+
+        Update(dialog);
+        QCOMPARE(Body(dialog),
+            QByteArray("{\"issue\":{\"project_id\":10,\"tracker_id\":1,\"status_id\":1,\"priority_id\":3,"
+                       "\"subject\":\"Login fails\",\"description\":\"Steps to reproduce\",\"done_ratio\":30,"
+                       "\"assigned_to_id\":5,\"is_private\":false,\"notes\":\"\",\"private_notes\":0}}"));
+    }
+
+    void valuesTheBoxesCannotShowGoBackUnchanged()
+    {
+        m_issue->done_ratio = 25;
+        m_issue->allowed_statuses = QList<std::shared_ptr<App_Data::AllowedStatus>>();
+        m_issue->assigned_to = Ref<App_Data::AssignedTo>(9, "Former member");
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        QCOMPARE(Control<QComboBox>(dialog, "cbDone")->currentIndex(), -1);
+        QCOMPARE(Control<QComboBox>(dialog, "cbStatus")->count(), 0);
+        QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->currentIndex(), -1);
+        Update(dialog);
+        QVERIFY(dialog.Result());
+        QCOMPARE(dialog.Result()->issue->done_ratio, 25);
+        QCOMPARE(dialog.Result()->issue->status_id, 1);
+        QCOMPARE(dialog.Result()->issue->assigned_to_id, std::optional<int>(9));
+    }
+
+    void allowedStatusesReplaceTheFullList()
+    {
+        auto allowed = QList<std::shared_ptr<App_Data::AllowedStatus>>();
+        for (const auto& [id, name] : QList<std::pair<int, QString>> { { 1, "New" }, { 3, "Closed" } }) {
+            auto status = std::make_shared<App_Data::AllowedStatus>();
+            status->id = id;
+            status->name = name;
+            allowed.append(status);
+        }
+        m_issue->allowed_statuses = allowed;
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbStatus")), (QStringList { "New", "Closed" }));
+        Control<QComboBox>(dialog, "cbStatus")->setCurrentIndex(1);
+        Update(dialog);
+        QCOMPARE(dialog.Result()->issue->status_id, 3);
+    }
+
+    void withoutMembershipsTheAssigneeIsKept()
+    {
+        m_panel->Memberships = std::make_shared<App_Data::Memberships>(); // no list yet
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->count(), 0);
+        Update(dialog);
+        QCOMPARE(dialog.Result()->issue->assigned_to_id, std::optional<int>(5));
+        QCOMPARE(m_issue->assigned_to->id, 5);
+    }
+
+    void anUnassignedIssueStaysUnassigned()
+    {
+        m_issue->assigned_to = nullptr;
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->currentIndex(), -1);
+        Update(dialog);
+        QVERIFY(dialog.Result());
+        QVERIFY(!dialog.Result()->issue->assigned_to_id.has_value());
+        QVERIFY(Body(dialog).contains("\"assigned_to_id\":null,"));
+        QVERIFY(!m_issue->assigned_to);
+    }
+
+    void pickingAnAssigneeForAnUnassignedIssueRecordsIt()
+    {
+        m_issue->assigned_to = nullptr;
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        Control<QComboBox>(dialog, "cbAssignee")->setCurrentIndex(1);
+        Update(dialog);
+        QCOMPARE(dialog.Result()->issue->assigned_to_id, std::optional<int>(1));
+        QVERIFY(m_issue->assigned_to);
+        QCOMPARE(m_issue->assigned_to->id, 1);
+        QCOMPARE(m_issue->assigned_to->name, QStringLiteral("Admin"));
+    }
+
+    void notesAndTheirPrivacy_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<bool>("privateNotes");
+        QTest::addColumn<QString>("sentNotes");
+        QTest::addColumn<int>("sentPrivate");
+        QTest::newRow("nothing written") << "" << false << "" << 0;
+        QTest::newRow("private note, trimmed") << "  Fixed in 1.2 \n" << true << "Fixed in 1.2" << 1;
+    }
+
+    void notesAndTheirPrivacy()
+    {
+        QFETCH(QString, notes);
+        QFETCH(bool, privateNotes);
+        QFETCH(QString, sentNotes);
+        QFETCH(int, sentPrivate);
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        Control<QPlainTextEdit>(dialog, "txtNotes")->setPlainText(notes);
+        Control<QCheckBox>(dialog, "ckPrivateNotes")->setChecked(privateNotes);
+        Update(dialog);
+        QCOMPARE(dialog.Result()->issue->notes, sentNotes);
+        QVERIFY(!dialog.Result()->issue->notes.isNull());
+        QCOMPARE(dialog.Result()->issue->private_notes, sentPrivate);
+    }
+
+    void anIssueWithoutDescriptionSendsAnEmptyOne()
+    {
+        m_issue->description = QString();
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        QCOMPARE(Control<QPlainTextEdit>(dialog, "txtDescription")->toPlainText(), QString(""));
+        Update(dialog);
+        QVERIFY(!dialog.Result()->issue->description.isNull());
+        QCOMPARE(dialog.Result()->issue->description, QString(""));
+    }
+
+    void updateWritesTheChoicesIntoThePanelsIssue()
+    {
+        const auto project = m_issue->project;
+        const auto status = m_issue->status;
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        Control<QComboBox>(dialog, "cbProject")->setCurrentIndex(1); // Mobile
+        Control<QComboBox>(dialog, "cbTracker")->setCurrentIndex(1); // Feature
+        Control<QComboBox>(dialog, "cbStatus")->setCurrentIndex(1); // In Progress
+        Control<QComboBox>(dialog, "cbPriority")->setCurrentIndex(0); // Low
+        Control<QComboBox>(dialog, "cbAssignee")->setCurrentIndex(1); // Admin
+        Control<QComboBox>(dialog, "cbDone")->setCurrentIndex(10); // 100
+        Control<QLineEdit>(dialog, "txtSubject")->setText(QStringLiteral("  New subject "));
+        Control<QPlainTextEdit>(dialog, "txtDescription")->setPlainText(QStringLiteral(" more \n"));
+        Control<QCheckBox>(dialog, "ckIsPrivate")->setChecked(true);
+        Update(dialog);
+
+        QVERIFY(!dialog.isVisible());
+        const auto& sent = *dialog.Result()->issue;
+        QCOMPARE(sent.project_id, 12);
+        QCOMPARE(sent.tracker_id, 4);
+        QCOMPARE(sent.status_id, 2);
+        QCOMPARE(sent.priority_id, 2);
+        QCOMPARE(sent.assigned_to_id, std::optional<int>(1));
+        QCOMPARE(sent.done_ratio, 100);
+        QCOMPARE(sent.subject, QStringLiteral("New subject"));
+        QCOMPARE(sent.description, QStringLiteral("more"));
+        QCOMPARE(sent.is_private, true);
+
+        // The nested records are changed in place, so whoever holds them sees
+        // the new values.
+        QCOMPARE(m_issue->project, project);
+        QCOMPARE(project->id, 12);
+        QCOMPARE(project->name, QStringLiteral("Mobile"));
+        QCOMPARE(m_issue->status, status);
+        QCOMPARE(status->name, QStringLiteral("In Progress"));
+        QCOMPARE(m_issue->tracker->name, QStringLiteral("Feature"));
+        QCOMPARE(m_issue->priority->name, QStringLiteral("Low"));
+        QCOMPARE(m_issue->assigned_to->name, QStringLiteral("Admin"));
+        QCOMPARE(m_issue->done_ratio, 100);
+        QCOMPARE(m_issue->subject, QStringLiteral("New subject"));
+        QCOMPARE(m_issue->description, QStringLiteral("more"));
+        QCOMPARE(m_issue->is_private, std::optional<bool>(true));
+    }
+
+    void cancelLeavesTheIssueAsItWas()
+    {
+        for (bool escape : { false, true }) {
+            EditDialog dialog(*m_owner, *m_panel);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            Control<QComboBox>(dialog, "cbStatus")->setCurrentIndex(2);
+            Control<QComboBox>(dialog, "cbAssignee")->setCurrentIndex(1);
+            Control<QLineEdit>(dialog, "txtSubject")->setText(QStringLiteral("changed"));
+            if (escape)
+                QTest::keyClick(Control<QLineEdit>(dialog, "txtSubject"), Qt::Key_Escape);
+            else
+                QTest::mouseClick(Control<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+            QVERIFY(!dialog.Result());
+        }
+        const auto original = MakeIssue();
+        QCOMPARE(m_issue->subject, original->subject);
+        QCOMPARE(m_issue->status->id, original->status->id);
+        QCOMPARE(m_issue->status->name, original->status->name);
+        QCOMPARE(m_issue->assigned_to->id, original->assigned_to->id);
+        QCOMPARE(m_issue->done_ratio, original->done_ratio);
+    }
+
+    void anIssueWhoseProjectIsNotLoadedOpensWithWhatIsKnown()
+    {
+        // The list that arrived since the panel was built lacks Web.
+        m_owner->Projects.store(MakeProjects({ MakeProject(12, "Mobile", { { 5, "Support" } }) }));
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        QCOMPARE(Control<QComboBox>(dialog, "cbProject")->currentIndex(), -1);
+        // Without the project, every tracker is offered.
+        QCOMPARE(
+            Texts(Control<QComboBox>(dialog, "cbTracker")), (QStringList { "Bug", "Feature", "Support" }));
+        QCOMPARE(Control<QComboBox>(dialog, "cbTracker")->currentText(), QStringLiteral("Bug"));
+        Update(dialog);
+        QCOMPARE(dialog.Result()->issue->project_id, 10);
+        QCOMPARE(m_issue->project->name, QStringLiteral("Web"));
+
+        m_owner->Projects.store(nullptr);
+        EditDialog before(*m_owner, *m_panel);
+        before.show();
+        QCOMPARE(Control<QComboBox>(before, "cbProject")->count(), 0);
+        Update(before);
+        QCOMPARE(before.Result()->issue->project_id, 10);
+    }
+
+    void panelEditCancelledChangesNothingAndSendsNothing()
+    {
+        const QString name = m_panel->IssueName->text();
+        const QString info = m_panel->IssueProject->text();
+        m_panel->BtnEdit_Click();
+        auto* dialog = m_owner->findChild<EditDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isModal());
+        Control<QLineEdit>(*dialog, "txtSubject")->setText(QStringLiteral("changed"));
+        QTest::mouseClick(Control<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
+        // Without a server an update would fail and be told; nothing is.
+        QTest::qWait(300);
+        QVERIFY(m_owner->findChildren<MessageDialog*>().isEmpty());
+        QCOMPARE(m_panel->IssueName->text(), name);
+        QCOMPARE(m_panel->IssueProject->text(), info);
+        QCOMPARE(m_issue->subject, QStringLiteral("Login fails"));
+    }
+
+    void panelEditRedrawsThePanelAndTellsARefusedUpdate()
+    {
+        m_panel->BtnEdit_Click();
+        auto* dialog = m_owner->findChild<EditDialog*>();
+        QVERIFY(dialog);
+        Control<QLineEdit>(*dialog, "txtSubject")->setText(QStringLiteral("  Login fails on Sundays  "));
+        Control<QPlainTextEdit>(*dialog, "txtDescription")->setPlainText(QStringLiteral(" Only then\n"));
+        Control<QComboBox>(*dialog, "cbStatus")->setCurrentIndex(1); // In Progress
+        QTest::mouseClick(Control<QPushButton>(*dialog, "btnOk"), Qt::LeftButton);
+
+        QCOMPARE(m_panel->IssueName->text(), QStringLiteral("Login fails on Sundays"));
+        QCOMPARE(m_panel->IssueDescription->text(), QStringLiteral("Only then"));
+        QCOMPARE(m_panel->IssueProject->text(), QStringLiteral("Normal, 42, Web, In Progress, Bug"));
+        // This window has no server: the update fails, and the user is told.
+        QTRY_COMPARE_WITH_TIMEOUT(m_owner->findChildren<MessageDialog*>().size(), 1, 10000);
+        MessageDialog* message = m_owner->findChild<MessageDialog*>();
+        QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
+        QCOMPARE(message->TextBlock()->text(), QStringLiteral("Error updating issue"));
+        message->OkButton()->click();
+        // The panel keeps the edited values until the next refresh.
+        QCOMPARE(m_issue->subject, QStringLiteral("Login fails on Sundays"));
+    }
+
+    void anUndeterminedPrivacyStaysUndetermined()
+    {
+        m_issue->is_private = std::nullopt;
+        {
+            EditDialog dialog(*m_owner, *m_panel);
+            dialog.show();
+            auto* box = Control<QCheckBox>(dialog, "ckIsPrivate");
+            QCOMPARE(box->checkState(), Qt::PartiallyChecked);
+            Update(dialog);
+            QCOMPARE(dialog.Result()->issue->is_private, false);
+            QVERIFY(!m_issue->is_private.has_value());
+        }
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        auto* box = Control<QCheckBox>(dialog, "ckIsPrivate");
+        // A click decides it; the user cannot go back to undetermined.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QCOMPARE(box->checkState(), Qt::Checked);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QCOMPARE(box->checkState(), Qt::Unchecked);
+        Update(dialog);
+        QCOMPARE(m_issue->is_private, std::optional<bool>(false));
+    }
+};
+
+QTEST_MAIN(EditDialogTest)
+#include "EditDialogTest.moc"
