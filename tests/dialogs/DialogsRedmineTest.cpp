@@ -307,14 +307,14 @@ void DialogsRedmineTest::editChangesTheIssueOnTheServer()
 void DialogsRedmineTest::editKeepsAnUnassignedIssueUnassigned()
 {
     auto window = SignedInWindow();
-    const int id = CreateIssue(Unique("Unassigned and edited"), false);
+    const int id = CreateIssue(Unique("Edited without assignee"), false);
     QVERIFY(id > 0);
     auto panel = PanelFor(*window, id);
     panel->BtnEdit_Click();
     EditDialog* dialog = WaitForDialog<EditDialog>(*window);
     QVERIFY(dialog);
     QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->currentIndex(), -1);
-    const QString subject = Unique("Still unassigned");
+    const QString subject = Unique("Edited, nobody assigned");
     Control<QLineEdit>(dialog, "txtSubject")->setText(subject);
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
 
