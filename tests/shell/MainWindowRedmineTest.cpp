@@ -4,6 +4,8 @@
 
 #include "records/SettingsSerializerContext.h"
 #include "redmine/Redmine.h"
+#include "shell/IssuePanel.h"
+#include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsStore.h"
 #include "support/RedmineServerInfo.h"
@@ -208,6 +210,15 @@ void MainWindowRedmineTest::nameAndListsArrive()
     QVERIFY(trackerIds.contains(m_info.json()["trackers"]["Bug"].toInt()));
     QVERIFY(!window->IssueStatuses.load()->issue_statuses->isEmpty());
     QVERIFY(!window->IssuePriorites.load()->issue_priorities->isEmpty());
+
+    // The issue list was rebuilt from the all-issues list once it was there: one panel per
+    // issue, in the list's order.
+    QTRY_COMPARE_WITH_TIMEOUT(window->IssuePanelViewModel->IssuePanels().size(), issueIds.size(), 10000);
+    QList<int> panelIds;
+    for (const auto& panel : window->IssuePanelViewModel->IssuePanels())
+        panelIds << panel->Issue->id;
+    QCOMPARE(panelIds, issueIds);
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
 }
 
 void MainWindowRedmineTest::refreshRepeatsTheChain()
