@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <string_view>
+#include <type_traits>
 
 namespace Quorvel::App_Data::JsonDetail {
 
@@ -97,11 +99,28 @@ template <class Buffer> void AppendEscaped(const char* data, std::size_t size, B
     out += '"';
 }
 
+// The shortest text that reads back as the same double. A large whole number comes
+// out of std::to_chars as a plain digit string (92233720368547758080), which a JSON
+// reader takes for an integer literal and refuses once it passes the 64-bit range;
+// such values are written with an exponent instead, which reads back as a double.
+std::size_t ShortestDouble(double value, char (&buffer)[32])
+{
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view text(buffer, std::size_t(result.ptr - buffer));
+    if (std::abs(value) >= 1e18 && text.find_first_of(".e") == std::string_view::npos)
+        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    return std::size_t(result.ptr - buffer);
+}
+
 template <class Number> void AppendNumber(Number value, std::string& out)
 {
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value); // doubles: shortest round trip
-    out.append(buffer, std::size_t(result.ptr - buffer));
+    if constexpr (std::is_floating_point_v<Number>) {
+        out.append(buffer, ShortestDouble(value, buffer));
+    } else {
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, std::size_t(result.ptr - buffer));
+    }
 }
 
 void AppendElement(Element e, std::string& out)
@@ -320,8 +339,7 @@ void WriteNumber(double value, QByteArray& out)
         return;
     }
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value); // shortest round trip
-    out.append(buffer, qsizetype(result.ptr - buffer));
+    out.append(buffer, qsizetype(ShortestDouble(value, buffer)));
 }
 
 void WriteBoolean(bool value, QByteArray& out)

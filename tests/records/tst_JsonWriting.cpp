@@ -141,6 +141,12 @@ void JsonWriting::shortestDoubles_data()
     QTest::newRow("-0") << -0.0 << QByteArray("-0.0");
     QTest::newRow("1e21") << 1e21 << QByteArray("1e+21");
     QTest::newRow("5e-324") << 5e-324 << QByteArray("5e-324");
+    // Whole numbers past the 64-bit integer range must not be written as bare digits,
+    // which a reader takes for an integer literal it cannot hold.
+    QTest::newRow("2^63") << 9223372036854775808.0 << QByteArray("9.223372036854776e+18");
+    QTest::newRow("10 * 2^63") << 92233720368547758080.0 << QByteArray("9.223372036854776e+19");
+    QTest::newRow("-10 * 2^63") << -92233720368547758080.0 << QByteArray("-9.223372036854776e+19");
+    QTest::newRow("below 1e18") << 123456789012345680.0 << QByteArray("123456789012345680");
 }
 
 void JsonWriting::shortestDoubles()
