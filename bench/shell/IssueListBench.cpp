@@ -1,6 +1,9 @@
 // The issue list with 100 and 200 issues from a scripted server, side by side in one run: the
 // first build of the panels, a refresh in which nothing changed, the longest stall of the UI
 // thread while each happens (measured by a 1 ms timer), and the resident memory with the panels.
+// Each size is measured in a process of its own (the bench starts itself again), so that the
+// resident memory is that of one window with its panels; times are the median of five rounds,
+// as elapsed time and as CPU time of the UI thread (steadier on a busy machine).
 //
 //     QT_QPA_PLATFORM=offscreen build/bench/shell/IssueListBench
 //
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,6 +31,8 @@
 #include <QUrlQuery>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 using namespace Quorvel;
 using namespace Quorvel::App_Data;
@@ -69,6 +75,19 @@ private:
     qint64 m_last = 0;
     qint64 m_longest = 0;
 };
+
+double ThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
 double ResidentMb()
 {
@@ -180,14 +199,17 @@ void Settle(int milliseconds)
 
 struct Figures
 {
-    double firstBuild = 0; // AddIssues on an empty list
-    double firstStall = 0; // longest UI stall from the refresh until the panels' answers are in
+    double firstBuild = 0; // AddIssues on an empty list, elapsed
+    double firstBuildCpu = 0; // the same, CPU time of the UI thread
+    double firstStall = 0; // longest UI stall from the build until the panels' answers are in
     double unchanged = 0; // AddIssues with the same issues again
-    double unchangedStall = 0;
+    double unchangedCpu = 0;
+    double unchangedStall = 0; // longest UI stall over an unchanged refresh and its answers
     double resident = 0;
 };
 
-Figures Measure(int count, ScriptedHttpServer& server)
+// One round: a new window, its first build of the panels, then an unchanged refresh.
+Figures Round(int count, ScriptedHttpServer& server)
 {
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
@@ -200,38 +222,67 @@ Figures Measure(int count, ScriptedHttpServer& server)
     store.Save(settings);
 
     Figures figures;
-    MainWindow window(nullptr);
-    window.show();
+    auto window = std::make_unique<MainWindow>(nullptr);
+    window->show();
     Settle(300);
-    window.Projects.store(MakeProjects());
+    window->Projects.store(MakeProjects());
     const auto issues = MakeIssues(count);
-    window.Issues.store(issues);
+    window->Issues.store(issues);
 
     StallMeter meter;
     meter.Start();
     QElapsedTimer watch;
     watch.start();
-    window.IssuePanelViewModel->AddIssues(*issues->issues);
+    double cpu = ThreadCpuMs();
+    window->IssuePanelViewModel->AddIssues(*issues->issues);
+    figures.firstBuildCpu = ThreadCpuMs() - cpu;
     figures.firstBuild = watch.nsecsElapsed() / 1e6;
     Settle(1500);
     figures.firstStall = meter.StopMs();
 
-    // A refresh in which nothing changed: new records with the same content.
-    const auto again = MakeIssues(count);
+    // A refresh in which nothing changed, as the periodic refresh brings it: new records with
+    // the same content, handed over from a worker thread.
     meter.Start();
+    const auto again = MakeIssues(count);
     watch.restart();
-    window.IssuePanelViewModel->AddIssues(*again->issues);
+    cpu = ThreadCpuMs();
+    window->IssuePanelViewModel->AddIssues(*again->issues);
+    figures.unchangedCpu = ThreadCpuMs() - cpu;
     figures.unchanged = watch.nsecsElapsed() / 1e6;
-    Settle(1500);
+    Settle(1000);
     double rebuildMs = 0;
-    RefreshFromWorker(window, MakeIssues(count), rebuildMs);
-    Settle(1500);
+    RefreshFromWorker(*window, MakeIssues(count), rebuildMs);
+    Settle(1000);
     figures.unchangedStall = meter.StopMs();
     figures.resident = ResidentMb();
-    if (window.IssuePanelViewModel->IssuePanels().size() != count)
+    if (window->IssuePanelViewModel->IssuePanels().size() != count)
         std::fprintf(stderr, "expected %d panels, have %lld\n", count,
-            static_cast<long long>(window.IssuePanelViewModel->IssuePanels().size()));
+            static_cast<long long>(window->IssuePanelViewModel->IssuePanels().size()));
     return figures;
+}
+
+// Five rounds of one size in this process; prints one line of medians (and the largest stall).
+int MeasureOne(int count)
+{
+    ScriptedHttpServer server;
+    server.setHandler(Answer);
+    Round(20, server); // fonts, styles and the connection warm up first
+    std::vector<double> build, buildCpu, unchanged, unchangedCpu;
+    double firstStall = 0, unchangedStall = 0, resident = 0;
+    for (int round = 0; round < 5; ++round) {
+        const Figures f = Round(count, server);
+        build.push_back(f.firstBuild);
+        buildCpu.push_back(f.firstBuildCpu);
+        unchanged.push_back(f.unchanged);
+        unchangedCpu.push_back(f.unchangedCpu);
+        firstStall = std::max(firstStall, f.firstStall);
+        unchangedStall = std::max(unchangedStall, f.unchangedStall);
+        if (round == 0)
+            resident = f.resident;
+    }
+    std::printf("RESULT %f %f %f %f %f %f %f\n", Median(build), Median(buildCpu), firstStall,
+        Median(unchanged), Median(unchangedCpu), unchangedStall, resident);
+    return 0;
 }
 
 } // namespace
@@ -239,27 +290,45 @@ Figures Measure(int count, ScriptedHttpServer& server)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ScriptedHttpServer server;
-    server.setHandler(Answer);
+    if (argc == 3 && QByteArray(argv[1]) == "--issues")
+        return MeasureOne(QByteArray(argv[2]).toInt());
 
-    // A warm-up round, so that fonts and styles are loaded before anything is timed.
-    Measure(20, server);
-    const Figures hundred = Measure(100, server);
-    const Figures twoHundred = Measure(200, server);
+    // Each size in a fresh process of this program.
+    auto measure = [&](int count) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(
+            QCoreApplication::applicationFilePath(), { QStringLiteral("--issues"), QString::number(count) });
+        child.waitForFinished(300000);
+        // The window writes its own console lines; the figures are the line marked RESULT.
+        std::vector<double> values;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            if (!line.startsWith("RESULT "))
+                continue;
+            for (const QByteArray& field : line.mid(7).trimmed().split(' '))
+                values.push_back(field.toDouble());
+        }
+        values.resize(7);
+        return values;
+    };
+    const std::vector<double> a = measure(100);
+    const std::vector<double> b = measure(200);
+    auto ratio = [](double x, double y) { return y > 0 ? x / y : 0.0; };
 
-    std::printf("issue list                          100 issues   200 issues   200/100   target (200)\n");
-    std::printf("first build of the panels (ms)      %10.1f   %10.1f   %7.2f   < 200\n", hundred.firstBuild,
-        twoHundred.firstBuild, twoHundred.firstBuild / hundred.firstBuild);
-    std::printf("longest UI stall, first build (ms)  %10.1f   %10.1f   %7.2f   < 50\n", hundred.firstStall,
-        twoHundred.firstStall, twoHundred.firstStall / hundred.firstStall);
-    std::printf("unchanged refresh (ms)              %10.2f   %10.2f   %7.2f   < 10\n", hundred.unchanged,
-        twoHundred.unchanged, twoHundred.unchanged / hundred.unchanged);
-    std::printf("longest UI stall, refresh (ms)      %10.1f   %10.1f   %7.2f   < 50\n",
-        hundred.unchangedStall, twoHundred.unchangedStall,
-        twoHundred.unchangedStall / hundred.unchangedStall);
-    std::printf("resident memory after (MB)          %10.1f   %10.1f   %7.2f   < 80\n", hundred.resident,
-        twoHundred.resident, twoHundred.resident / hundred.resident);
-    std::printf("stall over the first build, as a share of the build: %.2f (200 issues)\n",
-        twoHundred.firstStall / twoHundred.firstBuild);
+    std::printf("issue list (medians of 5 rounds)          100 issues  200 issues  200/100  target (200)\n");
+    std::printf("first build of the panels, elapsed (ms)   %10.1f  %10.1f  %7.2f  < 200\n", a[0], b[0],
+        ratio(b[0], a[0]));
+    std::printf(
+        "first build, UI thread CPU (ms)           %10.1f  %10.1f  %7.2f\n", a[1], b[1], ratio(b[1], a[1]));
+    std::printf(
+        "longest UI stall after the build (ms)     %10.1f  %10.1f  %7.2f\n", a[2], b[2], ratio(b[2], a[2]));
+    std::printf("unchanged refresh, elapsed (ms)           %10.2f  %10.2f  %7.2f  < 10\n", a[3], b[3],
+        ratio(b[3], a[3]));
+    std::printf(
+        "unchanged refresh, UI thread CPU (ms)     %10.2f  %10.2f  %7.2f\n", a[4], b[4], ratio(b[4], a[4]));
+    std::printf("longest UI stall over a refresh (ms)      %10.1f  %10.1f  %7.2f  < 50\n", a[5], b[5],
+        ratio(b[5], a[5]));
+    std::printf("resident memory with the panels (MB)      %10.1f  %10.1f  %7.2f  < 80\n", a[6], b[6],
+        ratio(b[6], a[6]));
     return 0;
 }

@@ -256,8 +256,9 @@ void IssuePanel::CreateDynamicBlock()
     infoFont.setPixelSize(12);
     infoFont.setWeight(QFont::Bold);
     IssueProject->setFont(infoFont);
-    IssueTimeLog = MakeText(QStringLiteral("IssueTimeLog") + id, QStringLiteral("00:00"), 45, 0);
-    IssueLiveTime = MakeText(QStringLiteral("IssueLiveTime") + id, QStringLiteral("00:00"), 70, 0);
+    // One line each; of fixed size, so the texts that change every second lay out nothing else.
+    IssueTimeLog = MakeText(QStringLiteral("IssueTimeLog") + id, QStringLiteral("00:00"), 45, 20);
+    IssueLiveTime = MakeText(QStringLiteral("IssueLiveTime") + id, QStringLiteral("00:00"), 70, 20);
 
     btnStart = MakeButton(QStringLiteral("btnStart") + id, QStringLiteral("Start"));
     connect(btnStart, &QPushButton::clicked, this, &IssuePanel::BtnStart_Click);

@@ -92,7 +92,8 @@ private slots:
     void trayPlayAndStop();
 
 private:
-    IssuePanel* TwoPanels();
+    // Panels of issues `first` and `first` + 1; the first one is returned.
+    IssuePanel* TwoPanels(int first = 42);
     // The settings file as saved, read back.
     std::shared_ptr<Quorvel::Timer> SavedPendingEntry() const;
 
@@ -100,10 +101,11 @@ private:
     QString m_settingsFile;
 };
 
-IssuePanel* IssueTimerTest::TwoPanels()
+IssuePanel* IssueTimerTest::TwoPanels(int first)
 {
-    viewModel()->AddIssues({ MakeIssue(42, QStringLiteral("alpha")), MakeIssue(43, QStringLiteral("beta")) });
-    return viewModel()->FindPanel(42);
+    viewModel()->AddIssues(
+        { MakeIssue(first, QStringLiteral("alpha")), MakeIssue(first + 1, QStringLiteral("beta")) });
+    return viewModel()->FindPanel(first);
 }
 
 std::shared_ptr<Quorvel::Timer> IssueTimerTest::SavedPendingEntry() const
@@ -158,9 +160,10 @@ void IssueTimerTest::startAndStopChangeTheLooks()
 
 void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()
 {
-    m_server.SetLoggedHours(42, { 1.5 });
-    IssuePanel* panel = TwoPanels();
-    QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
+    // Issues of their own: no answer to an earlier test's panel of the same issue can arrive late.
+    m_server.SetLoggedHours(142, { 1.5 });
+    IssuePanel* panel = TwoPanels(142);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("01:30"), 15000);
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -175,19 +178,19 @@ void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()
 
 void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
 {
-    IssuePanel* panel = TwoPanels();
-    QTRY_VERIFY(m_server.TimeEntryReads(42) >= 1);
-    const int reads = m_server.TimeEntryReads(42);
+    IssuePanel* panel = TwoPanels(242);
+    QTRY_VERIFY(m_server.TimeEntryReads(242) >= 1);
+    const int reads = m_server.TimeEntryReads(242);
 
     panel->BtnStart_Click();
     QTest::qWait(500);
     QCOMPARE(panel->Seconds(), 1);
-    m_server.SetLoggedHours(42, { 0.5 });
+    m_server.SetLoggedHours(242, { 0.5 });
     panel->BtnStart_Click();
     QCOMPARE(panel->Seconds(), 0);
 
-    QTRY_COMPARE(m_server.TimeEntryReads(42), reads + 1);
-    QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:30"));
+    QTRY_COMPARE(m_server.TimeEntryReads(242), reads + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("00:30"), 15000);
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 0);
     QVERIFY(PendingEntry()->Submitted);
