@@ -66,6 +66,8 @@ MainWindow::~MainWindow()
     KeepRunning = false;
     if (m_submitPendingThread)
         m_submitPendingThread->wait();
+    // See StartNamedThread: what the thread did is done before the panels go.
+    m_endedThreads.load(std::memory_order_acquire);
     IssuePanelViewModel.reset();
     StopBackgroundWork();
 }
