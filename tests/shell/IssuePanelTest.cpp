@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <thread>
 
 using namespace PanelTest;
 
@@ -245,21 +246,14 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
     auto entry = std::make_shared<Quorvel::TimeEntry>();
     entry->hours = 3;
     other.TimeEntries->time_entries = QList<std::shared_ptr<Quorvel::TimeEntry>> { entry };
-    QThread* thread
-        = QThread::create([&other] { window()->Redmine().GetTimeEntriesLoaded.raise(nullptr, other); });
-    thread->start();
-    thread->wait();
-    delete thread;
+    std::thread([&other] { window()->Redmine().GetTimeEntriesLoaded.raise(nullptr, other); }).join();
     QTest::qWait(50);
     QCOMPARE(panel->TimeEntries(), before);
     QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:00"));
 
     // The same answer for this issue, from a worker thread, reaches the panel on the UI thread.
     other.IssueId = 64;
-    thread = QThread::create([&other] { window()->Redmine().GetTimeEntriesLoaded.raise(nullptr, other); });
-    thread->start();
-    thread->wait();
-    delete thread;
+    std::thread([&other] { window()->Redmine().GetTimeEntriesLoaded.raise(nullptr, other); }).join();
     QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("03:00"));
     QCOMPARE(panel->TimeEntries(), other.TimeEntries);
 }

@@ -200,11 +200,12 @@ private:
         return ScriptedReply::empty(404);
     }
 
-    ScriptedHttpServer m_server;
     std::atomic<int> m_mark { 0 };
     mutable QMutex m_mutex;
     QHash<int, QList<double>> m_hours;
     ScriptedReply m_postReply = DefaultPostReply();
+    // Last, so that it stops answering before the state its handler reads goes away.
+    ScriptedHttpServer m_server;
 };
 
 // Points the main window at the fake server with the signed-in user and the projects loaded,
