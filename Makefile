@@ -14,7 +14,7 @@ SANITIZER_ENV = \
 
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: all deps test-deps build run demo test test-plain test-asan test-tsan clean fuzz
+.PHONY: all deps test-deps build run demo pictures test test-plain test-asan test-tsan clean fuzz
 
 all: build
 
@@ -34,6 +34,10 @@ run: build
 # The app against a seeded local Redmine, with a home folder of its own.
 demo: test-deps build
 	tests/redmine/server/demo.sh build
+
+# The README's pictures (docs/pictures/) from the app against that Redmine.
+pictures: test-deps build
+	scripts/pictures.sh build
 
 # The whole suite twice: as built, then with AddressSanitizer and
 # UndefinedBehaviorSanitizer.

@@ -10,6 +10,9 @@
 # (e.g. with a prepared .Quorvel/.Quorvel.json);
 # SCREENSHOT_DELAY waits that many seconds after the window appears (for data
 # from a server); QUORVEL_BINARY picks another build (default build/quorvel).
+# SCREENSHOT_STEPS names a bash file sourced instead of the one picture: it
+# drives the program (xdotool, DISPLAY is set) and calls `shoot OUTPUT [TITLE]`
+# for each picture; $window is the main window, $app_pid the program.
 # Needs Xvfb, xdotool and ImageMagick (scripts/install-deps.sh --test).
 set -euo pipefail
 
@@ -60,6 +63,20 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | h
 [[ -n "$window" ]] || { echo "No window titled '$title' appeared; console:" >&2; cat "$work/console.txt" >&2; exit 1; }
 sleep "$delay"
 
-mkdir -p "$(dirname "$output")"
-import -window "$window" "$output"
-echo "$output"
+# Waits for the window titled TITLE (default: the main window) and writes it,
+# without metadata, to OUTPUT.
+shoot() {
+    local target=$1 name=${2:-$title} id
+    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^${name}\$" | head -n1) || true
+    [[ -n "$id" ]] || { echo "No window titled '$name' appeared; console:" >&2; cat "$work/console.txt" >&2; return 1; }
+    mkdir -p "$(dirname "$target")"
+    import -window "$id" -strip "$target"
+    echo "$target"
+}
+
+if [[ -n "${SCREENSHOT_STEPS:-}" ]]; then
+    # shellcheck source=/dev/null
+    source "$SCREENSHOT_STEPS"
+else
+    shoot "$output"
+fi

@@ -5,10 +5,15 @@
 # when the app ends. The user's own home and settings are not touched.
 #
 #   tests/redmine/server/demo.sh [<build folder>]     (make demo)
+#   tests/redmine/server/demo.sh <build folder> <command> [<argument>...]
+#
+# With a command, that command runs in place of the app, with HOME set to the
+# prepared home folder (make pictures drives the app through it).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:-$here/../../../build}" && pwd)
+shift $(($# > 0 ? 1 : 0))
 app=$build/quorvel
 [[ -x $app ]] || { echo "demo: $app is missing; build first (make build)" >&2; exit 1; }
 
@@ -38,8 +43,13 @@ mkdir -m 700 "$home/.Quorvel"
     File.write(ARGV[1], JSON.generate(settings))' "$info" "$home/.Quorvel/.Quorvel.json")
 chmod 600 "$home/.Quorvel/.Quorvel.json"
 
+status=0
+if (($# > 0)); then
+    HOME=$home "$@" || status=$?
+    exit "$status"
+fi
+
 url=$(ruby -rjson -e 'print JSON.parse(File.read(ARGV[0]))["url"]' "$info")
 echo "Redmine at $url (user mia); Quorvel runs with HOME=$home. Close it (tray: Exit) to stop the server."
-status=0
 HOME=$home "$app" || status=$?
 exit "$status"
