@@ -12,6 +12,9 @@ namespace Quorvel::App_Data::JsonDetail {
 namespace {
 
 constexpr std::size_t MaximumDepth = 64;
+constexpr std::size_t InitialCapacity = 64 * 1024;
+// Well above a page of a hundred issues with long descriptions.
+constexpr std::size_t KeptCapacity = 1024 * 1024;
 
 std::string Describe(Element e)
 {
@@ -188,8 +191,14 @@ simdjson::dom::parser MakeParser()
 {
     simdjson::dom::parser parser;
     // The depth chosen here is kept when the parser later grows its capacity.
-    if (parser.allocate(64 * 1024, MaximumDepth) != simdjson::SUCCESS)
+    if (parser.allocate(InitialCapacity, MaximumDepth) != simdjson::SUCCESS)
         throw std::bad_alloc();
+    return parser;
+}
+
+simdjson::dom::parser& ThreadParser()
+{
+    thread_local simdjson::dom::parser parser = MakeParser();
     return parser;
 }
 
@@ -206,7 +215,7 @@ QString ReadContext::Message() const
 
 bool Parse(QByteArrayView utf8, Element& root, ReadContext& context)
 {
-    thread_local simdjson::dom::parser parser = MakeParser();
+    simdjson::dom::parser& parser = ThreadParser();
     const char* data = utf8.data() ? utf8.data() : "";
     auto error = parser.parse(data, std::size_t(utf8.size()), true).get(root);
     if (error == simdjson::DEPTH_ERROR)
@@ -215,6 +224,13 @@ bool Parse(QByteArrayView utf8, Element& root, ReadContext& context)
         return context.Fail(
             std::string("the text is not valid JSON (") + simdjson::error_message(error) + ")");
     return true;
+}
+
+void ReleaseLargeParser()
+{
+    simdjson::dom::parser& parser = ThreadParser();
+    if (parser.capacity() > KeptCapacity)
+        parser = MakeParser();
 }
 
 bool ReadInt32(Element e, int& value, ReadContext& c)

@@ -79,8 +79,13 @@ struct ReadContext
 };
 
 // Parses with a per-thread simdjson DOM parser limited to 64 levels of nesting. The
-// element stays valid until the next Parse on the same thread.
+// element stays valid until the next Parse or ReleaseLargeParser on the same thread.
 bool Parse(QByteArrayView utf8, Element& root, ReadContext& context);
+// A parser keeps the buffers of the longest text it has parsed (about fourteen bytes for
+// each byte of text), and every thread that reads has a parser of its own: after a text of
+// megabytes this gives that memory back, so that a few huge replies do not stay resident
+// in every thread. Call it once the elements of the last Parse are no longer used.
+void ReleaseLargeParser();
 
 bool ReadInt32(Element element, int& value, ReadContext& context);
 bool ReadInt64(Element element, qint64& value, ReadContext& context);
@@ -322,8 +327,10 @@ template <class R> JsonReadResult<R> JsonTypeInfo<R>::Read(QByteArrayView utf8) 
     JsonDetail::ReadContext context;
     JsonDetail::Element root;
     std::shared_ptr<R> record;
-    if (!JsonDetail::Parse(utf8, root, context)
-        || !JsonDetail::Codec<JsonKind::Object<R>>::Read(root, record, context))
+    const bool read = JsonDetail::Parse(utf8, root, context)
+        && JsonDetail::Codec<JsonKind::Object<R>>::Read(root, record, context);
+    JsonDetail::ReleaseLargeParser();
+    if (!read)
         return { nullptr, context.Message() };
     return { std::move(record), QString() };
 }
