@@ -1,0 +1,439 @@
+// The real program against the real Redmine of this test run, watched only from outside:
+// through Redmine's log and REST interface, the settings file and the console.
+
+#include "RunningProgram.h"
+#include "records/Settings.h"
+#include "records/SettingsSerializerContext.h"
+#include "records/Timer.h"
+#include "support/RedmineServerInfo.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+#include <memory>
+#include <sys/stat.h>
+
+using Quorvel::App_Data::Settings;
+using Quorvel::App_Data::SettingsSerializerContext;
+using Quorvel::Testing::RunningProgram;
+
+namespace {
+
+struct Reply
+{
+    int status = 0;
+    QJsonObject json;
+};
+
+// One request of the test itself, outside the program.
+Reply Request(const QByteArray& method, const QString& url, const QString& key, const QJsonObject& body = {})
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request { QUrl(url) };
+    request.setRawHeader("X-Redmine-API-Key", key.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setTransferTimeout(30000);
+    QNetworkReply* reply = network.sendCustomRequest(
+        request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    Reply result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.json = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return result;
+}
+
+// One request as Redmine's log tells it.
+struct LoggedRequest
+{
+    QString method;
+    QString target; // path and query as sent
+    QString user; // login from "Current user:", "anonymous" for no or a wrong key
+};
+
+// The requests that reached the server after `offset` bytes of its log, in order of arrival.
+QList<LoggedRequest> LoggedRequests(const QString& logPath, qint64 offset)
+{
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+        return {};
+    static const QRegularExpression tagged(QStringLiteral("\\[([0-9a-f-]{36})\\] (.*)$"));
+    static const QRegularExpression started(QStringLiteral("^Started (\\w+) \"([^\"]*)\""));
+    static const QRegularExpression currentUser(QStringLiteral("^\\s*Current user: (\\S+)"));
+    QList<LoggedRequest> requests;
+    QHash<QString, qsizetype> byId;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const auto match = tagged.match(QString::fromUtf8(line));
+        if (!match.hasMatch())
+            continue;
+        const QString id = match.captured(1);
+        const QString text = match.captured(2);
+        if (const auto start = started.match(text); start.hasMatch()) {
+            byId[id] = requests.size();
+            requests.append({ start.captured(1), start.captured(2), {} });
+        } else if (const auto user = currentUser.match(text); user.hasMatch() && byId.contains(id)) {
+            requests[byId[id]].user = user.captured(1);
+        }
+    }
+    return requests;
+}
+
+QList<LoggedRequest> RequestsBy(const QList<LoggedRequest>& requests, const QString& login)
+{
+    QList<LoggedRequest> mine;
+    for (const auto& request : requests)
+        if (request.user == login)
+            mine.append(request);
+    return mine;
+}
+
+QStringList Targets(const QList<LoggedRequest>& requests)
+{
+    QStringList targets;
+    for (const auto& request : requests)
+        targets << request.method + QLatin1Char(' ') + request.target;
+    return targets;
+}
+
+qsizetype IndexOf(const QStringList& targets, const QString& prefix, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < targets.size(); ++i)
+        if (targets[i].startsWith(prefix))
+            return i;
+    return -1;
+}
+
+int Mode(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+quint64 Inode(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+}
+
+std::shared_ptr<Settings> ReadSettingsFile(const QString& home)
+{
+    QFile file(RunningProgram::SettingsFile(home));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto read = SettingsSerializerContext::Default().Settings.Read(file.readAll());
+    return read.ok() ? read.record : nullptr;
+}
+
+} // namespace
+
+class EndToEndRedmineTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startFollowsTheChainAndBooksThePendingEntryOnce();
+    void wrongKeyIsToldOnTheConsole();
+
+private:
+    QJsonObject Project(const QString& identifier) const;
+    QString AdminKey() const { return m_info.json()["users"]["admin"]["api_key"].toString(); }
+    QString Url() const { return m_info.string("url"); }
+    // A settings file as an earlier run left it, private to the user.
+    void WriteSettingsFile(const QString& home, const Settings& settings);
+    bool StartXvfb();
+    bool Xdotool(const QStringList& arguments, QByteArray* output = nullptr);
+    QStringList Windows(const QString& title);
+
+    Quorvel::Testing::RedmineServerInfo m_info;
+    // A user of this test alone, so that its requests can be told apart in the shared log.
+    QString m_login;
+    int m_userId = 0;
+    QString m_userKey;
+    QProcess m_xvfb;
+    QString m_display;
+    QString m_xdotool;
+};
+
+void EndToEndRedmineTest::initTestCase()
+{
+    QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_BINARY)), "the program is not built: " QUORVEL_BINARY);
+    m_info = Quorvel::Testing::RedmineServerInfo::load();
+    QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
+    QVERIFY2(QFile::exists(m_info.string("log")), qPrintable(m_info.string("log")));
+
+    // An administrator may book on every project without a membership, so no shared project
+    // or membership changes for this user.
+    m_login = QStringLiteral("e2e-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QJsonObject user {
+        { "login", m_login },
+        { "firstname", "Erin" },
+        { "lastname", "Endtoend" },
+        { "mail", m_login + QStringLiteral("@example.net") },
+        { "password", QUuid::createUuid().toString(QUuid::Id128) },
+        { "admin", true },
+    };
+    const Reply created
+        = Request("POST", Url() + QStringLiteral("/users.json"), AdminKey(), { { "user", user } });
+    QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
+    m_userId = created.json["user"]["id"].toInt();
+    const Reply shown = Request("GET", Url() + QStringLiteral("/users/%1.json").arg(m_userId), AdminKey());
+    m_userKey = shown.json["user"]["api_key"].toString();
+    QVERIFY2(m_userKey.size() == 40, qPrintable(QJsonDocument(shown.json).toJson()));
+
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xvfb.isEmpty() && !m_xdotool.isEmpty(),
+        "Xvfb and xdotool are needed; scripts/install-deps.sh --test installs them");
+    QVERIFY(StartXvfb());
+}
+
+void EndToEndRedmineTest::cleanupTestCase()
+{
+    m_xvfb.terminate();
+    m_xvfb.waitForFinished(5000);
+}
+
+bool EndToEndRedmineTest::StartXvfb()
+{
+    // -displayfd 1: Xvfb picks a free display and writes its number to stdout.
+    m_xvfb.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("1024x768x24") });
+    if (!m_xvfb.waitForStarted()
+        || !QTest::qWaitFor(
+            [this] { return m_xvfb.canReadLine() || m_xvfb.state() != QProcess::Running; }, 20000))
+        return false;
+    const QByteArray number = m_xvfb.readLine().trimmed();
+    if (number.isEmpty())
+        return false;
+    m_display = u':' + QString::fromLatin1(number);
+    return QTest::qWaitFor([this] { return Xdotool({ QStringLiteral("getdisplaygeometry") }); }, 20000);
+}
+
+bool EndToEndRedmineTest::Xdotool(const QStringList& arguments, QByteArray* output)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    process.setProcessEnvironment(environment);
+    process.start(m_xdotool, arguments);
+    if (!process.waitForFinished(20000))
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QStringList EndToEndRedmineTest::Windows(const QString& title)
+{
+    QByteArray output;
+    Xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                u'^' + QRegularExpression::escape(title) + u'$' },
+        &output);
+    return QString::fromLatin1(output).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QJsonObject EndToEndRedmineTest::Project(const QString& identifier) const
+{
+    for (const QJsonValue value : m_info.json()["projects"].toArray())
+        if (value.toObject()["identifier"].toString() == identifier)
+            return value.toObject();
+    return {};
+}
+
+void EndToEndRedmineTest::WriteSettingsFile(const QString& home, const Settings& settings)
+{
+    const QString folder = RunningProgram::SettingsFolder(home);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QFile file(RunningProgram::SettingsFile(home));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(file.write(SettingsSerializerContext::Default().Settings.Write(settings)) > 0);
+}
+
+void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
+{
+    const QJsonObject web = Project(QStringLiteral("web"));
+    const int activity = web["activity_ids"].toArray().first().toInt();
+    const QJsonObject issue {
+        { "project_id", web["id"].toInt() },
+        { "subject", QStringLiteral("End to end %1").arg(m_login) },
+    };
+    const Reply created
+        = Request("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
+    QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
+    const int issueId = created.json["issue"]["id"].toInt();
+
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QVERIFY(home.isValid() && runtime.isValid());
+    Settings settings;
+    settings.RedmineUrl = Url();
+    settings.ApiKey = m_userKey;
+    settings.ShowAllIssues = true;
+    // No periodic refresh in the way of the order of the start-up chain.
+    settings.IssueListUpdateInterval = 3600;
+    settings.LastIssue = issueId;
+    // Left pending by an earlier run: 10 min 20 s, 0.16 hours.
+    settings.IssueTime = std::make_shared<Quorvel::Timer>();
+    settings.IssueTime->Issue = issueId;
+    settings.IssueTime->UserID = m_userId;
+    settings.IssueTime->Activity = activity;
+    settings.IssueTime->Seconds = 10 * 60 + 20;
+    settings.IssueTime->Submitted = false;
+    WriteSettingsFile(home.path(), settings);
+    const QString settingsFile = RunningProgram::SettingsFile(home.path());
+    const quint64 writtenInode = Inode(settingsFile);
+
+    const QString logPath = m_info.string("log");
+    const qint64 logOffset = QFileInfo(logPath).size();
+    RunningProgram first(home.path(), runtime.path());
+    first.startWithOpenUmask();
+    QVERIFY(first.start());
+    const auto diagnose = [&first] {
+        return QByteArray("console:\n") + first.console().right(4000) + "\nerrors:\n"
+            + first.errors().right(8000);
+    };
+
+    // The entry is booked and the file settles.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            const auto saved = ReadSettingsFile(home.path());
+            return saved && saved->IssueTime && saved->IssueTime->Submitted;
+        }(),
+        diagnose().constData(), 60000);
+    const auto saved = ReadSettingsFile(home.path());
+    QCOMPARE(saved->IssueTime->Issue, 0);
+    QCOMPARE(saved->IssueTime->UserID, 0);
+    QCOMPARE(saved->IssueTime->Activity, 0);
+    QCOMPARE(saved->IssueTime->Seconds, qint64(0));
+    QCOMPARE(saved->RedmineUrl, settings.RedmineUrl);
+    QCOMPARE(saved->ApiKey, settings.ApiKey);
+    QCOMPARE(saved->LastIssue, issueId);
+    QCOMPARE(saved->IssueListUpdateInterval, settings.IssueListUpdateInterval);
+    // Rewritten by the program (a new file renamed over the old one) with nothing taken away
+    // by the umask, and still private.
+    QVERIFY(Inode(settingsFile) != writtenInode);
+    QCOMPARE(QString::number(Mode(settingsFile), 8), QStringLiteral("600"));
+
+    // Booked exactly once, as this user, with the hours of 10 minutes.
+    QTest::qWait(3000);
+    const Reply entries = Request(
+        "GET", Url() + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId), AdminKey());
+    QCOMPARE(entries.status, 200);
+    const QJsonArray booked = entries.json["time_entries"].toArray();
+    QCOMPARE(booked.size(), 1);
+    QCOMPARE(booked.first()["hours"].toDouble(), 0.16);
+    QCOMPARE(booked.first()["user"]["id"].toInt(), m_userId);
+    QCOMPARE(booked.first()["activity"]["id"].toInt(), activity);
+
+    // The order of arrival: connection test, account, projects, then the five lists, and the
+    // booking once the issues are there.
+    const QStringList mine = Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login));
+    const QString got = mine.join(u'\n');
+    qInfo("requests of the start, in order of arrival:\n%s", qPrintable(got));
+    QVERIFY2(mine.size() >= 9, qPrintable(got));
+    QCOMPARE(mine[0], QStringLiteral("GET /users/current.json"));
+    QCOMPARE(mine[1], QStringLiteral("GET /my/account.json"));
+    QCOMPARE(mine[2], QStringLiteral("GET /projects.json?include=time_entry_activities,trackers&limit=200"));
+    for (const QString& list : { QStringLiteral("GET /issues.json?watcher_id=me&"),
+             QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issue_statuses.json"),
+             QStringLiteral("GET /enumerations/issue_priorities.json"),
+             QStringLiteral("GET /trackers.json") }) {
+        QVERIFY2(IndexOf(mine, list) > 2, qPrintable(list + QStringLiteral(" in\n") + got));
+        QCOMPARE(IndexOf(mine, list, IndexOf(mine, list) + 1), -1);
+    }
+    const qsizetype booking = IndexOf(mine, QStringLiteral("POST /time_entries.json"));
+    QVERIFY2(booking > IndexOf(mine, QStringLiteral("GET /issues.json?offset=0&")), qPrintable(got));
+    QCOMPARE(IndexOf(mine, QStringLiteral("POST /time_entries.json"), booking + 1), -1);
+
+    // A second start while the first runs is refused: its notice, "OK", exit code 0, and
+    // nothing of it reaches the server.
+    const qint64 secondOffset = QFileInfo(logPath).size();
+    RunningProgram second(home.path(), runtime.path());
+    second.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    second.environment().insert(QStringLiteral("DISPLAY"), m_display);
+    // Under AddressSanitizer: libxkbcommon-x11 hands strndup exact-length names that are not
+    // NUL-terminated, which is legal but trips the strict string check while Qt connects to
+    // the X server. Only that check is relaxed, and only for this start.
+    if (second.environment().contains(QStringLiteral("ASAN_OPTIONS")))
+        second.environment().insert(QStringLiteral("ASAN_OPTIONS"),
+            second.environment().value(QStringLiteral("ASAN_OPTIONS"))
+                + QStringLiteral(":strict_string_checks=0"));
+    if (second.environment().contains(QStringLiteral("TSAN_OPTIONS")))
+        second.environment().insert(QStringLiteral("TSAN_OPTIONS"),
+            second.environment().value(QStringLiteral("TSAN_OPTIONS")) + QStringLiteral(":report_bugs=0"));
+    QVERIFY(second.start());
+    QStringList notices;
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return !(notices = Windows(QStringLiteral("Application Already Running"))).isEmpty(); },
+            30000),
+        second.errors().constData());
+    QVERIFY(Xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), notices.first() }));
+    QVERIFY(Xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    QVERIFY2(second.finishedWith(0, 20000), second.errors().constData());
+    QVERIFY2(first.running(), diagnose().constData());
+    const QStringList afterSecond = Targets(RequestsBy(LoggedRequests(logPath, secondOffset), m_login));
+    QCOMPARE(IndexOf(afterSecond, QStringLiteral("GET /users/current.json")), -1);
+    QCOMPARE(IndexOf(afterSecond, QStringLiteral("GET /my/account.json")), -1);
+
+    first.kill();
+    QCOMPARE(QString::number(Mode(settingsFile), 8), QStringLiteral("600"));
+    QVERIFY(ReadSettingsFile(home.path()));
+}
+
+void EndToEndRedmineTest::wrongKeyIsToldOnTheConsole()
+{
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QVERIFY(home.isValid() && runtime.isValid());
+    Settings settings;
+    settings.RedmineUrl = Url();
+    settings.ApiKey = QStringLiteral("wrongkey").repeated(5);
+    // Saved again every second: the file the program writes must stay private as well.
+    settings.TimeEntryInterval = 1;
+    settings.IssueTime = std::make_shared<Quorvel::Timer>();
+    WriteSettingsFile(home.path(), settings);
+    const QString settingsFile = RunningProgram::SettingsFile(home.path());
+    const quint64 writtenInode = Inode(settingsFile);
+
+    RunningProgram program(home.path(), runtime.path());
+    program.startWithOpenUmask();
+    QVERIFY(program.start());
+    QTRY_VERIFY2_WITH_TIMEOUT(program.console().contains("Invalid API key or insufficient permissions\n"),
+        program.console().constData(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(Inode(settingsFile) != writtenInode, 10000);
+    QVERIFY2(program.running(), program.errors().constData());
+    QCOMPARE(QString::number(Mode(settingsFile), 8), QStringLiteral("600"));
+    const auto saved = ReadSettingsFile(home.path());
+    QVERIFY(saved);
+    QCOMPARE(saved->ApiKey, settings.ApiKey);
+    // The key itself is never shown.
+    QVERIFY(!program.console().contains(settings.ApiKey.toLatin1()));
+    QVERIFY(!program.errors().contains(settings.ApiKey.toLatin1()));
+    program.kill();
+}
+
+QTEST_GUILESS_MAIN(EndToEndRedmineTest)
+#include "EndToEndRedmineTest.moc"
