@@ -7,10 +7,13 @@
 
 #include <QFile>
 #include <QtTest>
+#include <cstddef>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' allocator statistics (sanitizer/allocator_interface.h, which GCC does not
+// install).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
