@@ -141,8 +141,8 @@ int DialogsRedmineTest::CreateIssue(const QString& subject, bool assigned)
     QJsonObject issue { { "project_id", Project("mobile")["id"].toInt() }, { "subject", subject } };
     if (assigned)
         issue.insert("assigned_to_id", User("member")["id"].toInt());
-    const Reply reply
-        = Request("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
+    const RestReply reply
+        = RestCall("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
     if (reply.status != 201)
         qWarning() << "creating an issue gave" << reply.status << reply.body;
     return reply.json["issue"]["id"].toInt();
@@ -150,14 +150,14 @@ int DialogsRedmineTest::CreateIssue(const QString& subject, bool assigned)
 
 QJsonObject DialogsRedmineTest::ServerIssue(int id)
 {
-    return Request("GET", Url() + QStringLiteral("/issues/%1.json?include=watchers").arg(id), AdminKey())
+    return RestCall("GET", Url() + QStringLiteral("/issues/%1.json?include=watchers").arg(id), AdminKey())
         .json["issue"]
         .toObject();
 }
 
 QJsonObject DialogsRedmineTest::FindBySubject(const QString& subject)
 {
-    const Reply reply = Request("GET",
+    const RestReply reply = RestCall("GET",
         Url() + QStringLiteral("/issues.json?status_id=*&sort=id:desc&limit=100&subject=~")
             + QString::fromUtf8(QUrl::toPercentEncoding(subject)),
         AdminKey());
@@ -169,7 +169,7 @@ QJsonObject DialogsRedmineTest::FindBySubject(const QString& subject)
 
 std::unique_ptr<IssuePanel> DialogsRedmineTest::PanelFor(MainWindow& window, int issueId)
 {
-    const Reply reply = Request(
+    const RestReply reply = RestCall(
         "GET", Url() + QStringLiteral("/issues/%1.json?include=allowed_statuses").arg(issueId), AdminKey());
     auto read
         = Quorvel::App_Data::AppSerializerOptions::Options().Read<Quorvel::App_Data::IssueRoot>(reply.body);
@@ -243,7 +243,7 @@ void DialogsRedmineTest::newIssueArrivesAsChosen()
     QCOMPARE(watchers.at(0)["id"].toInt(), User("admin")["id"].toInt());
     // The status is the tracker's default status, chosen without touching the box.
     const QJsonArray trackers
-        = Request("GET", Url() + QStringLiteral("/trackers.json"), AdminKey()).json["trackers"].toArray();
+        = RestCall("GET", Url() + QStringLiteral("/trackers.json"), AdminKey()).json["trackers"].toArray();
     for (const QJsonValue value : trackers)
         if (value["name"].toString() == QStringLiteral("Feature"))
             QCOMPARE(issue["status"]["name"].toString(), value["default_status"]["name"].toString());
@@ -299,8 +299,8 @@ void DialogsRedmineTest::editChangesTheIssueOnTheServer()
     QCOMPARE(issue["done_ratio"].toInt(), 50);
     QCOMPARE(issue["assigned_to"]["id"].toInt(), User("admin")["id"].toInt());
     QCOMPARE(issue["description"].toString(), QStringLiteral("New description"));
-    const Reply journals
-        = Request("GET", Url() + QStringLiteral("/issues/%1.json?include=journals").arg(id), AdminKey());
+    const RestReply journals
+        = RestCall("GET", Url() + QStringLiteral("/issues/%1.json?include=journals").arg(id), AdminKey());
     QVERIFY(journals.body.contains("Looked into it"));
 }
 

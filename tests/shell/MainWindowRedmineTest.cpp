@@ -9,6 +9,7 @@
 #include "shell/MainWindow.h"
 #include "shell/SettingsStore.h"
 #include "support/RedmineServerInfo.h"
+#include "support/RestCall.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -31,31 +32,6 @@ using Quorvel::App_Data::Settings;
 
 namespace {
 
-struct Reply
-{
-    int status = 0;
-    QJsonObject json;
-};
-
-// One request of the test itself, outside the system under test.
-Reply Request(const QByteArray& method, const QString& url, const QString& key, const QJsonObject& body = {})
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request { QUrl(url) };
-    request.setRawHeader("X-Redmine-API-Key", key.toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    request.setTransferTimeout(30000);
-    QNetworkReply* reply = network.sendCustomRequest(
-        request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    Reply result;
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.json = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return result;
-}
 
 QList<int> Ids(const QList<std::shared_ptr<Quorvel::App_Data::Issue>>& issues)
 {
@@ -149,7 +125,7 @@ int MainWindowRedmineTest::CreateIssue()
         { "subject",
             QStringLiteral("Pending booking %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)) },
     };
-    const Reply reply = Request("POST", m_info.string("url") + QStringLiteral("/issues.json"),
+    const RestReply reply = RestCall("POST", m_info.string("url") + QStringLiteral("/issues.json"),
         User("admin")["api_key"].toString(), QJsonObject { { "issue", issue } });
     if (reply.status != 201)
         qWarning() << "creating an issue gave" << reply.status << reply.json;
@@ -158,7 +134,7 @@ int MainWindowRedmineTest::CreateIssue()
 
 QJsonArray MainWindowRedmineTest::TimeEntries(int issueId)
 {
-    const Reply reply = Request("GET",
+    const RestReply reply = RestCall("GET",
         m_info.string("url") + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
         User("admin")["api_key"].toString());
     return reply.json["time_entries"].toArray();

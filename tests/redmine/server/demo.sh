@@ -38,7 +38,7 @@ mkdir -m 700 "$home/.Quorvel"
       "RedmineUrl" => info["url"], "ApiKey" => info["users"]["member"]["api_key"],
       "ShowAllIssues" => true, "ShowWatcher" => false,
       "IssueListUpdateInterval" => 60, "TimeEntryInterval" => 60, "LastIssue" => 0,
-      "IssueTime" => { "Issue" => 0, "User" => 0, "Activity" => 0, "Seconds" => 0, "Submitted" => true }
+      "IssueTime" => { "Issue" => 0, "UserID" => 0, "Activity" => 0, "Seconds" => 0, "Submitted" => true }
     }
     File.write(ARGV[1], JSON.generate(settings))' "$info" "$home/.Quorvel/.Quorvel.json")
 chmod 600 "$home/.Quorvel/.Quorvel.json"
