@@ -5,6 +5,10 @@
 
 #include <iostream>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace Quorvel {
 
 std::unique_ptr<InstanceLock> Program::InstanceMutex;
@@ -30,6 +34,14 @@ int Program::ShowAlreadyRunning(App& app)
 int Program::Main(int argc, char** argv)
 {
     Q_UNUSED(argc);
+#if defined(__GLIBC__)
+    // Replies of megabytes are read on several threads at once. By default glibc raises its
+    // mmap threshold to the size of each large block freed, so later blocks of that size come
+    // from the threads' heaps and stay resident once freed: a few minutes of large replies
+    // left a window whose live heap was 8 MB at 200 to 400 MB resident. A fixed threshold
+    // keeps every block of 1 MiB or more in a mapping of its own, unmapped when freed.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
     InstanceMutex = std::make_unique<InstanceLock>(LockName);
     if (InstanceMutex->state() == InstanceLock::State::Failed) {
         std::cout << "Error creating application lock: " << InstanceMutex->errorMessage().toStdString()

@@ -412,7 +412,7 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
 
     // Bounded: the replies of a minute, several of them megabytes long, are not kept. Under
     // AddressSanitizer freed memory waits in its quarantine (256 MB) before it is reused.
-    const qint64 allowanceKiB = (qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 256 + 200 : 200) * qint64(1024);
+    const qint64 allowanceKiB = (qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 256 + 100 : 100) * qint64(1024);
     QVERIFY2(endKiB - startKiB < allowanceKiB,
         qPrintable(QStringLiteral("grew from %1 KiB to %2 KiB").arg(startKiB).arg(endKiB)));
 
