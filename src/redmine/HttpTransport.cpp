@@ -1,11 +1,12 @@
 #include "redmine/HttpTransport.h"
 
+#include "redmine/ThreadHandOver.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <future>
@@ -189,15 +190,11 @@ void HttpTransport::send(const QByteArray& method, const QString& url, const QSt
     const bool resumeOnUi = onUiThread();
     start(method, url, apiKey, jsonBody, timeout, [resumeOnUi, resume = std::move(resume)](HttpReply reply) {
         auto* app = QCoreApplication::instance();
-        auto resumeHere = [resume, reply = std::move(reply)] {
-            markHandOver();
-            resume(reply);
-        };
-        markHandOver();
+        auto resumeHere = [resume, reply = std::move(reply)] { resume(reply); };
         if (resumeOnUi && app)
-            QMetaObject::invokeMethod(app, std::move(resumeHere), Qt::QueuedConnection);
+            ThreadHandOver::PostToUiThread(std::move(resumeHere));
         else
-            QThreadPool::globalInstance()->start(std::move(resumeHere));
+            ThreadHandOver::PostToPool(std::move(resumeHere));
     });
 }
 

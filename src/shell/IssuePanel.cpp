@@ -8,6 +8,7 @@
 #include "records/Settings.h"
 #include "records/TimeEntries.h"
 #include "redmine/Redmine.h"
+#include "redmine/ThreadHandOver.h"
 #include "shell/DurationText.h"
 #include "shell/IssuePanelFrame.h"
 #include "shell/IssuePanelViewModel.h"
@@ -116,13 +117,11 @@ void CallOnUiThread(QPointer<IssuePanel> panel, void (IssuePanel::*handler)(cons
             (panel.data()->*handler)(args);
         return;
     }
-    QMetaObject::invokeMethod(
-        qApp,
-        [panel, handler, args] {
-            if (panel)
-                (panel.data()->*handler)(args);
-        },
-        Qt::QueuedConnection);
+    // Through a lock a thread checker sees: the answer was decoded on this thread.
+    ThreadHandOver::PostToUiThread([panel, handler, args] {
+        if (panel)
+            (panel.data()->*handler)(args);
+    });
 }
 
 } // namespace

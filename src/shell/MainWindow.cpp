@@ -16,7 +16,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMutexLocker>
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
@@ -279,13 +278,13 @@ void MainWindow::OnQuitClick()
 
 App_Data::Settings MainWindow::SettingsSnapshot() const
 {
-    QMutexLocker lock(&m_settingsMutex);
+    std::lock_guard lock(m_settingsMutex);
     return m_settings.Clone();
 }
 
 void MainWindow::ChangeSettings(const std::function<void(App_Data::Settings&)>& change)
 {
-    QMutexLocker lock(&m_settingsMutex);
+    std::lock_guard lock(m_settingsMutex);
     change(m_settings);
 }
 
@@ -297,7 +296,7 @@ void MainWindow::SaveSettings()
 
 App_Data::RedmineAccess MainWindow::CurrentAccess() const
 {
-    QMutexLocker lock(&m_settingsMutex);
+    std::lock_guard lock(m_settingsMutex);
     return { m_settings.RedmineUrl, m_settings.ApiKey };
 }
 

@@ -12,11 +12,11 @@
 #include "redmine/RedmineOwner.h"
 
 #include <QMainWindow>
-#include <QMutex>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 
 class QAction;
@@ -212,7 +212,7 @@ private:
     bool m_loadedHooked = false;
     bool m_loaded = false;
 
-    mutable QMutex m_settingsMutex;
+    mutable std::mutex m_settingsMutex;
     App_Data::Settings m_settings;
     std::unique_ptr<SettingsStore> m_settingsStore;
     std::unique_ptr<App_Data::Redmine> m_redmine;

@@ -209,7 +209,7 @@ bool SettingsStore::Save(const App_Data::Settings& settings)
 
 bool SettingsStore::Save(const std::function<App_Data::Settings()>& takeSnapshot)
 {
-    QMutexLocker turn(&m_saveMutex);
+    std::lock_guard turn(m_saveMutex);
     const QByteArray text = App_Data::SettingsSerializerContext::Default().Settings.Write(takeSnapshot());
 
     QSaveFile file(FilePath());

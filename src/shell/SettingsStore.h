@@ -2,9 +2,9 @@
 
 #include "records/Settings.h"
 
-#include <QMutex>
 #include <QString>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace Quorvel {
@@ -76,7 +76,7 @@ private:
     int MoveAside() const;
 
     QString m_folder;
-    QMutex m_saveMutex;
+    std::mutex m_saveMutex;
 };
 
 } // namespace Quorvel

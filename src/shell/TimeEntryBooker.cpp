@@ -41,6 +41,9 @@ TimeEntryBooker::~TimeEntryBooker()
     }
     for (auto& thread : threads)
         thread->wait();
+    // Pairs with the release at the end of each thread, those pruned as finished without a
+    // wait included: QThread's own hand-over lies inside Qt, where a thread checker cannot see.
+    m_endedThreads.load(std::memory_order_acquire);
 }
 
 Redmine& TimeEntryBooker::Client() const
@@ -75,7 +78,10 @@ void TimeEntryBooker::StartThread(const QString& name, std::function<void()> bod
 {
     std::lock_guard lock(m_mutex);
     m_threads.remove_if([](const std::unique_ptr<QThread>& thread) { return thread->isFinished(); });
-    std::unique_ptr<QThread> thread(QThread::create(std::move(body)));
+    std::unique_ptr<QThread> thread(QThread::create([this, body = std::move(body)] {
+        body();
+        m_endedThreads.fetch_add(1, std::memory_order_release);
+    }));
     thread->setObjectName(name);
     thread->start();
     m_threads.push_back(std::move(thread));

@@ -88,6 +88,7 @@ private:
     std::atomic<bool> m_stopping { false };
     std::atomic<int> m_bookingsInFlight { 0 };
     std::atomic<bool> m_pendingPostInFlight { false };
+    std::atomic<int> m_endedThreads { 0 };
     mutable std::mutex m_mutex;
     std::list<std::unique_ptr<QThread>> m_threads;
     QList<Entry> m_inFlight;

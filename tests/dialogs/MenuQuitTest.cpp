@@ -63,6 +63,10 @@ private slots:
         clock.start();
         child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(ChildFlag) });
         QVERIFY(child.waitForFinished(30000));
+        // A sanitizer that reports in the child also changes its exit code;
+        // show its report rather than just a wrong code.
+        const QByteArray errors = child.readAllStandardError();
+        QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(clock.elapsed() < 20000);

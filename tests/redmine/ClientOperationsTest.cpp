@@ -3,7 +3,6 @@
 #include "redmine/Redmine.h"
 #include "support/ScriptedHttpServer.h"
 
-#include <QMutex>
 #include <QTest>
 #include <QThread>
 #include <functional>
@@ -55,14 +54,14 @@ ScriptedReply cannedReply(const ScriptedRequest& request)
 // Records every event the client raises, as "Event:detail", with the thread it came on.
 struct Recorder
 {
-    QMutex mutex;
+    std::mutex mutex;
     QStringList events;
     QList<QThread*> threads;
     QList<Redmine*> senders;
 
     void note(Redmine* sender, const QString& what)
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         events.append(what);
         threads.append(QThread::currentThread());
         senders.append(sender);
@@ -70,7 +69,7 @@ struct Recorder
 
     QStringList seen()
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         return events;
     }
 
@@ -376,14 +375,18 @@ private slots:
         recorder.subscribeAll(client);
 
         QThread* caller = nullptr;
+        // QThread::wait's own hand-over lies inside Qt; this one a thread checker sees.
+        std::atomic<bool> ended { false };
         std::unique_ptr<QThread> thread(QThread::create([&] {
             caller = QThread::currentThread();
             // Waiting here is what the background threads do; it needs nothing from the UI thread.
             client.GetProjects().waitForFinished();
             client.GetMemberships(1).waitForFinished();
+            ended.store(true, std::memory_order_release);
         }));
         thread->start();
         QVERIFY(thread->wait(15000)); // the UI thread does not run its event loop meanwhile
+        QVERIFY(ended.load(std::memory_order_acquire));
 
         QCOMPARE(recorder.seen(), (QStringList { "Projects:1", "Memberships:1:1,2" }));
         for (QThread* raisedOn : recorder.threads) {
@@ -405,9 +408,14 @@ private slots:
             client.Owner = &owner;
             client.add_GetProjectsLoaded([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
             uiCall = client.GetProjects();
-            std::unique_ptr<QThread> thread(QThread::create([&] { workerCall = client.GetProjects(); }));
+            std::atomic<bool> ended { false }; // seen by thread checkers, unlike QThread::wait
+            std::unique_ptr<QThread> thread(QThread::create([&] {
+                workerCall = client.GetProjects();
+                ended.store(true, std::memory_order_release);
+            }));
             thread->start();
             QVERIFY(thread->wait(5000));
+            QVERIFY(ended.load(std::memory_order_acquire));
             QTRY_COMPARE(server.requestCount(), 2);
         }
         waitFor(uiCall);
@@ -457,3 +465,7 @@ private slots:
 
 QTEST_GUILESS_MAIN(ClientOperationsTest)
 #include "ClientOperationsTest.moc"
+
+#include <atomic>
+#include <memory>
+#include <mutex>

@@ -2,8 +2,7 @@
 
 #include "redmine/RedmineOwner.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 // Stands in for the main window: hands the client a server address and key
 // that a test can change between calls, from any thread.
@@ -14,17 +13,17 @@ public:
 
     void set(const QString& url, const QString& key)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_access = { url, key };
     }
 
     Quorvel::App_Data::RedmineAccess CurrentAccess() const override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_access;
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     Quorvel::App_Data::RedmineAccess m_access;
 };

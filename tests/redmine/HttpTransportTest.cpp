@@ -3,11 +3,9 @@
 #include "support/ScriptedHttpServer.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
-#include <QWaitCondition>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -24,8 +22,8 @@ namespace {
 // What one resumed request saw: its outcome and the thread it resumed on.
 struct Resumed
 {
-    QMutex mutex;
-    QWaitCondition arrived;
+    std::mutex mutex;
+    std::condition_variable arrived;
     std::optional<HttpReply> reply;
     QThread* thread = nullptr;
     int calls = 0;
@@ -33,17 +31,17 @@ struct Resumed
     HttpTransport::Resume callback()
     {
         return [this](const HttpReply& outcome) {
-            QMutexLocker lock(&mutex);
+            std::lock_guard lock(mutex);
             reply = outcome;
             thread = QThread::currentThread();
             ++calls;
-            arrived.wakeAll();
+            arrived.notify_all();
         };
     }
 
     bool done()
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         return reply.has_value();
     }
 };
@@ -306,10 +304,9 @@ private slots:
         caller->start();
         QVERIFY(caller->wait(5000));
         {
-            QMutexLocker lock(&resumed.mutex);
+            std::unique_lock lock(resumed.mutex);
             // The UI thread is blocked here, so the reply cannot depend on it.
-            while (!resumed.reply)
-                QVERIFY(resumed.arrived.wait(&resumed.mutex, 5000));
+            QVERIFY(resumed.arrived.wait_for(lock, 5s, [&] { return resumed.reply.has_value(); }));
         }
         QVERIFY(resumed.thread != qApp->thread());
         QVERIFY(resumed.thread != caller.get());
@@ -334,3 +331,6 @@ private slots:
 
 QTEST_GUILESS_MAIN(HttpTransportTest)
 #include "HttpTransportTest.moc"
+
+#include <condition_variable>
+#include <mutex>

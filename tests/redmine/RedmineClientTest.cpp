@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
-#include <QMutex>
 #include <QSet>
 #include <QTest>
 #include <QThread>
@@ -259,16 +258,16 @@ private slots:
     {
         Redmine client;
         client.Owner = &m_owner;
-        QMutex mutex;
+        std::mutex mutex;
         QMap<int, QSet<int>> membershipsByProject;
         QMap<int, QSet<int>> entriesByIssue;
         client.add_GetMembershipsLoaded([&](Redmine*, const MembershipsEventArgs& a) {
-            QMutexLocker lock(&mutex);
+            std::lock_guard lock(mutex);
             membershipsByProject.insert(
                 a.ProjectId, idsOf(a.Memberships ? a.Memberships->memberships : std::nullopt));
         });
         client.add_GetTimeEntriesLoaded([&](Redmine*, const TimeEntriesEventArgs& a) {
-            QMutexLocker lock(&mutex);
+            std::lock_guard lock(mutex);
             entriesByIssue.insert(
                 a.IssueId, idsOf(a.TimeEntries ? a.TimeEntries->time_entries : std::nullopt));
         });
@@ -284,16 +283,19 @@ private slots:
         QVERIFY(!expectedEntries.isEmpty());
 
         // From a background thread, as the panels' reloads after a booking do.
+        std::atomic<bool> ended { false }; // seen by thread checkers, unlike QThread::wait
         std::unique_ptr<QThread> thread(QThread::create([&] {
             for (int projectId : expectedMemberships.keys())
                 client.GetMemberships(projectId).waitForFinished();
             for (int issueId : expectedEntries.keys())
                 client.GetTimeEntries(issueId).waitForFinished();
+            ended.store(true, std::memory_order_release);
         }));
         thread->start();
         QVERIFY(thread->wait(120000));
+        QVERIFY(ended.load(std::memory_order_acquire));
 
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         QCOMPARE(membershipsByProject, expectedMemberships);
         for (auto it = expectedEntries.begin(); it != expectedEntries.end(); ++it)
             QVERIFY2(
@@ -369,13 +371,16 @@ private slots:
 
         ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
         const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
+        std::atomic<bool> ended { false }; // seen by thread checkers, unlike QThread::wait
         std::unique_ptr<QThread> thread(QThread::create([&] {
             auto future = client.PostTimeEntries(issueId, userId, activityId, "", seconds);
             future.waitForFinished();
             result = future.result();
+            ended.store(true, std::memory_order_release);
         }));
         thread->start();
         QVERIFY(thread->wait(60000));
+        QVERIFY(ended.load(std::memory_order_acquire));
         const QString dayAfter = QDate::currentDate().toString("yyyy-MM-dd");
 
         QCOMPARE(result.ErrorMessage, QString(""));
@@ -414,15 +419,18 @@ private slots:
         }();
         QVERIFY(docsIssue > 0);
         ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
+        std::atomic<bool> ended { false }; // seen by thread checkers, unlike QThread::wait
         std::unique_ptr<QThread> thread(QThread::create([&] {
             // Docs has no active activities: the server refuses the entry.
             auto future = client.PostTimeEntries(docsIssue, m_admin["id"].toInt(),
                 m_info.json()["activities"]["Development"].toInt(), "", 3600);
             future.waitForFinished();
             result = future.result();
+            ended.store(true, std::memory_order_release);
         }));
         thread->start();
         QVERIFY(thread->wait(60000));
+        QVERIFY(ended.load(std::memory_order_acquire));
         QCOMPARE(result.StatusCode, 422);
         QCOMPARE(result.ErrorMessage, QString("Request failed with status code: UnprocessableEntity"));
     }
@@ -468,3 +476,7 @@ private slots:
 
 QTEST_GUILESS_MAIN(RedmineClientTest)
 #include "RedmineClientTest.moc"
+
+#include <atomic>
+#include <memory>
+#include <mutex>

@@ -19,9 +19,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <mutex>
 
 namespace PanelTest {
 
@@ -120,13 +120,13 @@ public:
 
     void SetLoggedHours(int issueId, const QList<double>& hours)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_hours[issueId] = hours;
     }
     // What a booking gets (201 with the entry by default).
     void SetPostReply(const ScriptedReply& reply)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_postReply = reply;
     }
     void ResetPostReply() { SetPostReply(DefaultPostReply()); }
@@ -166,7 +166,7 @@ public:
 private:
     ScriptedReply Answer(const ScriptedRequest& request)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         const QString path = QString::fromUtf8(request.path());
         const QUrlQuery query(QString::fromUtf8(request.query()));
         if (request.method == "POST" && path == QLatin1String("/time_entries.json"))
@@ -201,7 +201,7 @@ private:
     }
 
     std::atomic<int> m_mark { 0 };
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QHash<int, QList<double>> m_hours;
     ScriptedReply m_postReply = DefaultPostReply();
     // Last, so that it stops answering before the state its handler reads goes away.

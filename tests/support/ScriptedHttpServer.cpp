@@ -1,13 +1,13 @@
 #include "ScriptedHttpServer.h"
 
 #include <QHostAddress>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <mutex>
 
 namespace Quorvel::Testing {
 
@@ -16,9 +16,12 @@ class ScriptedHttpServer::Worker : public QObject
 public:
     QThread thread;
     QTcpServer* server = nullptr; // lives on thread
-    quint16 port = 0;
+    // Written on the server thread before start() returns, read from any thread.
+    std::atomic<quint16> port = 0;
 
-    mutable QMutex mutex;
+    // Qt's own mutex sleeps and wakes inside QtCore when contended, where a thread
+    // checker cannot see it; the standard one it knows.
+    mutable std::mutex mutex;
     Handler handler;
     QList<ScriptedRequest> received;
     int connections = 0;
@@ -35,12 +38,14 @@ public:
                 if (!server->listen(QHostAddress::LocalHost, 0))
                     qFatal(
                         "scripted server cannot listen on 127.0.0.1: %s", qPrintable(server->errorString()));
-                QMutexLocker lock(&mutex);
-                port = server->serverPort();
                 connect(server, &QTcpServer::newConnection, this, [this] { acceptConnections(); });
+                port.store(server->serverPort(), std::memory_order_release);
             },
             Qt::BlockingQueuedConnection);
-        QMutexLocker { &mutex }; // the hand-back from the server thread, for thread checkers
+        // The blocking call returns only after the server is listening; the
+        // port's acquire shows that order to a thread checker too.
+        if (port.load(std::memory_order_acquire) == 0)
+            qFatal("scripted server has no port");
     }
 
     void stop()
@@ -51,10 +56,12 @@ public:
                 closeSockets();
                 delete server;
                 server = nullptr;
-                QMutexLocker lock(&mutex); // shows the hand-back to thread checkers
+                std::lock_guard lock(mutex); // shows the hand-back to thread checkers
             },
             Qt::BlockingQueuedConnection);
-        QMutexLocker { &mutex };
+        {
+            std::lock_guard lock(mutex);
+        }
         thread.quit();
         thread.wait();
     }
@@ -82,7 +89,7 @@ private:
             socket->setParent(this);
             auto connection = std::make_shared<Connection>();
             {
-                QMutexLocker lock(&mutex);
+                std::lock_guard lock(mutex);
                 connection->number = ++connections;
             }
             connect(socket, &QTcpSocket::readyRead, this, [this, socket, connection] {
@@ -133,7 +140,7 @@ private:
             request.connection = connection->number;
             Handler current;
             {
-                QMutexLocker lock(&mutex);
+                std::lock_guard lock(mutex);
                 received.append(request);
                 current = handler;
             }
@@ -195,7 +202,7 @@ ScriptedHttpServer::~ScriptedHttpServer()
 
 void ScriptedHttpServer::setHandler(Handler handler)
 {
-    QMutexLocker lock(&m_worker->mutex);
+    std::lock_guard lock(m_worker->mutex);
     m_worker->handler = std::move(handler);
 }
 
@@ -206,8 +213,7 @@ void ScriptedHttpServer::setReply(const ScriptedReply& reply)
 
 quint16 ScriptedHttpServer::port() const
 {
-    QMutexLocker lock(&m_worker->mutex);
-    return m_worker->port;
+    return m_worker->port.load(std::memory_order_acquire);
 }
 
 QString ScriptedHttpServer::url() const
@@ -217,19 +223,26 @@ QString ScriptedHttpServer::url() const
 
 QList<ScriptedRequest> ScriptedHttpServer::requests() const
 {
-    QMutexLocker lock(&m_worker->mutex);
-    return m_worker->received;
+    // A list of its own: a shared one would be appended to in place on the server
+    // thread once the caller's copy is gone, and Qt's check whether the list is
+    // shared is a relaxed read, no hand-over a thread checker sees.
+    std::lock_guard lock(m_worker->mutex);
+    QList<ScriptedRequest> copy;
+    copy.reserve(m_worker->received.size());
+    for (const ScriptedRequest& request : m_worker->received)
+        copy.append(request);
+    return copy;
 }
 
 int ScriptedHttpServer::requestCount() const
 {
-    QMutexLocker lock(&m_worker->mutex);
+    std::lock_guard lock(m_worker->mutex);
     return int(m_worker->received.size());
 }
 
 int ScriptedHttpServer::connectionCount() const
 {
-    QMutexLocker lock(&m_worker->mutex);
+    std::lock_guard lock(m_worker->mutex);
     return m_worker->connections;
 }
 
