@@ -135,6 +135,9 @@ template <> struct Codec<JsonKind::Text>
     static bool Read(Element e, QString& v, ReadContext& c) { return ReadText(e, v, c); }
     static void Write(const QString& v, QByteArray& out) { WriteText(v, out); }
 };
+template <> struct Codec<JsonKind::TextWhenSet> : Codec<JsonKind::Text>
+{
+};
 template <> struct Codec<JsonKind::Date>
 {
     static bool Read(Element e, DateTime& v, ReadContext& c) { return ReadDate(e, v, c); }
@@ -274,6 +277,11 @@ template <class R> struct RecordCodec
     {
         constexpr auto field = std::get<I>(R::JsonMembers());
         using Kind = typename decltype(field)::KindType;
+        if constexpr (requires { Kind::OmittedWhenEmpty; }) {
+            static_assert(I > 0, "the first member is always written");
+            if ((record.*(field.member)).isEmpty())
+                return;
+        }
         if constexpr (I > 0)
             out.append(',');
         out.append('"').append(field.name.data(), qsizetype(field.name.size())).append("\":", 2);

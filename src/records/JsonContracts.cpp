@@ -14,6 +14,7 @@
 #include "records/NewTimeEntryResponseSerializerContext.h"
 #include "records/NewTimeEntrySerializerContext.h"
 #include "records/ProjectsSerializerContext.h"
+#include "records/ServerErrorsSerializerContext.h"
 #include "records/SettingsSerializerContext.h"
 #include "records/TimeEntriesSerializerContext.h"
 #include "records/TrackersSerializerContext.h"
@@ -22,6 +23,7 @@
 namespace Quorvel::App_Data {
 
 template class JsonTypeInfo<::Quorvel::App_Data::Account>;
+template class JsonTypeInfo<::Quorvel::App_Data::ServerErrors>;
 template class JsonTypeInfo<::Quorvel::App_Data::User>;
 template class JsonTypeInfo<::Quorvel::App_Data::CreatedIssue>;
 template class JsonTypeInfo<::Quorvel::App_Data::CIssue>;

@@ -50,6 +50,14 @@ struct Text
 {
     using Value = QString;
 };
+// A JSON string that is written only when it is not empty, so that a record which has
+// nothing to say there writes exactly the text it wrote before the member existed. Read
+// like Text.
+struct TextWhenSet
+{
+    using Value = QString;
+    static constexpr bool OmittedWhenEmpty = true;
+};
 // A JSON string holding an ISO 8601 date or date-time (see DateTime::FromIsoText).
 struct Date
 {

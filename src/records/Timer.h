@@ -5,7 +5,9 @@
 namespace Quorvel {
 
 // A time entry that is waiting to be booked, kept in the settings file so that a
-// booking interrupted by the end of the program is retried at the next start.
+// booking interrupted by the end of the program is retried at the next start. The last
+// two members are written only while they are set, so the settled record and the
+// record of a new file read as they always did.
 struct Timer
 {
     int Issue = 0;
@@ -13,6 +15,13 @@ struct Timer
     int Activity = 0;
     qint64 Seconds = 0;
     bool Submitted = true;
+    // The day the time was worked ("yyyy-MM-dd"), on which it is booked. Set only while the
+    // entry is pending; an entry without it is booked on the day it is sent.
+    QString SpentOn;
+    // When the entry was first posted (UTC, ISO 8601), if that post may have reached the
+    // server without its answer reaching us. Before the entry is posted again the server is
+    // asked whether it already holds it. Set only while the entry is pending.
+    QString SentAt;
 
     static constexpr std::string_view JsonKindName = "Timer";
     static constexpr auto JsonMembers()
@@ -24,6 +33,8 @@ struct Timer
             Field<Int32>("Activity", &Timer::Activity),
             Field<Int64>("Seconds", &Timer::Seconds),
             Field<Boolean>("Submitted", &Timer::Submitted),
+            Field<TextWhenSet>("SpentOn", &Timer::SpentOn),
+            Field<TextWhenSet>("SentAt", &Timer::SentAt),
         };
     }
 };

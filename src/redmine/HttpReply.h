@@ -21,6 +21,11 @@ struct HttpReply
     int StatusCode = 0; // the status line's code, also when the rest of the reply failed; 0 if none came
     QByteArray Body;
     QByteArray ContentType; // the Content-Type header as received, empty if none
+    QByteArray Location; // the Location header of a redirect that was not followed, empty if none
+    // False only when the request certainly never reached the server: it could not be made,
+    // the address did not resolve, or the connection was refused. A write that failed any
+    // other way may have been carried out by the server.
+    bool MayHaveArrived = true;
 
     bool received() const { return failure == Failure::None; }
 

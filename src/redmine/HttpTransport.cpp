@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <cstring>
 #include <future>
 #include <mutex>
 
@@ -27,6 +29,49 @@ std::mutex handOverFence;
 void markHandOver()
 {
     std::lock_guard lock(handOverFence);
+}
+
+// The body of a write, handed to Qt as a device that cannot be rewound. When a connection
+// breaks after the request went out, Qt's HTTP layer sends the request again on a new
+// connection, once, without telling anyone, if it can rewind the body. A server that had
+// already carried out the first copy then books the same time entry twice. With this device
+// the rewind fails and Qt reports the reply as failed instead (ContentReSendError), which the
+// booking treats as an answer that may have been lost. Reads for GET stay retryable: asking
+// twice changes nothing.
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray body, QObject* parent)
+        : QIODevice(parent)
+        , m_body(std::move(body))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_body.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, qint64(m_body.size()) - m_read);
+        if (count <= 0)
+            return m_read >= m_body.size() ? -1 : 0;
+        std::memcpy(data, m_body.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_body;
+    qint64 m_read = 0;
+};
+
+bool isWrite(const QByteArray& method)
+{
+    return method == "POST" || method == "PUT";
 }
 
 bool onUiThread()
@@ -66,6 +111,8 @@ HttpReply outcome(QNetworkReply* reply, std::chrono::milliseconds timeout)
         result = HttpReply::failed(
             error == QNetworkReply::NoError ? HttpReply::Failure::Other : failureOf(error),
             reply->errorString());
+        result.MayHaveArrived = error != QNetworkReply::ConnectionRefusedError
+            && error != QNetworkReply::HostNotFoundError && error != QNetworkReply::ProtocolUnknownError;
     } else {
         result.Body = reply->readAll();
         // The network layer does not always notice a connection that closes
@@ -78,6 +125,7 @@ HttpReply outcome(QNetworkReply* reply, std::chrono::milliseconds timeout)
         } else {
             result.failure = HttpReply::Failure::None;
             result.ContentType = reply->rawHeader("Content-Type");
+            result.Location = reply->rawHeader("Location");
         }
     }
     if (status.isValid())
@@ -100,6 +148,7 @@ HttpTransport::HttpTransport()
         [this] {
             markHandOver();
             m_manager = new QNetworkAccessManager(m_context);
+            m_writeManager = new QNetworkAccessManager(m_context);
             markHandOver();
         },
         Qt::BlockingQueuedConnection);
@@ -114,10 +163,14 @@ HttpTransport::~HttpTransport()
         [this] {
             markHandOver();
             // Aborting makes each reply finish now, which hands its outcome on.
-            for (auto* reply : m_manager->findChildren<QNetworkReply*>())
-                reply->abort();
+            for (auto* manager : { m_manager, m_writeManager }) {
+                for (auto* reply : manager->findChildren<QNetworkReply*>())
+                    reply->abort();
+            }
             delete m_manager;
             m_manager = nullptr;
+            delete m_writeManager;
+            m_writeManager = nullptr;
             markHandOver();
         },
         Qt::BlockingQueuedConnection);
@@ -132,15 +185,21 @@ void HttpTransport::start(const QByteArray& method, const QString& url, const QS
     const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout,
     std::function<void(HttpReply)> done)
 {
+    // Nothing of these requests leaves the process.
+    const auto notSent = [](HttpReply::Failure failure, const QString& message) {
+        HttpReply reply = HttpReply::failed(failure, message);
+        reply.MayHaveArrived = false;
+        return reply;
+    };
     const QUrl target(url);
     if (url.isEmpty() || target.isRelative()) {
-        done(HttpReply::failed(HttpReply::Failure::Other,
+        done(notSent(HttpReply::Failure::Other,
             QStringLiteral(
                 "The request URL is not absolute, and there is no base address to resolve it against")));
         return;
     }
     if (!target.isValid()) {
-        done(HttpReply::failed(HttpReply::Failure::Other,
+        done(notSent(HttpReply::Failure::Other,
             QStringLiteral("The request URL is not valid: ") + target.errorString()));
         return;
     }
@@ -148,7 +207,7 @@ void HttpTransport::start(const QByteArray& method, const QString& url, const QS
     // pass as headers of its own.
     if (apiKey.contains(QLatin1Char('\r')) || apiKey.contains(QLatin1Char('\n'))
         || apiKey.contains(QChar(0))) {
-        done(HttpReply::failed(HttpReply::Failure::Other,
+        done(notSent(HttpReply::Failure::Other,
             QStringLiteral(
                 "The value of the header X-Redmine-API-Key is not valid: it holds a line break or a "
                 "NUL character")));
@@ -159,14 +218,34 @@ void HttpTransport::start(const QByteArray& method, const QString& url, const QS
     request.setRawHeader("X-Redmine-API-Key", apiKey.toUtf8());
     if (jsonBody)
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    const bool write = isWrite(method);
+    if (write) {
+        // Qt follows 301 and 302 by turning a POST or PUT into a GET, whose answer then looks
+        // like a success although nothing was written. A write answered with a redirect comes
+        // back as that redirect, with its Location, so the user can correct the address.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        // The body streams from OneShotBody, unbuffered: a buffered copy would let Qt rewind.
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, qint64(jsonBody ? jsonBody->size() : 0));
+    }
 
     markHandOver();
     QMetaObject::invokeMethod(
         m_context,
-        [this, request, method, jsonBody, timeout, done = std::move(done)] {
+        [this, request, method, jsonBody, write, timeout, done = std::move(done)] {
             markHandOver();
-            QNetworkReply* reply = jsonBody ? m_manager->sendCustomRequest(request, method, *jsonBody)
-                                            : m_manager->sendCustomRequest(request, method);
+            QNetworkReply* reply = nullptr;
+            if (write) {
+                // Writes go out on a fresh connection of their own: a kept-alive connection that
+                // the server has just closed would fail a write that cannot be sent again,
+                // and a failed write is one whose booking stays in doubt.
+                m_writeManager->clearConnectionCache();
+                auto* body = new OneShotBody(jsonBody.value_or(QByteArray()), nullptr);
+                reply = m_writeManager->sendCustomRequest(request, method, body);
+                body->setParent(reply);
+            } else {
+                reply = m_manager->sendCustomRequest(request, method);
+            }
             auto* timer = new QTimer(reply);
             timer->setSingleShot(true);
             QObject::connect(timer, &QTimer::timeout, reply, [reply] {

@@ -49,7 +49,8 @@ private:
 
     QThread* m_thread = nullptr;
     QObject* m_context = nullptr; // lives on m_thread
-    QNetworkAccessManager* m_manager = nullptr; // lives on m_thread, child of m_context
+    QNetworkAccessManager* m_manager = nullptr; // reads; lives on m_thread, child of m_context
+    QNetworkAccessManager* m_writeManager = nullptr; // POST and PUT; the same
 };
 
 } // namespace Quorvel::App_Data

@@ -183,8 +183,7 @@ QFuture<void> Redmine::GetTimeEntries(int issueId)
             std::shared_ptr<TimeEntries> entries) { OnGetTimeEntriesLoaded(issueId, std::move(entries)); });
 }
 
-QFuture<ApiResponse<NewTimeEntryResponse>> Redmine::PostTimeEntries(
-    int issueId, int userId, int activityId, const QString& comments, qint64 seconds)
+double Redmine::HoursOf(qint64 seconds)
 {
     // Whole hours count the days too, so a timer left running past midnight
     // books all of its time. Minutes are booked in whole hundredths of an
@@ -192,37 +191,55 @@ QFuture<ApiResponse<NewTimeEntryResponse>> Redmine::PostTimeEntries(
     const qint64 hoursComponent = seconds / 3600;
     const qint64 minutesComponent = (seconds / 60) % 60;
     const double minutePart = minutesComponent == 0 ? 0.0 : double(minutesComponent * 100 / 60) / 100.0;
-    const double hours = double(hoursComponent) + minutePart;
+    return double(hoursComponent) + minutePart;
+}
 
+QFuture<ApiResponse<NewTimeEntryResponse>> Redmine::PostTimeEntries(
+    int issueId, int userId, int activityId, const QString& comments, qint64 seconds)
+{
+    Q_UNUSED(comments); // every caller books without a comment
+    return BookTimeEntry(issueId, userId, activityId, seconds, QDate())
+        .then(QtFuture::Launch::Sync, [](const TimeEntryBooking& booking) { return booking.Response; });
+}
+
+QFuture<TimeEntryBooking> Redmine::BookTimeEntry(
+    int issueId, int userId, int activityId, qint64 seconds, QDate spentOn)
+{
+    const double hours = HoursOf(seconds);
     if (hours < 0.02)
-        return QtFuture::makeReadyFuture(
-            ApiResponse<NewTimeEntryResponse> { nullptr, 200, QStringLiteral("") });
+        return QtFuture::makeReadyFuture(TimeEntryBooking::NotSent());
 
     NewTimeEntry entry;
     entry.time_entry = std::make_shared<NewTimeEntry::TimeEntry>();
     entry.time_entry->hours = hours;
-    entry.time_entry->spent_on = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    entry.time_entry->spent_on
+        = (spentOn.isValid() ? spentOn : QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd"));
     entry.time_entry->activity_id = activityId;
-    entry.time_entry->comments = comments;
+    entry.time_entry->comments = QStringLiteral("");
     entry.time_entry->user_id = userId;
     entry.time_entry->issue_id = issueId;
     const QByteArray body = NewTimeEntrySerializerContext::Default().NewTimeEntry.Write(entry);
 
     const RedmineAccess access = CurrentAccess();
-    using Helper = RedmineHelper<NewTimeEntryResponse>;
-    return Helper(*m_transport)
-        .Run("POST", access.RedmineUrl + QStringLiteral("/time_entries.json"), access.ApiKey, body,
-            [](const HttpReply& reply) {
-                ApiResponse<NewTimeEntryResponse> result = Helper::DecodeJson(reply);
-                // A 2xx status line means the server made the entry, whatever
-                // became of the rest of its reply; reporting a failure would
-                // have the caller book the same time again.
-                if (HttpStatus::IsSuccess(reply.StatusCode) && !result.ErrorMessage.isEmpty())
-                    return ApiResponse<NewTimeEntryResponse> { nullptr, reply.StatusCode,
-                        QStringLiteral("") };
-                return result;
-            },
-            {});
+    auto promise = std::make_shared<QPromise<TimeEntryBooking>>();
+    promise->start();
+    QFuture<TimeEntryBooking> future = promise->future();
+    m_transport->send("POST", access.RedmineUrl + QStringLiteral("/time_entries.json"), access.ApiKey, body,
+        RequestTimeout(), [promise](const HttpReply& reply) {
+            promise->addResult(TimeEntryBooking::FromReply(reply));
+            promise->finish();
+        });
+    return future;
+}
+
+QFuture<ApiResponse<TimeEntries>> Redmine::FindTimeEntries(int issueId, int userId, QDate spentOn)
+{
+    const RedmineAccess access = CurrentAccess();
+    const QString path = QStringLiteral("/time_entries.json?issue_id=%1&user_id=%2&spent_on=%3&limit=100")
+                             .arg(issueId)
+                             .arg(userId)
+                             .arg(spentOn.toString(QStringLiteral("yyyy-MM-dd")));
+    return RedmineHelper<TimeEntries>(*m_transport).MakeGetCallResponseAsJson(access.RedmineUrl + path, access.ApiKey);
 }
 
 bool Redmine::TestConnectionAsync()

@@ -5,6 +5,7 @@
 #include "records/NewTimeEntryResponse.h"
 #include "redmine/AccountEventArgs.h"
 #include "redmine/ApiResponse.h"
+#include "redmine/TimeEntryBooking.h"
 #include "redmine/Event.h"
 #include "redmine/HttpReply.h"
 #include "redmine/HttpStatus.h"
@@ -128,12 +129,20 @@ public:
     QFuture<void> GetTimeEntries(int issueId);
 
     // Books `seconds` on the issue for today's local date. ErrorMessage ""
-    // means booked, or too short (under 0.02 h) to be sent at all. A 2xx
-    // reply counts as booked even when its body cannot be read: the entry
-    // exists on the server, and reporting a failure would book it twice.
-    // Durations of a day or more book all their hours.
+    // means booked (see TimeEntryBooking), or too short (under 0.02 h) to be
+    // sent at all. Durations of a day or more book all their hours.
     QFuture<ApiResponse<NewTimeEntryResponse>> PostTimeEntries(
         int issueId, int userId, int activityId, const QString& comments, qint64 seconds);
+
+    // The same booking on the day the time was worked (today when `spentOn` is null),
+    // with its outcome sorted for the caller. The comment is empty.
+    QFuture<TimeEntryBooking> BookTimeEntry(int issueId, int userId, int activityId, qint64 seconds, QDate spentOn);
+    // The hours that a booking of `seconds` sends.
+    static double HoursOf(qint64 seconds);
+
+    // The user's time entries of one issue on one day, as a result and not as an event: the
+    // booking asks for them to learn whether a post whose answer was lost was booked after all.
+    QFuture<ApiResponse<TimeEntries>> FindTimeEntries(int issueId, int userId, QDate spentOn);
 
     // Asks the server who the key belongs to; blocks the calling thread until
     // the answer is there. Findings go to the console; the key never does.

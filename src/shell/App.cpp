@@ -3,6 +3,7 @@
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
+#include "shell/ProcessEnding.h"
 #include "shell/QVIcons.h"
 
 #include <QCloseEvent>
@@ -11,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPixmap>
+#include <QSessionManager>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
 #include <cstdio>
@@ -78,6 +80,18 @@ void App::OnFrameworkInitializationCompleted()
 {
     m_mainWindow = std::make_unique<Quorvel::MainWindow>(this);
     m_mainWindow->installEventFilter(this);
+    // Logout, shutdown, a terminal's Ctrl+C or a lost display take the way out of "Exit".
+    new ProcessEnding([] { OnExit(); },
+        [window = m_mainWindow.get()] { window->SaveSettings(); }, this);
+    // The session manager asks before it ends the session, and may end it by quitting the loop.
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        if (m_mainWindow)
+            m_mainWindow->SaveSettings();
+    });
+    connect(this, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_mainWindow && m_mainWindow->IssuePanelViewModel)
+            m_mainWindow->IssuePanelViewModel->PrepareForExit();
+    });
     SetupTrayIcon();
     m_mainWindow->show();
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Quorvel {
@@ -17,47 +16,7 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A folder we may keep a lock file in: a real folder (not a link to one) that
-// belongs to this user and that no one else can write to.
-bool isPrivateFolder(const QByteArray& path, QString* error)
-{
-    struct stat info
-    {
-    };
-    if (::lstat(path.constData(), &info) != 0) {
-        if (error)
-            *error
-                = QStringLiteral("Cannot use %1: %2").arg(QString::fromLocal8Bit(path), systemError(errno));
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
-        if (error)
-            *error
-                = QStringLiteral("%1 is not a private folder of this user").arg(QString::fromLocal8Bit(path));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
-
-QString InstanceLock::RuntimeFolder(QString* error)
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && isPrivateFolder(runtime, nullptr))
-        return QString::fromLocal8Bit(runtime);
-
-    const QByteArray fallback = "/tmp/quorvel-" + QByteArray::number(::getuid());
-    if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) {
-        if (error)
-            *error = QStringLiteral("Cannot create %1: %2")
-                         .arg(QString::fromLocal8Bit(fallback), systemError(errno));
-        return {};
-    }
-    if (!isPrivateFolder(fallback, error))
-        return {};
-    return QString::fromLocal8Bit(fallback);
-}
 
 QString InstanceLock::FileNameFor(const QString& lockName)
 {
@@ -69,14 +28,8 @@ QString InstanceLock::FileNameFor(const QString& lockName)
     return fileName + QStringLiteral(".lock");
 }
 
-InstanceLock::InstanceLock(const QString& lockName)
+InstanceLock::InstanceLock(const QString& lockName, const QString& folder)
 {
-    QString error;
-    const QString folder = RuntimeFolder(&error);
-    if (folder.isEmpty()) {
-        m_errorMessage = error;
-        return;
-    }
     m_filePath = folder + u'/' + FileNameFor(lockName);
 
     // O_NOFOLLOW: a link planted in place of the lock file is refused, not followed.

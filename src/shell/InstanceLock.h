@@ -5,15 +5,17 @@
 namespace Quorvel {
 
 // Marks the one running instance of the application. The lock is an advisory
-// flock on a file in the user's runtime folder, so the kernel drops it the moment
-// the owning process ends, whether it exits, crashes or is killed.
+// flock on a file beside the settings it protects, so every process that would
+// use the same settings file meets the same lock, whatever its environment
+// (another login, su, ssh, cron), and the kernel drops it the moment the owning
+// process ends, whether it exits, crashes or is killed.
 class InstanceLock
 {
 public:
     enum class State { Owned, HeldElsewhere, Failed };
 
-    // Tries to take the lock called lockName; state() tells the outcome.
-    explicit InstanceLock(const QString& lockName);
+    // Tries to take the lock called lockName in `folder`; state() tells the outcome.
+    InstanceLock(const QString& lockName, const QString& folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -26,12 +28,9 @@ public:
     // Gives up the lock (when owned) and closes the file; safe to call twice.
     void release();
 
-    // The name of the file that stands for lockName inside RuntimeFolder(): no
-    // path separators, no backslash.
+    // The name of the file that stands for lockName inside the folder: no path
+    // separators, no backslash.
     static QString FileNameFor(const QString& lockName);
-    // $XDG_RUNTIME_DIR when it is a folder of this user, otherwise
-    // /tmp/quorvel-<uid>, created for this user alone.
-    static QString RuntimeFolder(QString* error = nullptr);
 
 private:
     State m_state = State::Failed;

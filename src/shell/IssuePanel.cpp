@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -39,6 +40,11 @@ namespace Quorvel::App_Data {
 // has its own, so a tick of an ended run can never touch a later one.
 struct IssuePanel::ClockRun
 {
+    explicit ClockRun(int number)
+        : number(number)
+    {
+    }
+    const int number; // the booker's name for this run
     std::mutex mutex;
     std::condition_variable wake;
     bool running = true;
@@ -48,9 +54,6 @@ struct IssuePanel::ClockRun
 namespace {
 
 std::atomic<qint64> g_clockPeriodMs { 1000 };
-
-// How long a start waits for the previous run's booking before it is refused like a pending entry.
-constexpr std::chrono::milliseconds BookingWait(2000);
 
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kBlack(0x00, 0x00, 0x00);
@@ -309,9 +312,13 @@ void IssuePanel::UpdateStartAvailability()
 {
     if (m_running)
         return;
-    btnStart->setEnabled(m_enabledByOthers && !Activities.isEmpty());
-    btnStart->setToolTip(
-        Activities.isEmpty() ? QStringLiteral("This project has no activity to book time on") : QString());
+    // While the last entry is on its way to the server there is no place for a new run's time:
+    // the start waits for its answer, without a notice, since nothing is pending yet.
+    const bool booking = MainWindow->IssuePanelViewModel && MainWindow->IssuePanelViewModel->Booker().BookingUnderWay();
+    btnStart->setEnabled(m_enabledByOthers && !Activities.isEmpty() && !booking);
+    btnStart->setToolTip(Activities.isEmpty()
+            ? QStringLiteral("This project has no activity to book time on")
+            : booking ? QStringLiteral("The last time entry is being booked") : QString());
     LiveTimeActivity->setEnabled(m_enabledByOthers);
 }
 
@@ -459,19 +466,25 @@ void IssuePanel::StartBranch()
         return;
 
     TimeEntryBooker& booker = MainWindow->IssuePanelViewModel->Booker();
-    // The booking of the previous run usually answers in a moment; until it has, its time is
-    // held nowhere else, and a failure would need the one pending slot.
-    if (booker.BookingInFlight())
-        booker.WaitForBookings(BookingWait);
-    const auto settings = MainWindow->SettingsSnapshot();
-    const bool pending = settings.IssueTime && !settings.IssueTime->Submitted;
-    if (pending || booker.BookingInFlight()) {
+    TimeEntryBooker::Entry entry;
+    entry.Issue = Issue->id;
+    const auto account = MainWindow->Account.load();
+    entry.UserID = account && account->user ? account->user->id : 0;
+    const int index = LiveTimeActivity->currentIndex();
+    entry.Activity = index >= 0 && index < Activities.size() ? Activities.at(index)->id : 0;
+    entry.SpentOn = QDate::currentDate();
+    const TimeEntryBooker::StartResult start = booker.Start(entry);
+    if (start.Verdict == TimeEntryBooker::StartVerdict::BookingUnderWay) {
+        UpdateStartAvailability();
+        return;
+    }
+    if (start.Verdict == TimeEntryBooker::StartVerdict::EntryPending) {
         auto* notice = new MessageDialog(
             QStringLiteral("Notice"), QStringLiteral("There is pending time entry to submit"), MainWindow);
         notice->setAttribute(Qt::WA_DeleteOnClose);
         notice->setWindowModality(Qt::WindowModal);
         notice->show();
-        booker.RetryPending();
+        booker.SubmitKept(TimeEntryBooker::Trigger::UserAsked);
         return;
     }
 
@@ -486,7 +499,7 @@ void IssuePanel::StartBranch()
         m_clockThread->wait();
         m_clockThread.reset();
     }
-    m_run = std::make_shared<ClockRun>();
+    m_run = std::make_shared<ClockRun>(start.Run);
     m_clockThread.reset(QThread::create([this, run = m_run] { StartClock(run); }));
     m_clockThread->setObjectName(QStringLiteral("ClockThread") + Name);
     m_clockThread->start();
@@ -500,6 +513,7 @@ void IssuePanel::StartClock(std::shared_ptr<ClockRun> run)
     const QPointer<IssuePanel> self(this);
     const auto start = Clock::now();
     const auto period = ClockPeriod();
+    TimeEntryBooker& booker = MainWindow->IssuePanelViewModel->Booker();
     for (qint64 tick = 1;; ++tick) {
         std::unique_lock lock(run->mutex);
         if (!run->running)
@@ -507,6 +521,10 @@ void IssuePanel::StartClock(std::shared_ptr<ClockRun> run)
         try {
             run->seconds += 1;
             const qint64 seconds = run->seconds;
+            // The file write that this may start must not hold up a stop on the UI thread.
+            lock.unlock();
+            booker.Count(run->number, seconds);
+            lock.lock();
             QMetaObject::invokeMethod(
                 qApp,
                 [self, run, seconds] {
@@ -561,26 +579,16 @@ void IssuePanel::StopBranch()
     MainWindow->set_RunningIssue(0);
     UpdateStartAvailability();
 
-    // Everything the booking needs is taken here, on the UI thread, at the moment of the stop.
-    TimeEntryBooker::Entry entry;
-    entry.Issue = Issue->id;
-    const auto account = MainWindow->Account.load();
-    entry.UserID = account && account->user ? account->user->id : 0;
-    const int index = LiveTimeActivity->currentIndex();
-    entry.Activity = index >= 0 && index < Activities.size() ? Activities.at(index)->id : 0;
-    entry.Seconds = seconds;
-    MainWindow->IssuePanelViewModel->Booker().Book(entry);
+    // What the booking needs was taken at the start; the count is the one of this moment.
+    MainWindow->IssuePanelViewModel->Booker().Stop(seconds);
 }
 
-bool IssuePanel::TakeRunningEntryForExit(int& activityId, qint64& seconds)
+qint64 IssuePanel::EndRunForExit()
 {
     if (!m_running || !m_run)
-        return false;
+        return -1;
     m_running = false;
-    seconds = EndRun();
-    const int index = LiveTimeActivity->currentIndex();
-    activityId = index >= 0 && index < Activities.size() ? Activities.at(index)->id : 0;
-    return true;
+    return EndRun();
 }
 
 } // namespace Quorvel::App_Data

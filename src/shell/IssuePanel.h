@@ -96,9 +96,12 @@ public:
     // Opens the edit dialog; filled in by the editing flow.
     void BtnEdit_Click();
 
-    // Stops a running timer without booking it and returns its entry, for the way out of the
-    // program, which records it as pending. Returns false when no timer runs.
-    bool TakeRunningEntryForExit(int& activityId, qint64& seconds);
+    // Stops a running timer without booking it, for the way out of the program, and returns its
+    // counted seconds, which stay as the pending entry; -1 when no timer runs.
+    qint64 EndRunForExit();
+
+    // Enables or disables the start button for what the other panels and the booking allow.
+    void UpdateStartAvailability();
 
     // The clock's period: one second, shortened by tests that need long runs.
     static std::chrono::milliseconds ClockPeriod();
@@ -119,7 +122,6 @@ private:
     // Ends the clock of the current run and returns its counted seconds.
     qint64 EndRun();
     void SetStartButtonLook(bool running);
-    void UpdateStartAvailability();
     App_Data::Redmine& Client() const;
 
     QPointer<QFrame> m_panel;

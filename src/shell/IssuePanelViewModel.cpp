@@ -17,6 +17,12 @@ IssuePanelViewModel::IssuePanelViewModel(Quorvel::MainWindow* mainWindow)
     , m_booker(mainWindow)
 {
     SetProperty(m_issuePanels, PanelList(), QStringLiteral("IssuePanels"));
+    m_booker.SetStateChangedHandler([self = QPointer<IssuePanelViewModel>(this)] {
+        if (!self)
+            return;
+        for (const auto& panel : self->m_issuePanels)
+            panel->UpdateStartAvailability();
+    });
 }
 
 IssuePanelViewModel::~IssuePanelViewModel()
@@ -145,21 +151,15 @@ void IssuePanelViewModel::ShowIn(QWidget* container)
     });
 }
 
-void IssuePanelViewModel::PrepareForExit(std::chrono::milliseconds bookingWait)
+void IssuePanelViewModel::PrepareForExit()
 {
-    m_booker.WaitForBookings(bookingWait);
-    for (const TimeEntryBooker::Entry& entry : m_booker.EntriesInFlight())
-        m_booker.RecordPending(entry);
-
     const int running = MainWindow->RunningIssue();
-    IssuePanel* panel = running == 0 ? nullptr : FindPanel(running);
-    TimeEntryBooker::Entry entry;
-    if (panel && panel->TakeRunningEntryForExit(entry.Activity, entry.Seconds)) {
-        entry.Issue = running;
-        const auto account = MainWindow->Account.load();
-        entry.UserID = account && account->user ? account->user->id : 0;
-        m_booker.RecordPending(entry);
+    if (IssuePanel* panel = running == 0 ? nullptr : FindPanel(running)) {
+        const qint64 seconds = panel->EndRunForExit();
+        if (seconds >= 0)
+            m_booker.ExitRunning(seconds);
     }
+    MainWindow->SaveSettings();
 }
 
 } // namespace Quorvel::App_Data

@@ -61,10 +61,10 @@ public:
 
     TimeEntryBooker& Booker() { return m_booker; }
 
-    // The way out of the program: lets bookings under way finish for a moment, then records a
-    // running timer's time (and a booking that has not answered) as the pending entry and saves
-    // the settings file, so that the next start books it.
-    void PrepareForExit(std::chrono::milliseconds bookingWait = std::chrono::milliseconds(3000));
+    // The way out of the program, however it ends: a running timer's time stays as the pending
+    // entry (as does a booking that has not answered yet) and the settings file is saved, so
+    // that the next start books it. Does not wait for the server. UI thread.
+    void PrepareForExit();
 
 signals:
     void PropertyChanged(QObject* sender, const QString& propertyName);

@@ -62,7 +62,11 @@ MainWindow::~MainWindow()
 {
     // The panels and their bookings go first: a booking still under way needs the client. The
     // start-up submission uses their booker, so it ends before them.
-    KeepRunning = false;
+    {
+        std::lock_guard lock(m_startUpMutex);
+        KeepRunning = false;
+    }
+    m_startUpChanged.notify_all();
     if (m_submitPendingThread)
         m_submitPendingThread->wait();
     // See StartNamedThread: what the thread did is done before the panels go.
@@ -413,6 +417,15 @@ void MainWindow::OnGetAccountLoaded(App_Data::Redmine*, const App_Data::AccountE
 void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::ProjectsEventArgs& args)
 {
     Projects.store(args.Projects);
+    // The server answers again: a time entry kept from an earlier failure goes out now, from the
+    // UI thread, where the panels and their booker live.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (IssuePanelViewModel)
+                IssuePanelViewModel->Booker().SubmitKept(App_Data::TimeEntryBooker::Trigger::Refresh);
+        },
+        Qt::QueuedConnection);
     m_redmine->GetIssuesWatchers();
     m_redmine->GetIssues();
     m_redmine->GetIssueStatuses();
@@ -428,7 +441,11 @@ void MainWindow::OnIssuesWatchersLoaded(App_Data::Redmine*, const App_Data::Issu
 void MainWindow::OnIssuesLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
 {
     Issues.store(args.Issues);
-    IssuesLoaded = true;
+    {
+        std::lock_guard lock(m_startUpMutex);
+        IssuesLoaded = true;
+    }
+    m_startUpChanged.notify_all();
 }
 
 void MainWindow::OnIssueStatusesLoaded(App_Data::Redmine*, const App_Data::IssueStatusesEventArgs& args)
@@ -484,15 +501,16 @@ void MainWindow::AutoUpdateSettings()
 
 void MainWindow::SubmitPendingTime()
 {
-    while (!IssuesLoaded) {
-        if (!KeepRunning)
-            return;
-        QThread::msleep(100);
+    {
+        std::unique_lock lock(m_startUpMutex);
+        m_startUpChanged.wait(lock, [this] { return IssuesLoaded.load() || !KeepRunning.load(); });
     }
-    // The issue panels' retry may want to post the same entry: the booker lets one post of it
-    // run at a time, settles it and saves the file once it is booked. The wait gives up when
-    // the window goes away, leaving the entry pending.
-    IssuePanelViewModel->Booker().PostPendingEntry(false, [this] { return KeepRunning.load(); });
+    if (!KeepRunning)
+        return;
+    // The booker lets one entry be on its way at a time, so a retry from a panel or a refresh
+    // cannot post the same entry beside this one. Its wait gives up when the window goes away,
+    // leaving the entry pending in the file.
+    IssuePanelViewModel->Booker().SubmitKeptHere(App_Data::TimeEntryBooker::Trigger::StartUp);
 }
 
 void MainWindow::StopBackgroundWork()

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -219,6 +220,9 @@ private:
     QThread* m_submitPendingThread = nullptr;
     std::unique_ptr<WallClock> m_clock;
     std::atomic<int> m_endedThreads { 0 };
+    // "SubmitPendingTime" waits here until the issues are loaded or the window goes away.
+    std::mutex m_startUpMutex;
+    std::condition_variable m_startUpChanged;
 };
 
 } // namespace Quorvel

@@ -2,6 +2,7 @@
 
 #include "shell/App.h"
 #include "shell/MessageDialog.h"
+#include "shell/SettingsStore.h"
 
 #include <iostream>
 
@@ -42,7 +43,8 @@ int Program::Main(int argc, char** argv)
     // keeps every block of 1 MiB or more in a mapping of its own, unmapped when freed.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
-    InstanceMutex = std::make_unique<InstanceLock>(LockName);
+    // The lock lives in the settings folder: one instance per settings file.
+    InstanceMutex = std::make_unique<InstanceLock>(LockName, SettingsStore::EnsureHomeDirectory());
     if (InstanceMutex->state() == InstanceLock::State::Failed) {
         std::cout << "Error creating application lock: " << InstanceMutex->errorMessage().toStdString()
                   << std::endl;

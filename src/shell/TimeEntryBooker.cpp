@@ -4,36 +4,89 @@
 #include "redmine/Redmine.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
+#include "shell/ProcessEnding.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QThread>
-#include <thread>
+#include <iostream>
 
 namespace Quorvel::App_Data {
 
 namespace {
 
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+// The server stamps an entry with its own clock, which may be behind ours.
+constexpr qint64 ClockSkewSeconds = 600;
+
 void Settle(Quorvel::Timer& timer)
 {
-    timer.Issue = 0;
-    timer.UserID = 0;
-    timer.Activity = 0;
-    timer.Seconds = 0;
-    timer.Submitted = true;
+    timer = Quorvel::Timer();
+}
+
+bool SameEntry(const Quorvel::Timer& a, const Quorvel::Timer& b)
+{
+    return a.Issue == b.Issue && a.UserID == b.UserID && a.Activity == b.Activity && a.Seconds == b.Seconds
+        && a.SpentOn == b.SpentOn;
+}
+
+QString Describe(const Quorvel::Timer& entry)
+{
+    const QDate day = QDate::fromString(entry.SpentOn, DateFormat);
+    return QStringLiteral("issue #%1, %2 h on %3")
+        .arg(entry.Issue)
+        .arg(Redmine::HoursOf(entry.Seconds))
+        .arg((day.isValid() ? day : QDate::currentDate()).toString(DateFormat));
+}
+
+void ConsoleLine(const QString& line)
+{
+    std::cout << line.toStdString() << std::endl;
+}
+
+} // namespace
+
+// One place where booking threads wait for the server, so that the booker's end can wake
+// them all. Futures finish on pool threads and hand their result over under the same lock.
+struct TimeEntryBooker::Wait
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+};
+
+namespace {
+
+// The future's result, or nothing when the booker is stopping first.
+template <class T>
+std::optional<T> WaitFor(const std::shared_ptr<TimeEntryBooker::Wait>& room, QFuture<T> future)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    future.then(QtFuture::Launch::Sync, [room, result](const T& value) {
+        std::lock_guard lock(room->mutex);
+        *result = value;
+        room->wake.notify_all();
+    });
+    std::unique_lock lock(room->mutex);
+    room->wake.wait(lock, [&] { return result->has_value() || room->stopping; });
+    return room->stopping ? std::nullopt : *result;
 }
 
 } // namespace
 
 TimeEntryBooker::TimeEntryBooker(Quorvel::MainWindow* mainWindow)
     : m_mainWindow(mainWindow)
+    , m_wait(std::make_shared<Wait>())
 {
 }
 
 TimeEntryBooker::~TimeEntryBooker()
 {
-    // Bookings still waiting for the server give up and keep their entry as the pending one.
-    m_stopping = true;
+    {
+        std::lock_guard lock(m_wait->mutex);
+        m_wait->stopping = true;
+    }
+    m_wait->wake.notify_all();
     std::list<std::unique_ptr<QThread>> threads;
     {
         std::lock_guard lock(m_mutex);
@@ -41,9 +94,7 @@ TimeEntryBooker::~TimeEntryBooker()
     }
     for (auto& thread : threads)
         thread->wait();
-    // Pairs with the release at the end of each thread, those pruned as finished without a
-    // wait included: QThread's own hand-over lies inside Qt, where a thread checker cannot see.
-    m_endedThreads.load(std::memory_order_acquire);
+    m_threadsEnded.load(std::memory_order_acquire);
 }
 
 Redmine& TimeEntryBooker::Client() const
@@ -51,27 +102,361 @@ Redmine& TimeEntryBooker::Client() const
     return m_mainWindow->Redmine();
 }
 
-bool TimeEntryBooker::Retryable(int statusCode)
+TimeEntryBooker::State TimeEntryBooker::CurrentState() const
 {
-    // 500 is also what the client reports when the request itself failed (no connection,
-    // time-out); only a 4xx answer means the server has looked at the entry and refused it.
-    return statusCode < 400 || statusCode >= 500;
+    std::lock_guard lock(m_mutex);
+    return m_state;
 }
 
-int TimeEntryBooker::Post(const Entry& entry, const std::function<bool()>& keepWaiting)
+bool TimeEntryBooker::EntryPending() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state == State::Running)
+        return false;
+    bool pending = false;
+    m_mainWindow->ChangeSettings([&pending](Settings& settings) {
+        pending = settings.IssueTime && !settings.IssueTime->Submitted;
+    });
+    return pending;
+}
+
+void TimeEntryBooker::SetStateChangedHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_stateChanged = std::move(handler);
+}
+
+void TimeEntryBooker::NotifyStateChanged()
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_stateChanged;
+    }
+    if (handler)
+        QMetaObject::invokeMethod(qApp, std::move(handler), Qt::QueuedConnection);
+}
+
+TimeEntryBooker::StartResult TimeEntryBooker::Start(const Entry& entry)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::Idle)
+        return { StartVerdict::BookingUnderWay, 0 };
+    bool pending = false;
+    m_mainWindow->ChangeSettings([&](Settings& settings) {
+        if (!settings.IssueTime)
+            settings.IssueTime = std::make_shared<Quorvel::Timer>();
+        Quorvel::Timer& timer = *settings.IssueTime;
+        if (!timer.Submitted) {
+            pending = true;
+            return;
+        }
+        // From now on the run stands in the file as the pending entry, so that whatever ends
+        // the program, the next start books what was counted.
+        timer.Issue = entry.Issue;
+        timer.UserID = entry.UserID;
+        timer.Activity = entry.Activity;
+        timer.Seconds = 0;
+        timer.Submitted = false;
+        timer.SpentOn = (entry.SpentOn.isValid() ? entry.SpentOn : QDate::currentDate()).toString(DateFormat);
+        timer.SentAt.clear();
+    });
+    if (pending)
+        return { StartVerdict::EntryPending, 0 };
+    m_state = State::Running;
+    m_savedSeconds = -1;
+    ProcessEnding::SetTimeAtStake(true);
+    return { StartVerdict::Started, ++m_run };
+}
+
+void TimeEntryBooker::Count(int run, qint64 seconds)
+{
+    bool save = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::Running || run != m_run)
+            return;
+        m_mainWindow->ChangeSettings([seconds](Settings& settings) {
+            if (settings.IssueTime && !settings.IssueTime->Submitted)
+                settings.IssueTime->Seconds = seconds;
+        });
+        if (m_savedSeconds < 0 || seconds - m_savedSeconds >= 60) {
+            m_savedSeconds = seconds;
+            save = true;
+        }
+    }
+    if (save)
+        m_mainWindow->SaveSettings();
+}
+
+void TimeEntryBooker::Stop(qint64 seconds)
+{
+    int issue = 0;
+    const bool tooShort = Redmine::HoursOf(seconds) < 0.02;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::Running)
+            return;
+        m_mainWindow->ChangeSettings([&](Settings& settings) {
+            if (settings.IssueTime && !settings.IssueTime->Submitted) {
+                settings.IssueTime->Seconds = seconds;
+                issue = settings.IssueTime->Issue;
+                // Too short to be booked: settled at once, so the next start need not wait.
+                if (tooShort)
+                    Settle(*settings.IssueTime);
+            }
+        });
+        m_state = tooShort ? State::Idle : State::Booking;
+        if (tooShort)
+            ProcessEnding::SetTimeAtStake(false);
+    }
+    if (tooShort) {
+        StartThread(QStringLiteral("TimeSubmission") + QString::number(issue), [this, issue] {
+            m_mainWindow->SaveSettings();
+            if (issue != 0)
+                Client().GetTimeEntries(issue);
+        });
+        return;
+    }
+    NotifyStateChanged();
+    StartThread(QStringLiteral("TimeSubmission") + QString::number(issue),
+        [this, issue] { BookPendingEntry(Trigger::Stopped, issue); });
+}
+
+void TimeEntryBooker::ExitRunning(qint64 seconds)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::Running)
+        return;
+    m_mainWindow->ChangeSettings([seconds](Settings& settings) {
+        if (settings.IssueTime && !settings.IssueTime->Submitted)
+            settings.IssueTime->Seconds = seconds;
+    });
+    m_state = State::Idle;
+}
+
+bool TimeEntryBooker::BeginBooking(Trigger trigger)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::Idle)
+        return false;
+    {
+        std::lock_guard wait(m_wait->mutex);
+        if (m_wait->stopping)
+            return false;
+    }
+    const auto account = m_mainWindow->Account.load();
+    const int userId = account && account->user ? account->user->id : 0;
+    bool ready = false;
+    m_mainWindow->ChangeSettings([&](Settings& settings) {
+        Quorvel::Timer* timer = settings.IssueTime.get();
+        if (!timer || timer->Submitted)
+            return;
+        // Redmine refuses an entry of user 0 for good; it waits for the account instead.
+        if (timer->UserID == 0 && timer->Issue != 0) {
+            if (userId == 0)
+                return;
+            timer->UserID = userId;
+        }
+        ready = true;
+    });
+    if (!ready) {
+        if (trigger == Trigger::UserAsked && userId == 0)
+            ConsoleLine(QStringLiteral("The pending time entry waits until the account is loaded"));
+        return false;
+    }
+    m_state = State::Booking;
+    return true;
+}
+
+bool TimeEntryBooker::SubmitKept(Trigger trigger)
+{
+    if (!BeginBooking(trigger))
+        return false;
+    NotifyStateChanged();
+    StartThread(QStringLiteral("RetryTimeSubmission"), [this, trigger] { BookPendingEntry(trigger, 0); });
+    return true;
+}
+
+void TimeEntryBooker::SubmitKeptHere(Trigger trigger)
 {
     Q_ASSERT(QThread::currentThread() != qApp->thread());
-    QFuture<ApiResponse<NewTimeEntryResponse>> post = Client().PostTimeEntries(
-        entry.Issue, entry.UserID, entry.Activity, QStringLiteral(""), entry.Seconds);
-    while (!post.isFinished()) {
-        if (m_stopping || (keepWaiting && !keepWaiting()))
-            return 500;
-        QThread::msleep(10);
+    if (!BeginBooking(trigger))
+        return;
+    NotifyStateChanged();
+    BookPendingEntry(trigger, 0);
+}
+
+std::optional<bool> TimeEntryBooker::AlreadyBooked(const Quorvel::Timer& entry, const QDateTime& sentAt)
+{
+    QDate day = QDate::fromString(entry.SpentOn, DateFormat);
+    if (!day.isValid())
+        day = QDate::currentDate();
+    const auto reply = WaitFor(m_wait, Client().FindTimeEntries(entry.Issue, entry.UserID, day));
+    if (!reply || !reply->ErrorMessage.isEmpty() || !reply->Data)
+        return std::nullopt;
+    const double hours = Redmine::HoursOf(entry.Seconds);
+    const QDateTime earliest = sentAt.addSecs(-ClockSkewSeconds);
+    for (const auto& booked : reply->Data->time_entries.value_or(QList<std::shared_ptr<Quorvel::TimeEntry>>())) {
+        if (!booked || qAbs(booked->hours - hours) >= 0.005)
+            continue;
+        if ((booked->issue && booked->issue->id != entry.Issue) || (booked->user && booked->user->id != entry.UserID))
+            continue;
+        const QDateTime created = booked->created_on.ToQDateTime();
+        if (created.isValid() && created >= earliest)
+            return true;
     }
-    const ApiResponse<NewTimeEntryResponse> response = post.result();
-    if (response.ErrorMessage.isEmpty())
-        return 0;
-    return response.StatusCode == 0 ? 500 : response.StatusCode;
+    return false;
+}
+
+void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
+{
+    Quorvel::Timer entry;
+    m_mainWindow->ChangeSettings([&entry](Settings& settings) {
+        if (settings.IssueTime)
+            entry = *settings.IssueTime;
+    });
+    const auto settleAndSave = [this, &entry] {
+        m_mainWindow->ChangeSettings([&entry](Settings& settings) {
+            if (settings.IssueTime && !settings.IssueTime->Submitted && SameEntry(*settings.IssueTime, entry))
+                Settle(*settings.IssueTime);
+        });
+        m_mainWindow->SaveSettings();
+    };
+    const auto reload = [this, &entry, issueForReload] {
+        const int issue = entry.Issue != 0 ? entry.Issue : issueForReload;
+        if (issue != 0)
+            Client().GetTimeEntries(issue);
+    };
+    const bool told = trigger == Trigger::Stopped || trigger == Trigger::UserAsked;
+
+    if (!entry.Submitted && entry.Issue != 0 && entry.UserID == 0) {
+        const auto account = m_mainWindow->Account.load();
+        entry.UserID = account && account->user ? account->user->id : 0;
+        if (entry.UserID == 0) {
+            // Redmine refuses an entry of user 0 for good; it waits for the account instead.
+            ConsoleLine(QStringLiteral("Kept to be booked later: ") + Describe(entry)
+                + QStringLiteral(" (the account is not loaded yet)"));
+            if (told)
+                ShowMessage(QStringLiteral("Error submitting time entry\n\nKept to be booked later: %1.\n%2")
+                                .arg(Describe(entry), QStringLiteral("The account is not loaded yet")));
+            Finish();
+            return;
+        }
+        m_mainWindow->ChangeSettings([&entry](Settings& settings) {
+            Quorvel::Timer* timer = settings.IssueTime.get();
+            if (timer && !timer->Submitted && timer->Issue == entry.Issue && timer->UserID == 0)
+                timer->UserID = entry.UserID;
+        });
+    }
+
+    // Nothing pending, an entry without an issue (nothing to book), or less than the
+    // shortest booking: settled without a post.
+    if (entry.Submitted || entry.Issue == 0 || Redmine::HoursOf(entry.Seconds) < 0.02) {
+        if (!entry.Submitted)
+            settleAndSave();
+        if (entry.Issue != 0)
+            reload();
+        Finish();
+        return;
+    }
+
+    QDateTime sentAt = QDateTime::fromString(entry.SentAt, Qt::ISODate);
+    const bool sentBefore = sentAt.isValid();
+    if (sentBefore) {
+        const std::optional<bool> booked = AlreadyBooked(entry, sentAt);
+        {
+            std::lock_guard lock(m_wait->mutex);
+            if (m_wait->stopping)
+                return;
+        }
+        if (!booked) {
+            ConsoleLine(QStringLiteral("Kept to be booked later: ") + Describe(entry)
+                + QStringLiteral(" (the server could not tell whether an earlier post of it was booked)"));
+            if (told)
+                ShowMessage(QStringLiteral("Error submitting time entry\n\nKept to be booked later: %1.\n%2")
+                                .arg(Describe(entry),
+                                    QStringLiteral("The server could not be asked whether an earlier "
+                                                   "attempt already booked it")));
+            Finish();
+            return;
+        }
+        if (*booked) {
+            ConsoleLine(QStringLiteral("Already booked by an earlier post: ") + Describe(entry));
+            settleAndSave();
+            reload();
+            Finish();
+            return;
+        }
+    }
+
+    // Marked as sent before it goes out: from here on, whatever happens to the answer (or to
+    // this process), the entry is not posted again without asking the server first.
+    if (!sentBefore) {
+        sentAt = QDateTime::currentDateTimeUtc();
+        const QString stamp = sentAt.toString(Qt::ISODate);
+        m_mainWindow->ChangeSettings([&entry, &stamp](Settings& settings) {
+            if (settings.IssueTime && !settings.IssueTime->Submitted && SameEntry(*settings.IssueTime, entry))
+                settings.IssueTime->SentAt = stamp;
+        });
+        entry.SentAt = stamp;
+    }
+    m_mainWindow->SaveSettings();
+
+    const QDate day = QDate::fromString(entry.SpentOn, DateFormat);
+    const auto result = WaitFor(
+        m_wait, Client().BookTimeEntry(entry.Issue, entry.UserID, entry.Activity, entry.Seconds, day));
+    if (!result)
+        return; // the program is ending; the entry stays pending, marked as sent
+
+    switch (result->Result) {
+    case TimeEntryBooking::Outcome::Booked:
+        settleAndSave();
+        reload();
+        break;
+    case TimeEntryBooking::Outcome::Refused:
+        ConsoleLine(QStringLiteral("Refused by the server, not booked: ") + Describe(entry) + QStringLiteral(": ")
+            + result->Reason);
+        settleAndSave();
+        ShowMessage(QStringLiteral("Error submitting time entry\n\nNot booked: %1.\n%2\nPlease book it by hand.")
+                        .arg(Describe(entry), result->Reason));
+        break;
+    case TimeEntryBooking::Outcome::Kept:
+        ConsoleLine(QStringLiteral("Kept to be booked later: ") + Describe(entry) + QStringLiteral(": ")
+            + result->Reason);
+        if (!result->MayHaveArrived && !sentBefore) {
+            // It never left: the next attempt need not ask the server first.
+            m_mainWindow->ChangeSettings([&entry](Settings& settings) {
+                if (settings.IssueTime && !settings.IssueTime->Submitted && SameEntry(*settings.IssueTime, entry))
+                    settings.IssueTime->SentAt.clear();
+            });
+            m_mainWindow->SaveSettings();
+        }
+        if (told)
+            ShowMessage(QStringLiteral("Error submitting time entry\n\nKept to be booked later: %1.\n%2")
+                            .arg(Describe(entry), result->Reason));
+        break;
+    }
+    Finish();
+}
+
+void TimeEntryBooker::Finish()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state == State::Booking)
+            m_state = State::Idle;
+        if (m_state == State::Idle)
+            ProcessEnding::SetTimeAtStake(false);
+    }
+    m_idle.notify_all();
+    NotifyStateChanged();
+}
+
+bool TimeEntryBooker::WaitForBookings(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_for(lock, timeout, [this] { return m_state != State::Booking; });
 }
 
 void TimeEntryBooker::StartThread(const QString& name, std::function<void()> body)
@@ -80,156 +465,19 @@ void TimeEntryBooker::StartThread(const QString& name, std::function<void()> bod
     m_threads.remove_if([](const std::unique_ptr<QThread>& thread) { return thread->isFinished(); });
     std::unique_ptr<QThread> thread(QThread::create([this, body = std::move(body)] {
         body();
-        m_endedThreads.fetch_add(1, std::memory_order_release);
+        m_threadsEnded.fetch_add(1, std::memory_order_release);
     }));
     thread->setObjectName(name);
     thread->start();
     m_threads.push_back(std::move(thread));
 }
 
-void TimeEntryBooker::Book(const Entry& entry)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_inFlight.append(entry);
-    }
-    ++m_bookingsInFlight;
-    StartThread(QStringLiteral("TimeSubmission") + QString::number(entry.Issue), [this, entry] {
-        const int status = Post(entry);
-        if (status == 0) {
-            bool changed = false;
-            m_mainWindow->ChangeSettings([&changed](Settings& settings) {
-                if (!settings.IssueTime)
-                    settings.IssueTime = std::make_shared<Quorvel::Timer>();
-                changed = !settings.IssueTime->Submitted || settings.IssueTime->Issue != 0;
-                Settle(*settings.IssueTime);
-            });
-            if (changed)
-                m_mainWindow->SaveSettings();
-            Client().GetTimeEntries(entry.Issue);
-        } else {
-            if (Retryable(status))
-                RecordPending(entry);
-            if (!m_stopping)
-                ShowFailure();
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            for (qsizetype i = 0; i < m_inFlight.size(); ++i) {
-                const Entry& e = m_inFlight.at(i);
-                if (e.Issue == entry.Issue && e.Seconds == entry.Seconds && e.Activity == entry.Activity) {
-                    m_inFlight.removeAt(i);
-                    break;
-                }
-            }
-        }
-        --m_bookingsInFlight;
-    });
-}
-
-void TimeEntryBooker::RetryPending()
-{
-    StartThread(QStringLiteral("RetryTimeSubmission"), [this] { PostPendingEntry(true); });
-}
-
-TimeEntryBooker::Outcome TimeEntryBooker::PostPendingEntry(
-    bool showFailure, std::function<bool()> keepWaiting)
-{
-    bool expected = false;
-    if (!m_pendingPostInFlight.compare_exchange_strong(expected, true))
-        return Outcome::AlreadyPosting;
-    struct Release
-    {
-        std::atomic<bool>& flag;
-        ~Release() { flag = false; }
-    } release { m_pendingPostInFlight };
-
-    Entry entry;
-    bool pending = false;
-    m_mainWindow->ChangeSettings([&](Settings& settings) {
-        if (settings.IssueTime && !settings.IssueTime->Submitted) {
-            pending = true;
-            entry = { settings.IssueTime->Issue, settings.IssueTime->UserID, settings.IssueTime->Activity,
-                settings.IssueTime->Seconds };
-        }
-    });
-    if (!pending)
-        return Outcome::NothingPending;
-
-    const int status = Post(entry, keepWaiting);
-    if (status != 0 && Retryable(status)) {
-        if (showFailure && !m_stopping)
-            ShowFailure();
-        return Outcome::Kept;
-    }
-    // Booked, or refused for good: either way this entry must not be posted again. Only the
-    // entry that was posted is settled, should another have taken its place meanwhile.
-    m_mainWindow->ChangeSettings([&entry](Settings& settings) {
-        Quorvel::Timer* timer = settings.IssueTime.get();
-        if (timer && !timer->Submitted && timer->Issue == entry.Issue && timer->UserID == entry.UserID
-            && timer->Activity == entry.Activity && timer->Seconds == entry.Seconds)
-            Settle(*timer);
-    });
-    m_mainWindow->SaveSettings();
-    if (status != 0) {
-        if (showFailure && !m_stopping)
-            ShowFailure();
-        return Outcome::Refused;
-    }
-    return Outcome::Booked;
-}
-
-bool TimeEntryBooker::WaitForBookings(std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (BookingInFlight()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-bool TimeEntryBooker::RecordPending(const Entry& entry)
-{
-    bool recorded = false;
-    m_mainWindow->ChangeSettings([&](Settings& settings) {
-        if (!settings.IssueTime)
-            settings.IssueTime = std::make_shared<Quorvel::Timer>();
-        Quorvel::Timer& timer = *settings.IssueTime;
-        if (!timer.Submitted) {
-            // One slot: a second entry of the same issue, user and activity is added to it.
-            if (timer.Issue != entry.Issue || timer.UserID != entry.UserID
-                || timer.Activity != entry.Activity)
-                return;
-            timer.Seconds += entry.Seconds;
-        } else {
-            timer.Issue = entry.Issue;
-            timer.UserID = entry.UserID;
-            timer.Activity = entry.Activity;
-            timer.Seconds = entry.Seconds;
-            timer.Submitted = false;
-        }
-        recorded = true;
-    });
-    if (recorded)
-        m_mainWindow->SaveSettings();
-    return recorded;
-}
-
-QList<TimeEntryBooker::Entry> TimeEntryBooker::EntriesInFlight() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_inFlight;
-}
-
-void TimeEntryBooker::ShowFailure()
+void TimeEntryBooker::ShowMessage(const QString& text)
 {
     QMetaObject::invokeMethod(
         qApp,
-        [window = QPointer<QWidget>(m_mainWindow)] {
-            auto* dialog = new MessageDialog(
-                QStringLiteral("Save"), QStringLiteral("Error submitting time entry"), window.data());
+        [window = QPointer<QWidget>(m_mainWindow), text] {
+            auto* dialog = new MessageDialog(QStringLiteral("Save"), text, window.data());
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
             dialog->show();

@@ -1,97 +1,140 @@
 #pragma once
 
-#include <QList>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QThread;
 
 namespace Quorvel {
 class MainWindow;
-}
+struct Timer;
+} // namespace Quorvel
 
 namespace Quorvel::App_Data {
 
 class Redmine;
+struct TimeEntryBooking;
 
-// Books the time counted by the issue panels and the pending entry of the settings
-// (Settings::IssueTime), so that no counted time is lost: a booking that fails because the server
-// could not be reached, timed out or failed itself (status 500 and above) becomes the pending
-// entry and the settings file is saved at once; the pending entry is never posted twice at once.
-// A booking that the server refuses (4xx) is reported and dropped, since it could never be booked.
+// Owns the road of counted time from a timer's start to the server, so that a minute worked
+// is a minute booked, once. One entry at a time is on that road, and it always stands in the
+// settings file as the pending entry (Settings::IssueTime):
+//
+//   Idle ──Start──▶ Running ──Stop──▶ Booking ──▶ Idle   (booked: the entry is settled,
+//     ▲                │                  │                refused: settled and told,
+//     │                └─Exit: kept───────┤                kept: stays pending)
+//     └──────── a kept entry is posted again (start-up, refresh, a refused start)
+//
+// While Running, the counted seconds are written to the file at least once a minute, so that
+// a killed program loses at most that minute; the next start books what the file holds. Before
+// an entry is posted it is marked as sent in the file; an entry so marked is posted again only
+// after the server's own time entries show that the lost answer did not book it.
+//
+// Start, Stop and ExitRunning run on the UI thread and never wait; posts and the file writes
+// they need run on booking threads of their own.
 class TimeEntryBooker
 {
 public:
+    enum class State { Idle, Running, Booking };
+
+    // What a start is: taken on the UI thread when the timer starts.
     struct Entry
     {
         int Issue = 0;
         int UserID = 0;
         int Activity = 0;
-        qint64 Seconds = 0;
+        QDate SpentOn;
     };
 
-    enum class Outcome {
-        NothingPending, // no pending entry to post
-        AlreadyPosting, // another post of the pending entry is under way
-        Booked, // booked, or too short to be sent
-        Kept, // not booked; kept as the pending entry
-        Refused // refused by the server; dropped
+    enum class StartVerdict {
+        Started,
+        EntryPending, // a kept entry waits; it has to be booked first
+        BookingUnderWay // the last entry is still on its way to the server
     };
+
+    struct StartResult
+    {
+        StartVerdict Verdict = StartVerdict::BookingUnderWay;
+        int Run = 0; // names this run in Count
+    };
+
+    // Why an entry goes out now. A stop and a user's own request hear that it was kept;
+    // start-up and refresh only say so on the console. A refusal is told always.
+    enum class Trigger { Stopped, UserAsked, StartUp, Refresh };
+
+    // Where booking threads wait for the server (see the source).
+    struct Wait;
 
     explicit TimeEntryBooker(Quorvel::MainWindow* mainWindow);
+    // Bookings still waiting for the server give up; their entry stays pending in the file.
     ~TimeEntryBooker();
 
     TimeEntryBooker(const TimeEntryBooker&) = delete;
     TimeEntryBooker& operator=(const TimeEntryBooker&) = delete;
 
-    // Books a stopped run on the thread "TimeSubmission" + issue id. On success the pending
-    // record is settled and the issue's time entries are loaded again; a failure shows "Save" /
-    // "Error submitting time entry".
-    void Book(const Entry& entry);
+    State CurrentState() const;
+    bool BookingUnderWay() const { return CurrentState() == State::Booking; }
+    // True while the settings hold an entry that waits to be booked (not the running one).
+    bool EntryPending() const;
 
-    // Posts the pending entry on the thread "RetryTimeSubmission" (a refused start).
-    void RetryPending();
+    // Starts counting for `entry`. UI thread.
+    StartResult Start(const Entry& entry);
+    // The clock's count of run `run`; any thread; a count of an ended run is ignored. Writes
+    // the file at the first count and then at least once every 60 counted seconds.
+    void Count(int run, qint64 seconds);
+    // Ends the running timer and books its `seconds` on the thread "TimeSubmission" + issue id.
+    void Stop(qint64 seconds);
+    // The way out of the program with a timer running: its `seconds` stay as the pending entry,
+    // to be booked by the next start. The caller saves the file.
+    void ExitRunning(qint64 seconds);
 
-    // Posts the pending entry on the calling thread and waits for the answer; never on the UI
-    // thread. Settles it (and saves) on success; showFailure adds the "Save" message on failure.
-    // The wait gives up (the entry stays pending) as soon as keepWaiting says false.
-    Outcome PostPendingEntry(bool showFailure, std::function<bool()> keepWaiting = {});
+    // Posts the kept entry, if there is one and nothing else is on the road, on the thread
+    // "RetryTimeSubmission". False when nothing was started. An entry without a known user
+    // waits until the account is loaded.
+    bool SubmitKept(Trigger trigger);
+    // The same on the calling thread, which waits for the outcome; never the UI thread.
+    void SubmitKeptHere(Trigger trigger);
 
-    // True while a booking of a stopped run is under way. Its entry is not yet recorded
-    // anywhere, so a new start waits for it as it waits for a pending entry.
-    bool BookingInFlight() const { return m_bookingsInFlight.load() > 0; }
-
-    // Waits until no booking is under way, at most `timeout`; true when none is left.
+    // Waits until no booking is under way, at most `timeout`; true when none is left. Tests.
     bool WaitForBookings(std::chrono::milliseconds timeout);
 
-    // Records an entry as the pending one and saves the settings file (the way out of the
-    // program with a timer running). Returns false when another entry already waits.
-    bool RecordPending(const Entry& entry);
-
-    // The entries of bookings still under way, at most one (see BookingInFlight).
-    QList<Entry> EntriesInFlight() const;
+    // Called on the UI thread after the state changed (panels enable their start buttons).
+    void SetStateChangedHandler(std::function<void()> handler);
 
 private:
-    // Posts and waits; 0 on success, else the answer's status (500 when the wait was given up).
-    int Post(const Entry& entry, const std::function<bool()>& keepWaiting = {});
+
+    bool BeginBooking(Trigger trigger);
+    void BookPendingEntry(Trigger trigger, int issueForReload);
+    // Asks the server whether the entry marked as sent at `sentAt` was booked after all.
+    // True when it was; false when it was not; empty when the server could not tell.
+    std::optional<bool> AlreadyBooked(const Quorvel::Timer& entry, const QDateTime& sentAt);
+    void Finish();
     void StartThread(const QString& name, std::function<void()> body);
-    void ShowFailure();
-    static bool Retryable(int statusCode);
+    void ShowMessage(const QString& text);
+    void NotifyStateChanged();
     Redmine& Client() const;
 
     Quorvel::MainWindow* m_mainWindow;
-    std::atomic<bool> m_stopping { false };
-    std::atomic<int> m_bookingsInFlight { 0 };
-    std::atomic<bool> m_pendingPostInFlight { false };
-    std::atomic<int> m_endedThreads { 0 };
+    std::shared_ptr<Wait> m_wait;
+
     mutable std::mutex m_mutex;
+    std::condition_variable m_idle;
+    State m_state = State::Idle;
+    int m_run = 0;
+    qint64 m_savedSeconds = -1;
+    std::function<void()> m_stateChanged;
     std::list<std::unique_ptr<QThread>> m_threads;
-    QList<Entry> m_inFlight;
+    // Pairs with the release at the end of each thread: QThread's own hand-over at its end
+    // lies inside Qt, where the thread checker cannot see it.
+    std::atomic<int> m_threadsEnded { 0 };
 };
 
 } // namespace Quorvel::App_Data

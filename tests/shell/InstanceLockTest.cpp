@@ -23,7 +23,6 @@ private slots:
     void lockFileIsNamedAfterTheLockWithoutBackslash();
     void secondHolderIsRefusedUntilTheFirstLetsGo();
     void linkInPlaceOfTheLockFileIsRefused();
-    void foreignRuntimeFolderFallsBackToAPrivateOne();
     void unusableFolderIsAFailureWithReason();
 
 private:
@@ -34,12 +33,11 @@ void InstanceLockTest::init()
 {
     m_runtime = std::make_unique<QTemporaryDir>();
     QVERIFY(m_runtime->isValid());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
 }
 
 void InstanceLockTest::lockFileIsNamedAfterTheLockWithoutBackslash()
 {
-    InstanceLock lock(Quorvel::Program::LockName);
+    InstanceLock lock(Quorvel::Program::LockName, m_runtime->path());
     QCOMPARE(lock.state(), State::Owned);
     QCOMPARE(lock.filePath(), m_runtime->filePath(QStringLiteral("Global_org.Quorvel.Quorvel.lock")));
     QVERIFY(QFile::exists(lock.filePath()));
@@ -53,18 +51,18 @@ void InstanceLockTest::secondHolderIsRefusedUntilTheFirstLetsGo()
 {
     // flock conflicts between two opens of the file even within one process,
     // which is what lets a test stand in for the second instance.
-    auto first = std::make_unique<InstanceLock>(Quorvel::Program::LockName);
+    auto first = std::make_unique<InstanceLock>(Quorvel::Program::LockName, m_runtime->path());
     QCOMPARE(first->state(), State::Owned);
 
-    InstanceLock second(Quorvel::Program::LockName);
+    InstanceLock second(Quorvel::Program::LockName, m_runtime->path());
     QCOMPARE(second.state(), State::HeldElsewhere);
     QVERIFY(second.errorMessage().isEmpty());
 
     // Other lock names do not get in each other's way.
-    QCOMPARE(InstanceLock(QStringLiteral("Global\\other")).state(), State::Owned);
+    QCOMPARE(InstanceLock(QStringLiteral("Global\\other"), m_runtime->path()).state(), State::Owned);
 
     first.reset();
-    QCOMPARE(InstanceLock(Quorvel::Program::LockName).state(), State::Owned);
+    QCOMPARE(InstanceLock(Quorvel::Program::LockName, m_runtime->path()).state(), State::Owned);
 }
 
 void InstanceLockTest::linkInPlaceOfTheLockFileIsRefused()
@@ -73,37 +71,17 @@ void InstanceLockTest::linkInPlaceOfTheLockFileIsRefused()
     QFile(target).open(QIODevice::WriteOnly);
     QVERIFY(QFile::link(target, m_runtime->filePath(QStringLiteral("Global_org.Quorvel.Quorvel.lock"))));
 
-    InstanceLock lock(Quorvel::Program::LockName);
+    InstanceLock lock(Quorvel::Program::LockName, m_runtime->path());
     QCOMPARE(lock.state(), State::Failed);
     QVERIFY2(lock.errorMessage().contains(QStringLiteral("Global_org.Quorvel.Quorvel.lock")),
         qPrintable(lock.errorMessage()));
-}
-
-void InstanceLockTest::foreignRuntimeFolderFallsBackToAPrivateOne()
-{
-    // A runtime folder that others may write to is not used for the lock.
-    // (A name of its own: the fallback folder is shared with a real instance.)
-    QVERIFY(::chmod(QFile::encodeName(m_runtime->path()).constData(), 0777) == 0);
-    const QString name = QStringLiteral("Global\\fallback-test-%1").arg(QCoreApplication::applicationPid());
-    InstanceLock lock(name);
-    QCOMPARE(lock.state(), State::Owned);
-    const QString fallback = QStringLiteral("/tmp/quorvel-%1").arg(::getuid());
-    QCOMPARE(lock.filePath(), fallback + u'/' + InstanceLock::FileNameFor(name));
-    lock.release();
-    QFile::remove(lock.filePath());
-    struct stat info
-    {
-    };
-    QCOMPARE(::lstat(QFile::encodeName(fallback).constData(), &info), 0);
-    QCOMPARE(info.st_mode & 0777, mode_t(0700));
-    QCOMPARE(info.st_uid, ::getuid());
 }
 
 void InstanceLockTest::unusableFolderIsAFailureWithReason()
 {
     // The lock file's name is taken by a folder: it cannot be opened for writing.
     QVERIFY(QDir(m_runtime->path()).mkdir(QStringLiteral("Global_org.Quorvel.Quorvel.lock")));
-    InstanceLock lock(Quorvel::Program::LockName);
+    InstanceLock lock(Quorvel::Program::LockName, m_runtime->path());
     QCOMPARE(lock.state(), State::Failed);
     QVERIFY2(lock.errorMessage().contains(QStringLiteral("Is a directory")), qPrintable(lock.errorMessage()));
 }

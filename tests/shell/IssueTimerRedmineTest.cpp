@@ -247,7 +247,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     // And the next start runs.
     panel->BtnStart_Click();
     QVERIFY(panel->Running());
-    m_window->IssuePanelViewModel->PrepareForExit(std::chrono::milliseconds(0));
+    m_window->IssuePanelViewModel->PrepareForExit();
 }
 
 QTEST_MAIN(IssueTimerRedmineTest)

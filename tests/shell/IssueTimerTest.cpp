@@ -4,6 +4,7 @@
 #include "shell/MessageDialog.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -282,8 +283,13 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
     QVERIFY(!saved->Submitted);
     QCOMPARE(saved->Seconds, pending->Seconds);
     QTRY_COMPARE(Notices(QStringLiteral("Save")).size(), 1);
-    QCOMPARE(Notices(QStringLiteral("Save")).first()->TextBlock()->text(),
-        QStringLiteral("Error submitting time entry"));
+    const QString told = Notices(QStringLiteral("Save")).first()->TextBlock()->text();
+    QVERIFY2(told.startsWith(QStringLiteral("Error submitting time entry\n")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Kept to be booked later: issue #42")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("could not be reached")), qPrintable(told));
+    // It never left, so the next attempt posts without asking the server first.
+    QVERIFY(PendingEntry()->SentAt.isEmpty());
+    QCOMPARE(PendingEntry()->SpentOn, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     CloseNotices();
 
     // Back, but failing: a start is refused and the retry keeps the entry.
@@ -329,6 +335,12 @@ void IssueTimerTest::refusedBookingIsReportedAndDropped()
     panel->BtnStart_Click();
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QTRY_COMPARE(Notices(QStringLiteral("Save")).size(), 1);
+    // What was not booked, and the server's own reason, so it can be booked by hand.
+    const QString told = Notices(QStringLiteral("Save")).first()->TextBlock()->text();
+    QVERIFY2(told.contains(QStringLiteral("Not booked: issue #42, 0.03 h on ")
+                 + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))),
+        qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Activity cannot be blank")), qPrintable(told));
     QVERIFY(PendingEntry()->Submitted);
     CloseNotices();
 
@@ -351,11 +363,11 @@ void IssueTimerTest::pendingEntryIsNeverPostedTwiceAtOnce()
     });
     m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).delayed(400));
 
-    // Repeated starts, and a start-up submission of the same entry, while the first post waits.
+    // Repeated starts, and a refresh's submission of the same entry, while the first post waits.
     panel->BtnStart_Click();
     panel->BtnStart_Click();
     QTRY_COMPARE(m_server.Posts().size(), 1);
-    QCOMPARE(viewModel()->Booker().PostPendingEntry(false), TimeEntryBooker::Outcome::AlreadyPosting);
+    QVERIFY(!viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
     panel->BtnStart_Click();
     QTRY_VERIFY(PendingEntry()->Submitted);
     QTest::qWait(200);

@@ -7,7 +7,7 @@
 #include <memory>
 
 // Starts the real program several times on a private X display (Xvfb) with a
-// private runtime folder and home, finds its windows and answers its notice
+// private home and runtime folders, finds its windows and answers its notice
 // with xdotool, the way a user would.
 class SingleInstanceTest : public QObject
 {
@@ -19,13 +19,15 @@ private slots:
     void lockThatCannotBeCreatedEndsWithItsReason();
 
 private:
-    std::unique_ptr<QProcess> startProgram(const QStringList& arguments = {});
+    // `runtime`: the XDG_RUNTIME_DIR it gets; none at all when empty.
+    std::unique_ptr<QProcess> startProgram(const QStringList& arguments, const QString& runtime);
     // Ids of the windows with exactly this title, waiting up to timeout for one.
     QStringList waitForWindows(const QString& title, int timeout);
     QStringList windows(const QString& title);
     bool xdotool(const QStringList& arguments, QByteArray* output = nullptr);
 
     QTemporaryDir m_runtime;
+    QTemporaryDir m_otherRuntime;
     QTemporaryDir m_home;
     QProcess m_xvfb;
     QString m_display;
@@ -39,7 +41,7 @@ void SingleInstanceTest::initTestCase()
     m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     QVERIFY2(!xvfb.isEmpty() && !m_xdotool.isEmpty(),
         "Xvfb and xdotool are needed; scripts/install-deps.sh --test installs them");
-    QVERIFY(m_runtime.isValid() && m_home.isValid());
+    QVERIFY(m_runtime.isValid() && m_otherRuntime.isValid() && m_home.isValid());
 
     // -displayfd 1: Xvfb picks a free display and writes its number to stdout.
     // -noreset: the server stays as it is when its last client leaves.
@@ -62,13 +64,16 @@ void SingleInstanceTest::cleanupTestCase()
     m_xvfb.waitForFinished(5000);
 }
 
-std::unique_ptr<QProcess> SingleInstanceTest::startProgram(const QStringList& arguments)
+std::unique_ptr<QProcess> SingleInstanceTest::startProgram(const QStringList& arguments, const QString& runtime)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), m_display);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    if (runtime.isEmpty())
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("HOME"), m_home.path());
     // Under AddressSanitizer: libxkbcommon-x11 hands strndup exact-length names
     // that are not NUL-terminated, which is legal but trips the strict string
@@ -126,13 +131,16 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
     const QString mainTitle = QStringLiteral("Quorvel");
     const QString noticeTitle = QStringLiteral("Application Already Running");
 
-    auto first = startProgram();
+    auto first = startProgram({}, m_runtime.path());
     QCOMPARE(waitForWindows(mainTitle, 30000).size(), 1);
 
+    // The same home from another session (another runtime folder, as under su or ssh)
+    // meets the same lock: it protects the settings file, which both would use.
     // Options Qt would act on if they reached it (another platform, another
     // layout direction) and one it would not know: none of them changes anything.
     auto second = startProgram({ QStringLiteral("-platform"), QStringLiteral("offscreen"),
-        QStringLiteral("-reverse"), QStringLiteral("--whatever") });
+                                   QStringLiteral("-reverse"), QStringLiteral("--whatever") },
+        m_otherRuntime.path());
     const QStringList notices = waitForWindows(noticeTitle, 30000);
     QCOMPARE(notices.size(), 1);
     QByteArray geometry;
@@ -150,12 +158,20 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
 
+    // Nor does a start without any runtime folder (cron, a bare login shell) get past it.
+    auto withoutRuntime = startProgram({}, QString());
+    QCOMPARE(waitForWindows(noticeTitle, 30000).size(), 1);
+    QCOMPARE(windows(mainTitle).size(), 1);
+    withoutRuntime->kill();
+    withoutRuntime->waitForFinished(20000);
+    QTRY_VERIFY_WITH_TIMEOUT(windows(noticeTitle).isEmpty(), 20000);
+
     // Killed without a chance to clean up: the lock goes with the process.
     first->kill();
     QVERIFY(first->waitForFinished(20000));
     QTRY_VERIFY_WITH_TIMEOUT(windows(mainTitle).isEmpty(), 20000);
 
-    auto third = startProgram();
+    auto third = startProgram({}, m_otherRuntime.path());
     QCOMPARE(waitForWindows(mainTitle, 30000).size(), 1);
     QVERIFY(windows(noticeTitle).isEmpty());
     QCOMPARE(third->state(), QProcess::Running);
@@ -165,14 +181,13 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
 
 void SingleInstanceTest::lockThatCannotBeCreatedEndsWithItsReason()
 {
-    // A folder where the lock file belongs: the lock cannot be opened at all.
-    QTemporaryDir runtime;
-    QVERIFY(QDir(runtime.path()).mkdir(QStringLiteral("Global_org.Quorvel.Quorvel.lock")));
+    // A folder where the lock file belongs, beside the settings: the lock cannot be opened.
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".Quorvel/Global_org.Quorvel.Quorvel.lock")));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("HOME"), home.path());
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(QUORVEL_BINARY));
     QVERIFY(program.waitForFinished(30000));

@@ -1,0 +1,118 @@
+#include "redmine/TimeEntryBooking.h"
+
+#include "records/NewTimeEntryResponseSerializerContext.h"
+#include "records/ServerErrorsSerializerContext.h"
+#include "redmine/HttpStatus.h"
+
+#include <QStringList>
+
+namespace Quorvel::App_Data {
+
+namespace {
+
+QString StatusText(int statusCode)
+{
+    return QString::number(statusCode) + QLatin1Char(' ') + HttpStatus::Name(statusCode);
+}
+
+// Redmine's sentences from an "errors" body, in its order; empty when the body has none.
+QString ServerReasons(const QByteArray& body)
+{
+    const auto read = ServerErrorsSerializerContext::Default().ServerErrors.Read(body);
+    if (!read.ok() || !read.record->errors)
+        return {};
+    QStringList reasons;
+    for (const QString& reason : *read.record->errors) {
+        if (!reason.trimmed().isEmpty())
+            reasons.append(reason.trimmed());
+    }
+    return reasons.join(QStringLiteral("; "));
+}
+
+QString KeptReason(const HttpReply& reply)
+{
+    switch (reply.failure) {
+    case HttpReply::Failure::Timeout:
+        return QStringLiteral("The server did not answer in time");
+    case HttpReply::Failure::Network:
+        return QStringLiteral("The server could not be reached: ") + reply.errorMessage;
+    case HttpReply::Failure::Other:
+        return QStringLiteral("The request could not be made: ") + reply.errorMessage;
+    case HttpReply::Failure::None:
+        break;
+    }
+    const int status = reply.StatusCode;
+    if (status >= 300 && status <= 399) {
+        const QString target = QString::fromUtf8(reply.Location);
+        return QStringLiteral("The server answered %1 and points to %2; check the server address in Settings")
+            .arg(StatusText(status), target.isEmpty() ? QStringLiteral("no address") : target);
+    }
+    if (status == 401)
+        return QStringLiteral("The server did not accept the API key (%1)").arg(StatusText(status));
+    if (HttpStatus::IsSuccess(status))
+        return QStringLiteral("The server answered %1 without the booked time entry").arg(StatusText(status));
+    return QStringLiteral("The server answered %1").arg(StatusText(status));
+}
+
+} // namespace
+
+bool TimeEntryBooking::IsRefusal(int statusCode)
+{
+    return statusCode == 400 || statusCode == 403 || statusCode == 404 || statusCode == 422;
+}
+
+TimeEntryBooking TimeEntryBooking::NotSent()
+{
+    TimeEntryBooking booking;
+    booking.Result = Outcome::Booked;
+    booking.Response = { nullptr, 200, QStringLiteral("") };
+    booking.MayHaveArrived = false;
+    return booking;
+}
+
+TimeEntryBooking TimeEntryBooking::FromReply(const HttpReply& reply)
+{
+    TimeEntryBooking booking;
+    booking.MayHaveArrived = reply.MayHaveArrived;
+    const int status = reply.StatusCode;
+    // 201 Created is Redmine's answer to a booked entry, whatever became of the rest of the
+    // reply: reporting anything else would have the entry booked again.
+    if (status == 201 && !reply.received()) {
+        booking.Result = Outcome::Booked;
+        booking.Response = { nullptr, status, QStringLiteral("") };
+        return booking;
+    }
+    if (!reply.received()) {
+        booking.Reason = KeptReason(reply);
+        booking.Response = { nullptr, 500, QStringLiteral("Exception occurred: ") + reply.errorMessage };
+        return booking;
+    }
+
+    std::shared_ptr<NewTimeEntryResponse> created;
+    if (HttpStatus::IsSuccess(status)) {
+        const auto read = NewTimeEntryResponseSerializerContext::Default().NewTimeEntryResponse.Read(reply.Body);
+        if (read.ok() && read.record->time_entry && read.record->time_entry->id > 0)
+            created = read.record;
+    }
+    if (created || status == 201) {
+        booking.Result = Outcome::Booked;
+        booking.Response = { created, status, QStringLiteral("") };
+        return booking;
+    }
+
+    if (IsRefusal(status)) {
+        booking.Result = Outcome::Refused;
+        booking.Reason = ServerReasons(reply.Body);
+        if (booking.Reason.isEmpty())
+            booking.Reason = QStringLiteral("The server refused it (%1)").arg(StatusText(status));
+    } else {
+        booking.Reason = KeptReason(reply);
+    }
+    booking.Response = { nullptr, HttpStatus::IsSuccess(status) ? 500 : status,
+        HttpStatus::IsSuccess(status)
+            ? QStringLiteral("Exception occurred: the reply is not the created time entry")
+            : QStringLiteral("Request failed with status code: ") + HttpStatus::Name(status) };
+    return booking;
+}
+
+} // namespace Quorvel::App_Data
