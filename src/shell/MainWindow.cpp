@@ -418,14 +418,16 @@ void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::Projects
 {
     Projects.store(args.Projects);
     // The server answers again: a time entry kept from an earlier failure goes out now, from the
-    // UI thread, where the panels and their booker live.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (IssuePanelViewModel)
-                IssuePanelViewModel->Booker().SubmitKept(App_Data::TimeEntryBooker::Trigger::Refresh);
-        },
-        Qt::QueuedConnection);
+    // UI thread, where the panels and their booker live. At start-up "SubmitPendingTime" has
+    // the first turn, once the issues are loaded.
+    if (IssuesLoaded)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (IssuePanelViewModel)
+                    IssuePanelViewModel->Booker().SubmitKept(App_Data::TimeEntryBooker::Trigger::Refresh);
+            },
+            Qt::QueuedConnection);
     m_redmine->GetIssuesWatchers();
     m_redmine->GetIssues();
     m_redmine->GetIssueStatuses();

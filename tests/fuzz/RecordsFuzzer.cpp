@@ -149,6 +149,9 @@ template <> struct ValueCheck<JsonKind::Text>
             Broken(kind, "a string member holds malformed UTF-16", value.toUtf8());
     }
 };
+template <> struct ValueCheck<JsonKind::TextWhenSet> : ValueCheck<JsonKind::Text>
+{
+};
 template <> struct ValueCheck<JsonKind::Date>
 {
     static void Check(const char* kind, const DateTime& value)
@@ -270,6 +273,16 @@ template <> struct SameValue<JsonKind::Text>
     static bool Same(const QJsonValue& read, const QJsonValue& written, QByteArray&)
     {
         return (read.isNull() || read.isString()) && read == written;
+    }
+};
+template <> struct SameValue<JsonKind::TextWhenSet>
+{
+    // Null and "" are not written at all; any other string as it was read.
+    static bool Same(const QJsonValue& read, const QJsonValue& written, QByteArray&)
+    {
+        if (read.isNull() || read.toString() == QString())
+            return (read.isNull() || read.isString()) && written.isUndefined();
+        return read.isString() && read == written;
     }
 };
 template <> struct SameValue<JsonKind::Date>

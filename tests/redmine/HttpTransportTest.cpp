@@ -127,6 +127,51 @@ private slots:
         QCOMPARE(server.connectionCount(), 2);
     }
 
+    // A write is sent once, whatever happens to its answer, and an answer that redirects it
+    // comes back as it is. A read may be asked again: that changes nothing on the server.
+    void writesAreSentOnceAndNotRedirected_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<ScriptedReply>("script");
+        QTest::addColumn<int>("requests"); // what the server sees
+        QTest::addColumn<int>("status");
+        ScriptedReply moved = ScriptedReply::empty(302);
+        moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere")));
+        QTest::newRow("POST, closed after the request") << QByteArray("POST") << ScriptedReply::closed() << 1 << 0;
+        QTest::newRow("PUT, closed after the request") << QByteArray("PUT") << ScriptedReply::closed() << 1 << 0;
+        QTest::newRow("POST, 302") << QByteArray("POST") << moved << 1 << 302;
+        QTest::newRow("PUT, 302") << QByteArray("PUT") << moved << 1 << 302;
+        QTest::newRow("GET, closed: asked again") << QByteArray("GET") << ScriptedReply::closed() << 2 << 0;
+    }
+
+    void writesAreSentOnceAndNotRedirected()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(ScriptedReply, script);
+        QFETCH(int, requests);
+        QFETCH(int, status);
+        ScriptedHttpServer server;
+        server.setReply(script);
+        HttpTransport transport;
+        const std::optional<QByteArray> body
+            = method == "GET" ? std::nullopt : std::optional<QByteArray>(R"({"a":1})");
+        const HttpReply reply = transport.sendAndWait(method, server.url() + "/time_entries.json", "key", body, 5s);
+        QCOMPARE(reply.StatusCode, status);
+        if (status == 302) {
+            QVERIFY(reply.received());
+            QCOMPARE(reply.Location, QByteArray("/elsewhere"));
+        } else {
+            QVERIFY(!reply.received());
+            QVERIFY(reply.MayHaveArrived);
+        }
+        QTest::qWait(200);
+        QCOMPARE(server.requestCount(), requests);
+        for (const auto& request : server.requests())
+            QCOMPARE(request.method, method);
+        if (method != "GET")
+            QCOMPARE(server.requests().first().body, QByteArray(R"({"a":1})"));
+    }
+
     void failures_data()
     {
         QTest::addColumn<ScriptedReply>("script");

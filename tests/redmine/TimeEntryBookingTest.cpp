@@ -31,7 +31,29 @@ ApiResponse<NewTimeEntryResponse> book(Redmine& client, qint64 seconds, int issu
     return result;
 }
 
+// The same through BookTimeEntry, which sorts the answer into its outcome.
+TimeEntryBooking bookSorted(Redmine& client, qint64 seconds, QDate day = QDate())
+{
+    TimeEntryBooking result;
+    std::thread booking([&] {
+        auto future = client.BookTimeEntry(42, 5, 9, seconds, day);
+        future.waitForFinished();
+        result = future.result();
+    });
+    booking.join();
+    return result;
+}
+
+ScriptedReply redirect(int status, const QByteArray& location)
+{
+    ScriptedReply reply = ScriptedReply::html(status, "<html>moved</html>");
+    reply.headers.append({ "Location", location });
+    return reply;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(TimeEntryBooking::Outcome)
 
 class TimeEntryBookingTest : public QObject
 {
@@ -107,6 +129,93 @@ private slots:
         // The local date of the moment of posting (two candidates only across midnight).
         if (request.body != expected(dayAfter))
             QCOMPARE(request.body, expected(dayBefore));
+    }
+
+    void sortedOutcomes_data()
+    {
+        using Outcome = TimeEntryBooking::Outcome;
+        QTest::addColumn<ScriptedReply>("script");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("reason"); // a part of the reason told to the user
+        const QByteArray created = redmineReply("time-entry-created.json");
+        QTest::newRow("201 with the entry") << ScriptedReply::json(201, created) << Outcome::Booked << "";
+        QTest::newRow("200 with the entry") << ScriptedReply::json(200, created) << Outcome::Booked << "";
+        // A login page in front of the server: nothing was booked, or nobody can tell.
+        QTest::newRow("200 HTML") << ScriptedReply::html(200, "<html>Sign in</html>") << Outcome::Kept
+                                  << "200 OK without the booked time entry";
+        QTest::newRow("204") << ScriptedReply::empty(204) << Outcome::Kept << "204";
+        QTest::newRow("301") << redirect(301, "https://redmine.example/time_entries.json") << Outcome::Kept
+                             << "points to https://redmine.example/time_entries.json";
+        QTest::newRow("302") << redirect(302, "https://sso.example/login") << Outcome::Kept
+                             << "points to https://sso.example/login";
+        QTest::newRow("307") << redirect(307, "https://redmine.example/time_entries.json") << Outcome::Kept
+                             << "307";
+        QTest::newRow("400") << ScriptedReply::empty(400) << Outcome::Refused << "400 BadRequest";
+        QTest::newRow("401") << ScriptedReply::empty(401) << Outcome::Kept << "did not accept the API key";
+        QTest::newRow("403") << ScriptedReply::empty(403) << Outcome::Refused << "403 Forbidden";
+        QTest::newRow("404") << ScriptedReply::html(404, "<html>none</html>") << Outcome::Refused
+                             << "404 NotFound";
+        QTest::newRow("408") << ScriptedReply::empty(408) << Outcome::Kept << "408";
+        QTest::newRow("422 with reasons")
+            << ScriptedReply::json(422, R"({"errors":["Activity is not included in the list","Issue is invalid"]})")
+            << Outcome::Refused << "Activity is not included in the list; Issue is invalid";
+        QTest::newRow("429") << ScriptedReply::empty(429) << Outcome::Kept << "429 TooManyRequests";
+        QTest::newRow("500") << ScriptedReply::html(500, "<html>oops</html>") << Outcome::Kept << "500";
+        QTest::newRow("502") << ScriptedReply::html(502, "<html>proxy</html>") << Outcome::Kept << "502";
+        QTest::newRow("503") << ScriptedReply::empty(503) << Outcome::Kept << "503";
+        QTest::newRow("headers, then closed") << ScriptedReply::truncated(500, "{}", 0) << Outcome::Kept
+                                              << "could not be reached";
+        QTest::newRow("closed after the request, no reply")
+            << ScriptedReply::closed() << Outcome::Kept << "could not be reached";
+        QTest::newRow("silence") << ScriptedReply::silent() << Outcome::Kept << "did not answer in time";
+    }
+
+    // Every answer is sorted into booked, refused or kept, and the server sees one POST:
+    // no redirect is followed (as a GET or otherwise) and Qt does not send it again.
+    void sortedOutcomes()
+    {
+        QFETCH(ScriptedReply, script);
+        QFETCH(TimeEntryBooking::Outcome, outcome);
+        QFETCH(QString, reason);
+        m_server.setReply(script);
+        Redmine::SetRequestTimeout(500ms);
+        Redmine client;
+        client.Owner = &m_owner;
+        const int before = m_server.requestCount();
+
+        const TimeEntryBooking booking = bookSorted(client, 1800);
+        Redmine::SetRequestTimeout(10s);
+
+        QCOMPARE(booking.Result, outcome);
+        QCOMPARE(booking.Response.ErrorMessage.isEmpty(), outcome == TimeEntryBooking::Outcome::Booked);
+        QVERIFY2(booking.Reason.contains(reason), qPrintable(booking.Reason));
+        QVERIFY(booking.MayHaveArrived);
+        // Give a re-send or a followed redirect the time to show up.
+        QTest::qWait(300);
+        const auto requests = m_server.requests().mid(before);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().method, QByteArray("POST"));
+    }
+
+    // A post that never left (nothing listens) is kept and known not to have arrived; the day
+    // given is the day booked.
+    void unreachableAndDated()
+    {
+        FakeOwner nowhere;
+        nowhere.set("http://127.0.0.1:1", "booking-key");
+        Redmine client;
+        client.Owner = &nowhere;
+        const TimeEntryBooking unreachable = bookSorted(client, 1800);
+        QCOMPARE(unreachable.Result, TimeEntryBooking::Outcome::Kept);
+        QVERIFY(!unreachable.MayHaveArrived);
+
+        m_server.setReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
+        Redmine dated;
+        dated.Owner = &m_owner;
+        const QDate friday(2026, 12, 11);
+        QCOMPARE(bookSorted(dated, 1800, friday).Result, TimeEntryBooking::Outcome::Booked);
+        const QJsonObject body = QJsonDocument::fromJson(m_server.requests().last().body).object();
+        QCOMPARE(body.value("time_entry").toObject().value("spent_on").toString(), QString("2026-12-11"));
     }
 
     void outcomes_data()

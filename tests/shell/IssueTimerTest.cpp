@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QUrlQuery>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,8 @@ private slots:
     void init()
     {
         m_server.ResetPostReply();
+        m_server.SetEntriesCreatedOn(QStringLiteral("2024-05-01T08:30:00Z"));
+        m_server.SetTimeEntriesReply(std::nullopt);
         Connect(m_server);
         IssuePanel::SetClockPeriod(std::chrono::milliseconds(1000));
         ClearPanels();
@@ -91,6 +94,14 @@ private slots:
     void panelBuiltWhileATimerRunsWaits();
     void exitWhileRunningLeavesThePendingEntry();
     void trayPlayAndStop();
+    void bookingOutcomes_data();
+    void bookingOutcomes();
+    void runningTimeIsInTheFileWithinAMinute();
+    void startWaitsQuietlyForABookingOnItsWay();
+    void exitWhileABookingWaitsKeepsItOnce();
+    void entriesWithoutIssueOrUserAreNotPosted();
+    void aPostWhoseAnswerWasLostIsCheckedFirst_data();
+    void aPostWhoseAnswerWasLostIsCheckedFirst();
 
 private:
     // Panels of issues `first` and `first` + 1; the first one is returned.
@@ -463,6 +474,293 @@ void IssueTimerTest::trayPlayAndStop()
     QCOMPARE(window()->RunningIssue(), 0);
     app()->OnStop();
     QVERIFY(!panel->Running());
+}
+
+namespace {
+
+QString Day(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+ScriptedReply Redirect(int status, const QByteArray& location)
+{
+    ScriptedReply reply = ScriptedReply::html(status, "<html>moved</html>");
+    reply.headers.append(qMakePair(QByteArray("Location"), location));
+    return reply;
+}
+
+// Puts an entry of issue 42 in the settings as the pending one.
+void SetPending(qint64 seconds, const QString& spentOn, const QString& sentAt = QString(), int userId = UserId,
+    int issue = 42)
+{
+    window()->ChangeSettings([&](Settings& settings) {
+        settings.IssueTime = std::make_shared<Quorvel::Timer>();
+        settings.IssueTime->Issue = issue;
+        settings.IssueTime->UserID = userId;
+        settings.IssueTime->Activity = DesignActivity;
+        settings.IssueTime->Seconds = seconds;
+        settings.IssueTime->Submitted = false;
+        settings.IssueTime->SpentOn = spentOn;
+        settings.IssueTime->SentAt = sentAt;
+    });
+}
+
+} // namespace
+
+void IssueTimerTest::bookingOutcomes_data()
+{
+    QTest::addColumn<ScriptedReply>("script");
+    QTest::addColumn<bool>("atStartUp"); // else at a stop
+    QTest::addColumn<QString>("outcome"); // booked, kept or dropped
+    QTest::addColumn<QString>("reason"); // part of what the "Save" window says, when it shows
+    const struct
+    {
+        const char* name;
+        ScriptedReply script;
+        const char* outcome;
+        const char* reason;
+    } answers[] = {
+        { "201", FakeRedmine::DefaultPostReply(), "booked", "" },
+        { "200 HTML", ScriptedReply::html(200, "<html>Sign in</html>"), "kept", "without the booked time entry" },
+        { "302", Redirect(302, "https://redmine.example/time_entries.json"), "kept",
+            "points to https://redmine.example/time_entries.json" },
+        { "401", ScriptedReply::empty(401), "kept", "did not accept the API key" },
+        { "403", ScriptedReply::empty(403), "dropped", "403 Forbidden" },
+        { "422", ScriptedReply::json(422, R"({"errors":["Activity is not included in the list"]})"), "dropped",
+            "Activity is not included in the list" },
+        { "429", ScriptedReply::empty(429), "kept", "429" },
+        { "503", ScriptedReply::empty(503), "kept", "503" },
+        { "closed after the request", ScriptedReply::closed(), "kept", "could not be reached" },
+    };
+    for (const auto& answer : answers) {
+        for (const bool atStartUp : { false, true })
+            QTest::addRow("%s, %s", answer.name, atStartUp ? "start-up" : "stop")
+                << answer.script << atStartUp << QString::fromLatin1(answer.outcome)
+                << QString::fromLatin1(answer.reason);
+    }
+}
+
+// Every answer to a booking ends the same way at a stop and at the start-up submission: booked
+// (settled), refused for good (dropped, and the user told what was not booked and why) or kept
+// for later (still pending, in the file, marked as sent); only a stop tells of a kept entry.
+void IssueTimerTest::bookingOutcomes()
+{
+    QFETCH(ScriptedReply, script);
+    QFETCH(bool, atStartUp);
+    QFETCH(QString, outcome);
+    QFETCH(QString, reason);
+    IssuePanel* panel = TwoPanels();
+    m_server.SetPostReply(script);
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+
+    qint64 seconds = 0;
+    if (atStartUp) {
+        seconds = 1800;
+        SetPending(seconds, Day(yesterday));
+        QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::StartUp));
+    } else {
+        IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+        panel->BtnStart_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+        panel->BtnStart_Click();
+        seconds = PendingEntry()->Seconds;
+    }
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+
+    const auto posts = m_server.Posts();
+    QCOMPARE(posts.size(), 1);
+    const QJsonObject body = BookedEntry(posts.first());
+    QCOMPARE(body.value(QStringLiteral("spent_on")).toString(), Day(atStartUp ? yesterday : QDate::currentDate()));
+
+    const auto pending = PendingEntry();
+    const auto saved = SavedPendingEntry();
+    QVERIFY(saved);
+    QCOMPARE(saved->Submitted, pending->Submitted);
+    if (outcome == QLatin1String("kept")) {
+        QVERIFY(!pending->Submitted);
+        QCOMPARE(pending->Issue, 42);
+        QCOMPARE(pending->Seconds, seconds);
+        QVERIFY(!pending->SentAt.isEmpty());
+        QCOMPARE(saved->SentAt, pending->SentAt);
+        QCOMPARE(saved->SpentOn, pending->SpentOn);
+    } else {
+        QVERIFY(pending->Submitted);
+        QCOMPARE(pending->Issue, 0);
+    }
+
+    const bool told = outcome == QLatin1String("dropped") || (outcome == QLatin1String("kept") && !atStartUp);
+    if (told) {
+        QTRY_COMPARE(Notices(QStringLiteral("Save")).size(), 1);
+        const QString text = Notices(QStringLiteral("Save")).first()->TextBlock()->text();
+        QVERIFY2(text.startsWith(QStringLiteral("Error submitting time entry")), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("issue #42")), qPrintable(text));
+        QVERIFY2(text.contains(Day(atStartUp ? yesterday : QDate::currentDate())), qPrintable(text));
+    } else {
+        // The window is made on the UI thread once the booking is over: give it its turn.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(Notices(QStringLiteral("Save")).isEmpty());
+    }
+}
+
+// What a killed program leaves: while a timer runs, the file holds its count, never more than
+// a minute behind.
+void IssueTimerTest::runningTimeIsInTheFileWithinAMinute()
+{
+    TwoPanels();
+    TimeEntryBooker& booker = viewModel()->Booker();
+    TimeEntryBooker::Entry entry;
+    entry.Issue = 42;
+    entry.UserID = UserId;
+    entry.Activity = DevelopmentActivity;
+    entry.SpentOn = QDate::currentDate().addDays(-1);
+    const TimeEntryBooker::StartResult start = booker.Start(entry);
+    QCOMPARE(start.Verdict, TimeEntryBooker::StartVerdict::Started);
+    for (qint64 count = 1; count <= 200; ++count) {
+        booker.Count(start.Run, count);
+        const auto saved = SavedPendingEntry();
+        QVERIFY(saved);
+        QVERIFY(!saved->Submitted);
+        QCOMPARE(saved->Issue, 42);
+        QCOMPARE(saved->Activity, DevelopmentActivity);
+        QCOMPARE(saved->SpentOn, Day(entry.SpentOn));
+        QVERIFY2(count - saved->Seconds < 60, qPrintable(QStringLiteral("%1 counted, %2 saved").arg(count).arg(saved->Seconds)));
+    }
+    // A count of an earlier run changes nothing.
+    booker.Count(start.Run - 1, 5000);
+    QCOMPARE(PendingEntry()->Seconds, 200);
+    booker.Stop(30);
+    QVERIFY(booker.WaitForBookings(std::chrono::seconds(5)));
+    QTRY_VERIFY(SavedPendingEntry()->Submitted);
+    QCOMPARE(m_server.Posts().size(), 0);
+}
+
+void IssueTimerTest::startWaitsQuietlyForABookingOnItsWay()
+{
+    IssuePanel* panel = TwoPanels();
+    IssuePanel* other = viewModel()->FindPanel(43);
+    m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).delayed(500));
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    panel->BtnStart_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    panel->BtnStart_Click();
+
+    // The window does not wait, says nothing, and starts nothing until the answer is there.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    other->BtnStart_Click();
+    QVERIFY(elapsed.elapsed() < 50);
+    QVERIFY(!other->Running());
+    QVERIFY(!other->btnStart->isEnabled());
+    QCOMPARE(other->btnStart->toolTip(), QStringLiteral("The last time entry is being booked"));
+    QVERIFY(Notices(QStringLiteral("Notice")).isEmpty());
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QTRY_VERIFY(other->btnStart->isEnabled());
+    other->BtnStart_Click();
+    QVERIFY(other->Running());
+    other->BtnStart_Click();
+    QVERIFY(Notices(QStringLiteral("Notice")).isEmpty());
+}
+
+void IssueTimerTest::exitWhileABookingWaitsKeepsItOnce()
+{
+    IssuePanel* panel = TwoPanels();
+    m_server.SetPostReply(ScriptedReply::empty(503).delayed(500));
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    panel->BtnStart_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    panel->BtnStart_Click();
+    QTRY_COMPARE(m_server.Posts().size(), 1);
+    const qint64 seconds = PendingEntry()->Seconds;
+
+    // Exit while the post waits: the entry is in the file once, marked as sent.
+    viewModel()->PrepareForExit();
+    auto saved = SavedPendingEntry();
+    QVERIFY(!saved->Submitted);
+    QCOMPARE(saved->Seconds, seconds);
+    QVERIFY(!saved->SentAt.isEmpty());
+    // Its late failure does not add it a second time.
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    saved = SavedPendingEntry();
+    QVERIFY(!saved->Submitted);
+    QCOMPARE(saved->Seconds, seconds);
+}
+
+void IssueTimerTest::entriesWithoutIssueOrUserAreNotPosted()
+{
+    TwoPanels();
+    // Issue 0 means nothing is pending: settled, never posted.
+    SetPending(3600, Day(QDate::currentDate()), QString(), UserId, 0);
+    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::StartUp));
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(PendingEntry()->Submitted);
+
+    // Without a user and without an account it waits; with the account it goes out as that user.
+    SetPending(3600, Day(QDate::currentDate()), QString(), 0);
+    const auto account = window()->Account.load();
+    window()->Account.store(nullptr);
+    QVERIFY(!viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(!PendingEntry()->Submitted);
+    window()->Account.store(account);
+    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    const auto posts = m_server.Posts();
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(BookedEntry(posts.first()).value(QStringLiteral("user_id")).toInt(), UserId);
+    QVERIFY(PendingEntry()->Submitted);
+}
+
+void IssueTimerTest::aPostWhoseAnswerWasLostIsCheckedFirst_data()
+{
+    QTest::addColumn<QString>("createdOn"); // of the server's entry with the same hours
+    QTest::addColumn<bool>("checkFails");
+    QTest::addColumn<int>("posts");
+    QTest::addColumn<bool>("settled");
+    const QDateTime sent = QDateTime::currentDateTimeUtc().addSecs(-120);
+    QTest::newRow("the lost answer had booked it")
+        << sent.addSecs(2).toString(Qt::ISODate) << false << 0 << true;
+    // Made before the first post, so another entry: this one is posted.
+    QTest::newRow("only an older entry of the same hours")
+        << sent.addSecs(-3600).toString(Qt::ISODate) << false << 1 << true;
+    QTest::newRow("the server cannot tell") << sent.toString(Qt::ISODate) << true << 0 << false;
+}
+
+void IssueTimerTest::aPostWhoseAnswerWasLostIsCheckedFirst()
+{
+    QFETCH(QString, createdOn);
+    QFETCH(bool, checkFails);
+    QFETCH(int, posts);
+    QFETCH(bool, settled);
+    TwoPanels();
+    const QString sentAt = QDateTime::currentDateTimeUtc().addSecs(-120).toString(Qt::ISODate);
+    SetPending(1800, Day(QDate::currentDate()), sentAt);
+    m_server.SetLoggedHours(42, { 0.5 });
+    m_server.SetEntriesCreatedOn(createdOn);
+    if (checkFails)
+        m_server.SetTimeEntriesReply(ScriptedReply::empty(500));
+    m_server.Mark();
+
+    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+
+    // The check asks for that user's entries of that issue on that day.
+    QList<QUrlQuery> checks;
+    for (const auto& request : m_server.Requests("GET", "/time_entries.json")) {
+        const QUrlQuery query(QString::fromUtf8(request.query()));
+        if (query.hasQueryItem(QStringLiteral("user_id")))
+            checks.append(query);
+    }
+    QCOMPARE(checks.size(), 1);
+    const QUrlQuery& query = checks.first();
+    QCOMPARE(query.queryItemValue(QStringLiteral("issue_id")), QStringLiteral("42"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("user_id")), QString::number(UserId));
+    QCOMPARE(query.queryItemValue(QStringLiteral("spent_on")), Day(QDate::currentDate()));
+    QCOMPARE(m_server.Posts().size(), posts);
+    QCOMPARE(PendingEntry()->Submitted, settled);
+    if (!settled)
+        QCOMPARE(PendingEntry()->SentAt, sentAt);
+    m_server.SetLoggedHours(42, {});
 }
 
 int main(int argc, char** argv)

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <mutex>
+#include <optional>
 
 namespace PanelTest {
 
@@ -123,6 +124,18 @@ public:
         std::lock_guard lock(m_mutex);
         m_hours[issueId] = hours;
     }
+    // When the time entries it lists were made (ISO 8601; an old date by default).
+    void SetEntriesCreatedOn(const QString& createdOn)
+    {
+        std::lock_guard lock(m_mutex);
+        m_createdOn = createdOn;
+    }
+    // What a read of time entries gets instead of the list, when set.
+    void SetTimeEntriesReply(std::optional<ScriptedReply> reply)
+    {
+        std::lock_guard lock(m_mutex);
+        m_timeEntriesReply = std::move(reply);
+    }
     // What a booking gets (201 with the entry by default).
     void SetPostReply(const ScriptedReply& reply)
     {
@@ -172,12 +185,15 @@ private:
         if (request.method == "POST" && path == QLatin1String("/time_entries.json"))
             return m_postReply;
         if (path == QLatin1String("/time_entries.json")) {
+            if (m_timeEntriesReply)
+                return *m_timeEntriesReply;
             const int issueId = query.queryItemValue(QStringLiteral("issue_id")).toInt();
             QStringList entries;
             for (double h : m_hours.value(issueId))
-                entries.append(QStringLiteral(R"({"id":1,"hours":%1,"created_on":"2024-05-01T08:30:00Z",)"
+                entries.append(QStringLiteral(R"({"id":1,"hours":%1,"created_on":"%2",)"
                                               R"("updated_on":"2024-05-01T08:30:00Z"})")
-                                   .arg(h));
+                                   .arg(h)
+                                   .arg(m_createdOn));
             return ScriptedReply::json(200,
                 QStringLiteral(R"({"time_entries":[%1],"total_count":%2,"offset":0,"limit":100})")
                     .arg(entries.join(QLatin1Char(',')))
@@ -203,6 +219,8 @@ private:
     std::atomic<int> m_mark { 0 };
     mutable std::mutex m_mutex;
     QHash<int, QList<double>> m_hours;
+    QString m_createdOn = QStringLiteral("2024-05-01T08:30:00Z");
+    std::optional<ScriptedReply> m_timeEntriesReply;
     ScriptedReply m_postReply = DefaultPostReply();
     // Last, so that it stops answering before the state its handler reads goes away.
     ScriptedHttpServer m_server;

@@ -14,8 +14,8 @@ struct ScriptedReply
         Answer, // status line, headers, body
         Truncate, // headers promise the whole body, only bytesBeforeClose bytes of it come, then the close
         // The connection is closed without a byte of reply. Qt's network layer
-        // then sends the same request once more on a new connection, so the
-        // server sees it twice.
+        // then sends a GET once more on a new connection, so the server sees it
+        // twice; a POST or PUT of the client's is not sent again.
         Close,
         Silent, // nothing is ever sent; the connection stays open
     };
