@@ -239,7 +239,8 @@ QFuture<ApiResponse<TimeEntries>> Redmine::FindTimeEntries(int issueId, int user
                              .arg(issueId)
                              .arg(userId)
                              .arg(spentOn.toString(QStringLiteral("yyyy-MM-dd")));
-    return RedmineHelper<TimeEntries>(*m_transport).MakeGetCallResponseAsJson(access.RedmineUrl + path, access.ApiKey);
+    return RedmineHelper<TimeEntries>(*m_transport)
+        .MakeGetCallResponseAsJson(access.RedmineUrl + path, access.ApiKey);
 }
 
 bool Redmine::TestConnectionAsync()

@@ -5,7 +5,6 @@
 #include "records/NewTimeEntryResponse.h"
 #include "redmine/AccountEventArgs.h"
 #include "redmine/ApiResponse.h"
-#include "redmine/TimeEntryBooking.h"
 #include "redmine/Event.h"
 #include "redmine/HttpReply.h"
 #include "redmine/HttpStatus.h"
@@ -18,6 +17,7 @@
 #include "redmine/ProjectsEventArgs.h"
 #include "redmine/RedmineOwner.h"
 #include "redmine/TimeEntriesEventArgs.h"
+#include "redmine/TimeEntryBooking.h"
 #include "redmine/TrackersEventArgs.h"
 
 #include <QByteArray>
@@ -136,7 +136,8 @@ public:
 
     // The same booking on the day the time was worked (today when `spentOn` is null),
     // with its outcome sorted for the caller. The comment is empty.
-    QFuture<TimeEntryBooking> BookTimeEntry(int issueId, int userId, int activityId, qint64 seconds, QDate spentOn);
+    QFuture<TimeEntryBooking> BookTimeEntry(
+        int issueId, int userId, int activityId, qint64 seconds, QDate spentOn);
     // The hours that a booking of `seconds` sends.
     static double HoursOf(qint64 seconds);
 

@@ -90,7 +90,8 @@ TimeEntryBooking TimeEntryBooking::FromReply(const HttpReply& reply)
 
     std::shared_ptr<NewTimeEntryResponse> created;
     if (HttpStatus::IsSuccess(status)) {
-        const auto read = NewTimeEntryResponseSerializerContext::Default().NewTimeEntryResponse.Read(reply.Body);
+        const auto read
+            = NewTimeEntryResponseSerializerContext::Default().NewTimeEntryResponse.Read(reply.Body);
         if (read.ok() && read.record->time_entry && read.record->time_entry->id > 0)
             created = read.record;
     }

@@ -81,8 +81,7 @@ void App::OnFrameworkInitializationCompleted()
     m_mainWindow = std::make_unique<Quorvel::MainWindow>(this);
     m_mainWindow->installEventFilter(this);
     // Logout, shutdown, a terminal's Ctrl+C or a lost display take the way out of "Exit".
-    new ProcessEnding([] { OnExit(); },
-        [window = m_mainWindow.get()] { window->SaveSettings(); }, this);
+    new ProcessEnding([] { OnExit(); }, [window = m_mainWindow.get()] { window->SaveSettings(); }, this);
     // The session manager asks before it ends the session, and may end it by quitting the loop.
     connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
         if (m_mainWindow)

@@ -314,11 +314,12 @@ void IssuePanel::UpdateStartAvailability()
         return;
     // While the last entry is on its way to the server there is no place for a new run's time:
     // the start waits for its answer, without a notice, since nothing is pending yet.
-    const bool booking = MainWindow->IssuePanelViewModel && MainWindow->IssuePanelViewModel->Booker().BookingUnderWay();
+    const bool booking
+        = MainWindow->IssuePanelViewModel && MainWindow->IssuePanelViewModel->Booker().BookingUnderWay();
     btnStart->setEnabled(m_enabledByOthers && !Activities.isEmpty() && !booking);
-    btnStart->setToolTip(Activities.isEmpty()
-            ? QStringLiteral("This project has no activity to book time on")
-            : booking ? QStringLiteral("The last time entry is being booked") : QString());
+    btnStart->setToolTip(Activities.isEmpty() ? QStringLiteral("This project has no activity to book time on")
+            : booking                         ? QStringLiteral("The last time entry is being booked")
+                                              : QString());
     LiveTimeActivity->setEnabled(m_enabledByOthers);
 }
 

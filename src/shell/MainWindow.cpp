@@ -318,7 +318,8 @@ void MainWindow::CreateIssuePanelViewModel()
 
 void MainWindow::SubscribeAutoUpdate()
 {
-    m_redmine->GetIssuesLoaded.add([this](App_Data::Redmine*, const App_Data::IssuesEventArgs&) { AutoUpdate(); });
+    m_redmine->GetIssuesLoaded.add(
+        [this](App_Data::Redmine*, const App_Data::IssuesEventArgs&) { AutoUpdate(); });
 }
 
 QThread* MainWindow::StartNamedThread(const QString& name, std::function<void()> body)

@@ -114,9 +114,8 @@ bool TimeEntryBooker::EntryPending() const
     if (m_state == State::Running)
         return false;
     bool pending = false;
-    m_mainWindow->ChangeSettings([&pending](Settings& settings) {
-        pending = settings.IssueTime && !settings.IssueTime->Submitted;
-    });
+    m_mainWindow->ChangeSettings(
+        [&pending](Settings& settings) { pending = settings.IssueTime && !settings.IssueTime->Submitted; });
     return pending;
 }
 
@@ -297,10 +296,12 @@ std::optional<bool> TimeEntryBooker::AlreadyBooked(const Quorvel::Timer& entry, 
         return std::nullopt;
     const double hours = Redmine::HoursOf(entry.Seconds);
     const QDateTime earliest = sentAt.addSecs(-ClockSkewSeconds);
-    for (const auto& booked : reply->Data->time_entries.value_or(QList<std::shared_ptr<Quorvel::TimeEntry>>())) {
+    for (const auto& booked :
+        reply->Data->time_entries.value_or(QList<std::shared_ptr<Quorvel::TimeEntry>>())) {
         if (!booked || qAbs(booked->hours - hours) >= 0.005)
             continue;
-        if ((booked->issue && booked->issue->id != entry.Issue) || (booked->user && booked->user->id != entry.UserID))
+        if ((booked->issue && booked->issue->id != entry.Issue)
+            || (booked->user && booked->user->id != entry.UserID))
             continue;
         const QDateTime created = booked->created_on.ToQDateTime();
         if (created.isValid() && created >= earliest)
@@ -415,11 +416,12 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
         reload();
         break;
     case TimeEntryBooking::Outcome::Refused:
-        ConsoleLine(QStringLiteral("Refused by the server, not booked: ") + Describe(entry) + QStringLiteral(": ")
-            + result->Reason);
+        ConsoleLine(QStringLiteral("Refused by the server, not booked: ") + Describe(entry)
+            + QStringLiteral(": ") + result->Reason);
         settleAndSave();
-        ShowMessage(QStringLiteral("Error submitting time entry\n\nNot booked: %1.\n%2\nPlease book it by hand.")
-                        .arg(Describe(entry), result->Reason));
+        ShowMessage(
+            QStringLiteral("Error submitting time entry\n\nNot booked: %1.\n%2\nPlease book it by hand.")
+                .arg(Describe(entry), result->Reason));
         break;
     case TimeEntryBooking::Outcome::Kept:
         ConsoleLine(QStringLiteral("Kept to be booked later: ") + Describe(entry) + QStringLiteral(": ")
@@ -427,7 +429,8 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
         if (!result->MayHaveArrived && !sentBefore) {
             // It never left: the next attempt need not ask the server first.
             m_mainWindow->ChangeSettings([&entry](Settings& settings) {
-                if (settings.IssueTime && !settings.IssueTime->Submitted && SameEntry(*settings.IssueTime, entry))
+                if (settings.IssueTime && !settings.IssueTime->Submitted
+                    && SameEntry(*settings.IssueTime, entry))
                     settings.IssueTime->SentAt.clear();
             });
             m_mainWindow->SaveSettings();

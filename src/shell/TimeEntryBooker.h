@@ -110,7 +110,6 @@ public:
     void SetStateChangedHandler(std::function<void()> handler);
 
 private:
-
     bool BeginBooking(Trigger trigger);
     void BookPendingEntry(Trigger trigger, int issueForReload);
     // Asks the server whether the entry marked as sent at `sentAt` was booked after all.

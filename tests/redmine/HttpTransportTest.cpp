@@ -137,8 +137,10 @@ private slots:
         QTest::addColumn<int>("status");
         ScriptedReply moved = ScriptedReply::empty(302);
         moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere")));
-        QTest::newRow("POST, closed after the request") << QByteArray("POST") << ScriptedReply::closed() << 1 << 0;
-        QTest::newRow("PUT, closed after the request") << QByteArray("PUT") << ScriptedReply::closed() << 1 << 0;
+        QTest::newRow("POST, closed after the request")
+            << QByteArray("POST") << ScriptedReply::closed() << 1 << 0;
+        QTest::newRow("PUT, closed after the request")
+            << QByteArray("PUT") << ScriptedReply::closed() << 1 << 0;
         QTest::newRow("POST, 302") << QByteArray("POST") << moved << 1 << 302;
         QTest::newRow("PUT, 302") << QByteArray("PUT") << moved << 1 << 302;
         QTest::newRow("GET, closed: asked again") << QByteArray("GET") << ScriptedReply::closed() << 2 << 0;
@@ -155,7 +157,8 @@ private slots:
         HttpTransport transport;
         const std::optional<QByteArray> body
             = method == "GET" ? std::nullopt : std::optional<QByteArray>(R"({"a":1})");
-        const HttpReply reply = transport.sendAndWait(method, server.url() + "/time_entries.json", "key", body, 5s);
+        const HttpReply reply
+            = transport.sendAndWait(method, server.url() + "/time_entries.json", "key", body, 5s);
         QCOMPARE(reply.StatusCode, status);
         if (status == 302) {
             QVERIFY(reply.received());

@@ -157,14 +157,15 @@ private slots:
                              << "404 NotFound";
         QTest::newRow("408") << ScriptedReply::empty(408) << Outcome::Kept << "408";
         QTest::newRow("422 with reasons")
-            << ScriptedReply::json(422, R"({"errors":["Activity is not included in the list","Issue is invalid"]})")
+            << ScriptedReply::json(
+                   422, R"({"errors":["Activity is not included in the list","Issue is invalid"]})")
             << Outcome::Refused << "Activity is not included in the list; Issue is invalid";
         QTest::newRow("429") << ScriptedReply::empty(429) << Outcome::Kept << "429 TooManyRequests";
         QTest::newRow("500") << ScriptedReply::html(500, "<html>oops</html>") << Outcome::Kept << "500";
         QTest::newRow("502") << ScriptedReply::html(502, "<html>proxy</html>") << Outcome::Kept << "502";
         QTest::newRow("503") << ScriptedReply::empty(503) << Outcome::Kept << "503";
-        QTest::newRow("headers, then closed") << ScriptedReply::truncated(500, "{}", 0) << Outcome::Kept
-                                              << "could not be reached";
+        QTest::newRow("headers, then closed")
+            << ScriptedReply::truncated(500, "{}", 0) << Outcome::Kept << "could not be reached";
         QTest::newRow("closed after the request, no reply")
             << ScriptedReply::closed() << Outcome::Kept << "could not be reached";
         QTest::newRow("silence") << ScriptedReply::silent() << Outcome::Kept << "did not answer in time";

@@ -12,6 +12,7 @@
 #include "shell/TimeEntryBooker.h"
 #include "support/RedmineServerInfo.h"
 #include "support/RestCall.h"
+#include "support/ScriptedHttpServer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +37,6 @@ using Quorvel::App_Data::IssuePanel;
 using Quorvel::App_Data::Settings;
 
 namespace {
-
 
 void CloseNotices()
 {
@@ -55,6 +56,31 @@ bool NoticeShown(const QString& title)
     return false;
 }
 
+// Hands a request on to the real server (with curl, so the scripted server's thread just
+// waits) and gives back its answer.
+Quorvel::Testing::ScriptedReply Forward(
+    const Quorvel::Testing::ScriptedRequest& request, const QString& server)
+{
+    QProcess curl;
+    QStringList arguments { QStringLiteral("-s"), QStringLiteral("-X"), QString::fromLatin1(request.method),
+        QStringLiteral("-H"),
+        QStringLiteral("X-Redmine-API-Key: ") + QString::fromUtf8(request.header("X-Redmine-API-Key")),
+        QStringLiteral("-w"), QStringLiteral("\n%{http_code}") };
+    if (!request.body.isEmpty())
+        arguments << QStringLiteral("-H") << QStringLiteral("Content-Type: application/json")
+                  << QStringLiteral("--data-binary") << QStringLiteral("@-");
+    arguments << server + QString::fromUtf8(request.target);
+    curl.start(QStringLiteral("curl"), arguments);
+    curl.write(request.body);
+    curl.closeWriteChannel();
+    curl.waitForFinished(30000);
+    QByteArray output = curl.readAllStandardOutput();
+    const qsizetype split = output.lastIndexOf('\n');
+    const int status = output.mid(split + 1).toInt();
+    output.truncate(split < 0 ? 0 : split);
+    return Quorvel::Testing::ScriptedReply::json(status, output);
+}
+
 } // namespace
 
 class IssueTimerRedmineTest : public QObject
@@ -67,6 +93,7 @@ private slots:
     void cleanup();
     void stopBooksTheCountedTimeOnTheServer();
     void failedBookingIsBookedOnceWhenTheServerIsBack();
+    void lostAnswerIsBookedOnce();
 
 private:
     QJsonObject Admin() const { return m_info.json()["users"]["admin"].toObject(); }
@@ -248,6 +275,59 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     panel->BtnStart_Click();
     QVERIFY(panel->Running());
     m_window->IssuePanelViewModel->PrepareForExit();
+}
+
+// The server books the entry, and its answer never comes back (the connection closes after the
+// request). The entry stays pending, marked as sent; neither the next retry nor the next start
+// posts it again: both find it on the server.
+void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
+{
+    const int issueId = CreateIssue();
+    QVERIFY(issueId > 0);
+    IssuePanel* panel = PanelOf(issueId);
+    QVERIFY(panel);
+    const QString url = m_info.string("url");
+    std::atomic<int> posts { 0 };
+    Quorvel::Testing::ScriptedHttpServer proxy;
+    proxy.setHandler([&](const Quorvel::Testing::ScriptedRequest& request) {
+        const auto answer = Forward(request, url);
+        if (request.method != "POST")
+            return answer;
+        ++posts;
+        return Quorvel::Testing::ScriptedReply::closed();
+    });
+    auto& booker = m_window->IssuePanelViewModel->Booker();
+
+    for (const bool restart : { false, true }) {
+        const int before = TimeEntries(issueId).size();
+        panel->BtnStart_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 400, 10000);
+        m_window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
+        panel->BtnStart_Click();
+        QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));
+        CloseNotices();
+        QCOMPARE(TimeEntries(issueId).size(), before + 1);
+        const auto kept = m_window->SettingsSnapshot().IssueTime;
+        QVERIFY(!kept->Submitted);
+        QVERIFY(!kept->SentAt.isEmpty());
+        const int postsSoFar = posts.load();
+
+        m_window->ChangeSettings([&url](Settings& settings) { settings.RedmineUrl = url; });
+        if (restart) {
+            // The program ends with the entry pending; the next one starts from the file.
+            m_window->IssuePanelViewModel->PrepareForExit();
+            m_window.reset();
+            m_window = std::make_unique<MainWindow>(nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(m_window->SettingsSnapshot().IssueTime->Submitted, 30000);
+        } else {
+            QVERIFY(booker.SubmitKept(Quorvel::App_Data::TimeEntryBooker::Trigger::Refresh));
+            QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));
+            QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);
+        }
+        QCOMPARE(posts.load(), postsSoFar);
+        QTest::qWait(500);
+        QCOMPARE(TimeEntries(issueId).size(), before + 1);
+    }
 }
 
 QTEST_MAIN(IssueTimerRedmineTest)

@@ -6,10 +6,10 @@
 #include <QComboBox>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QUrlQuery>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrlQuery>
 
 using namespace PanelTest;
 
@@ -491,8 +491,8 @@ ScriptedReply Redirect(int status, const QByteArray& location)
 }
 
 // Puts an entry of issue 42 in the settings as the pending one.
-void SetPending(qint64 seconds, const QString& spentOn, const QString& sentAt = QString(), int userId = UserId,
-    int issue = 42)
+void SetPending(qint64 seconds, const QString& spentOn, const QString& sentAt = QString(),
+    int userId = UserId, int issue = 42)
 {
     window()->ChangeSettings([&](Settings& settings) {
         settings.IssueTime = std::make_shared<Quorvel::Timer>();
@@ -522,13 +522,14 @@ void IssueTimerTest::bookingOutcomes_data()
         const char* reason;
     } answers[] = {
         { "201", FakeRedmine::DefaultPostReply(), "booked", "" },
-        { "200 HTML", ScriptedReply::html(200, "<html>Sign in</html>"), "kept", "without the booked time entry" },
+        { "200 HTML", ScriptedReply::html(200, "<html>Sign in</html>"), "kept",
+            "without the booked time entry" },
         { "302", Redirect(302, "https://redmine.example/time_entries.json"), "kept",
             "points to https://redmine.example/time_entries.json" },
         { "401", ScriptedReply::empty(401), "kept", "did not accept the API key" },
         { "403", ScriptedReply::empty(403), "dropped", "403 Forbidden" },
-        { "422", ScriptedReply::json(422, R"({"errors":["Activity is not included in the list"]})"), "dropped",
-            "Activity is not included in the list" },
+        { "422", ScriptedReply::json(422, R"({"errors":["Activity is not included in the list"]})"),
+            "dropped", "Activity is not included in the list" },
         { "429", ScriptedReply::empty(429), "kept", "429" },
         { "503", ScriptedReply::empty(503), "kept", "503" },
         { "closed after the request", ScriptedReply::closed(), "kept", "could not be reached" },
@@ -571,7 +572,8 @@ void IssueTimerTest::bookingOutcomes()
     const auto posts = m_server.Posts();
     QCOMPARE(posts.size(), 1);
     const QJsonObject body = BookedEntry(posts.first());
-    QCOMPARE(body.value(QStringLiteral("spent_on")).toString(), Day(atStartUp ? yesterday : QDate::currentDate()));
+    QCOMPARE(
+        body.value(QStringLiteral("spent_on")).toString(), Day(atStartUp ? yesterday : QDate::currentDate()));
 
     const auto pending = PendingEntry();
     const auto saved = SavedPendingEntry();
@@ -625,7 +627,8 @@ void IssueTimerTest::runningTimeIsInTheFileWithinAMinute()
         QCOMPARE(saved->Issue, 42);
         QCOMPARE(saved->Activity, DevelopmentActivity);
         QCOMPARE(saved->SpentOn, Day(entry.SpentOn));
-        QVERIFY2(count - saved->Seconds < 60, qPrintable(QStringLiteral("%1 counted, %2 saved").arg(count).arg(saved->Seconds)));
+        QVERIFY2(count - saved->Seconds < 60,
+            qPrintable(QStringLiteral("%1 counted, %2 saved").arg(count).arg(saved->Seconds)));
     }
     // A count of an earlier run changes nothing.
     booker.Count(start.Run - 1, 5000);

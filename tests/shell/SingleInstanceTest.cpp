@@ -64,7 +64,8 @@ void SingleInstanceTest::cleanupTestCase()
     m_xvfb.waitForFinished(5000);
 }
 
-std::unique_ptr<QProcess> SingleInstanceTest::startProgram(const QStringList& arguments, const QString& runtime)
+std::unique_ptr<QProcess> SingleInstanceTest::startProgram(
+    const QStringList& arguments, const QString& runtime)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
