@@ -378,18 +378,7 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
     // nothing of it reaches the server.
     const qint64 secondOffset = QFileInfo(logPath).size();
     RunningProgram second(home.path(), runtime.path());
-    second.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    second.environment().insert(QStringLiteral("DISPLAY"), m_display);
-    // Under AddressSanitizer: libxkbcommon-x11 hands strndup exact-length names that are not
-    // NUL-terminated, which is legal but trips the strict string check while Qt connects to
-    // the X server. Only that check is relaxed, and only for this start.
-    if (second.environment().contains(QStringLiteral("ASAN_OPTIONS")))
-        second.environment().insert(QStringLiteral("ASAN_OPTIONS"),
-            second.environment().value(QStringLiteral("ASAN_OPTIONS"))
-                + QStringLiteral(":strict_string_checks=0"));
-    if (second.environment().contains(QStringLiteral("TSAN_OPTIONS")))
-        second.environment().insert(QStringLiteral("TSAN_OPTIONS"),
-            second.environment().value(QStringLiteral("TSAN_OPTIONS")) + QStringLiteral(":report_bugs=0"));
+    OnDisplay(second);
     QVERIFY(second.start());
     QStringList notices;
     QVERIFY2(
@@ -446,7 +435,10 @@ void EndToEndRedmineTest::OnDisplay(RunningProgram& program)
 {
     program.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     program.environment().insert(QStringLiteral("DISPLAY"), m_display);
-    // See the second start above: the X client libraries, not the program, need these.
+    // Under AddressSanitizer: libxkbcommon-x11 hands strndup exact-length names that are not
+    // NUL-terminated, which is legal but trips the strict string check while Qt connects to
+    // the X server. Under ThreadSanitizer the X client libraries hand over memory in ways it
+    // cannot follow. Only these are relaxed, and only for the programs on the display.
     if (program.environment().contains(QStringLiteral("ASAN_OPTIONS")))
         program.environment().insert(QStringLiteral("ASAN_OPTIONS"),
             program.environment().value(QStringLiteral("ASAN_OPTIONS"))
