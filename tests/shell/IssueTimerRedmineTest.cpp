@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -94,6 +95,7 @@ private slots:
     void stopBooksTheCountedTimeOnTheServer();
     void failedBookingIsBookedOnceWhenTheServerIsBack();
     void lostAnswerIsBookedOnce();
+    void pendingEntryOfYesterdayIsBookedOnYesterday();
 
 private:
     QJsonObject Admin() const { return m_info.json()["users"]["admin"].toObject(); }
@@ -328,6 +330,34 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
         QTest::qWait(500);
         QCOMPARE(TimeEntries(issueId).size(), before + 1);
     }
+}
+
+// Friday's time booked on Monday still lands on Friday.
+void IssueTimerRedmineTest::pendingEntryOfYesterdayIsBookedOnYesterday()
+{
+    const int issueId = CreateIssue();
+    QVERIFY(issueId > 0);
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    Settings settings;
+    settings.RedmineUrl = m_info.string("url");
+    settings.ApiKey = Admin()["api_key"].toString();
+    settings.ShowAllIssues = true;
+    settings.IssueTime = std::make_shared<Quorvel::Timer>();
+    settings.IssueTime->Issue = issueId;
+    settings.IssueTime->UserID = Admin()["id"].toInt();
+    settings.IssueTime->Activity = m_info.json()["activities"]["Design"].toInt();
+    settings.IssueTime->Seconds = 45 * 60;
+    settings.IssueTime->Submitted = false;
+    settings.IssueTime->SpentOn = yesterday;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(m_home->path()));
+    QVERIFY(store.Save(settings));
+
+    m_window = std::make_unique<MainWindow>(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 30000);
+    const QJsonArray entries = TimeEntries(issueId);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first()["spent_on"].toString(), yesterday);
+    QCOMPARE(entries.first()["hours"].toDouble(), 0.75);
 }
 
 QTEST_MAIN(IssueTimerRedmineTest)
