@@ -35,6 +35,9 @@ QString KeptReason(const HttpReply& reply)
     case HttpReply::Failure::Timeout:
         return QStringLiteral("The server did not answer in time");
     case HttpReply::Failure::Network:
+        // Qt names the failure of a write it may not send again "Unknown error".
+        if (reply.MayHaveArrived)
+            return QStringLiteral("The connection broke before the server's answer arrived");
         return QStringLiteral("The server could not be reached: ") + reply.errorMessage;
     case HttpReply::Failure::Other:
         return QStringLiteral("The request could not be made: ") + reply.errorMessage;

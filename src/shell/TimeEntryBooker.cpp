@@ -184,8 +184,13 @@ void TimeEntryBooker::Count(int run, qint64 seconds)
             save = true;
         }
     }
-    if (save)
-        m_mainWindow->SaveSettings();
+    // Written beside the clock, which keeps to its schedule; a write still under way takes the
+    // newest count with it, since a save takes its snapshot when its turn comes.
+    if (save && !m_saveUnderWay.exchange(true))
+        StartThread(QStringLiteral("SaveRunningTime"), [this] {
+            m_saveUnderWay = false;
+            m_mainWindow->SaveSettings();
+        });
 }
 
 void TimeEntryBooker::Stop(qint64 seconds)

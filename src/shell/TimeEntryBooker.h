@@ -131,6 +131,7 @@ private:
     qint64 m_savedSeconds = -1;
     std::function<void()> m_stateChanged;
     std::list<std::unique_ptr<QThread>> m_threads;
+    std::atomic<bool> m_saveUnderWay { false };
     // Pairs with the release at the end of each thread: QThread's own hand-over at its end
     // lies inside Qt, where the thread checker cannot see it.
     std::atomic<int> m_threadsEnded { 0 };

@@ -164,10 +164,10 @@ private slots:
         QTest::newRow("500") << ScriptedReply::html(500, "<html>oops</html>") << Outcome::Kept << "500";
         QTest::newRow("502") << ScriptedReply::html(502, "<html>proxy</html>") << Outcome::Kept << "502";
         QTest::newRow("503") << ScriptedReply::empty(503) << Outcome::Kept << "503";
-        QTest::newRow("headers, then closed")
-            << ScriptedReply::truncated(500, "{}", 0) << Outcome::Kept << "could not be reached";
+        QTest::newRow("headers, then closed") << ScriptedReply::truncated(500, "{}", 0) << Outcome::Kept
+                                              << "before the server's answer arrived";
         QTest::newRow("closed after the request, no reply")
-            << ScriptedReply::closed() << Outcome::Kept << "could not be reached";
+            << ScriptedReply::closed() << Outcome::Kept << "before the server's answer arrived";
         QTest::newRow("silence") << ScriptedReply::silent() << Outcome::Kept << "did not answer in time";
     }
 

@@ -532,7 +532,7 @@ void IssueTimerTest::bookingOutcomes_data()
             "dropped", "Activity is not included in the list" },
         { "429", ScriptedReply::empty(429), "kept", "429" },
         { "503", ScriptedReply::empty(503), "kept", "503" },
-        { "closed after the request", ScriptedReply::closed(), "kept", "could not be reached" },
+        { "closed after the request", ScriptedReply::closed(), "kept", "before the server's answer arrived" },
     };
     for (const auto& answer : answers) {
         for (const bool atStartUp : { false, true })
@@ -621,14 +621,18 @@ void IssueTimerTest::runningTimeIsInTheFileWithinAMinute()
     QCOMPARE(start.Verdict, TimeEntryBooker::StartVerdict::Started);
     for (qint64 count = 1; count <= 200; ++count) {
         booker.Count(start.Run, count);
+        // The write runs beside the clock; it is there a moment later.
+        QTRY_VERIFY2(
+            [&] {
+                const auto saved = SavedPendingEntry();
+                return saved && !saved->Submitted && saved->Issue == 42
+                    && saved->Activity == DevelopmentActivity && count - saved->Seconds < 60;
+            }(),
+            qPrintable(QStringLiteral("%1 counted").arg(count)));
         const auto saved = SavedPendingEntry();
-        QVERIFY(saved);
-        QVERIFY(!saved->Submitted);
         QCOMPARE(saved->Issue, 42);
         QCOMPARE(saved->Activity, DevelopmentActivity);
         QCOMPARE(saved->SpentOn, Day(entry.SpentOn));
-        QVERIFY2(count - saved->Seconds < 60,
-            qPrintable(QStringLiteral("%1 counted, %2 saved").arg(count).arg(saved->Seconds)));
     }
     // A count of an earlier run changes nothing.
     booker.Count(start.Run - 1, 5000);
