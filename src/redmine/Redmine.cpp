@@ -198,16 +198,24 @@ QFuture<ApiResponse<NewTimeEntryResponse>> Redmine::PostTimeEntries(
     int issueId, int userId, int activityId, const QString& comments, qint64 seconds)
 {
     Q_UNUSED(comments); // every caller books without a comment
-    return BookTimeEntry(issueId, userId, activityId, seconds, QDate())
-        .then(QtFuture::Launch::Sync, [](const TimeEntryBooking& booking) { return booking.Response; });
+    auto promise = std::make_shared<QPromise<ApiResponse<NewTimeEntryResponse>>>();
+    promise->start();
+    QFuture<ApiResponse<NewTimeEntryResponse>> future = promise->future();
+    BookTimeEntry(issueId, userId, activityId, seconds, QDate(), [promise](const TimeEntryBooking& booking) {
+        promise->addResult(booking.Response);
+        promise->finish();
+    });
+    return future;
 }
 
-QFuture<TimeEntryBooking> Redmine::BookTimeEntry(
-    int issueId, int userId, int activityId, qint64 seconds, QDate spentOn)
+void Redmine::BookTimeEntry(int issueId, int userId, int activityId, qint64 seconds, QDate spentOn,
+    std::function<void(const TimeEntryBooking&)> done)
 {
     const double hours = HoursOf(seconds);
-    if (hours < 0.02)
-        return QtFuture::makeReadyFuture(TimeEntryBooking::NotSent());
+    if (hours < 0.02) {
+        done(TimeEntryBooking::NotSent());
+        return;
+    }
 
     NewTimeEntry entry;
     entry.time_entry = std::make_shared<NewTimeEntry::TimeEntry>();
@@ -221,26 +229,21 @@ QFuture<TimeEntryBooking> Redmine::BookTimeEntry(
     const QByteArray body = NewTimeEntrySerializerContext::Default().NewTimeEntry.Write(entry);
 
     const RedmineAccess access = CurrentAccess();
-    auto promise = std::make_shared<QPromise<TimeEntryBooking>>();
-    promise->start();
-    QFuture<TimeEntryBooking> future = promise->future();
     m_transport->send("POST", access.RedmineUrl + QStringLiteral("/time_entries.json"), access.ApiKey, body,
-        RequestTimeout(), [promise](const HttpReply& reply) {
-            promise->addResult(TimeEntryBooking::FromReply(reply));
-            promise->finish();
-        });
-    return future;
+        RequestTimeout(),
+        [done = std::move(done)](const HttpReply& reply) { done(TimeEntryBooking::FromReply(reply)); });
 }
 
-QFuture<ApiResponse<TimeEntries>> Redmine::FindTimeEntries(int issueId, int userId, QDate spentOn)
+void Redmine::FindTimeEntries(
+    int issueId, int userId, QDate spentOn, std::function<void(const ApiResponse<TimeEntries>&)> done)
 {
     const RedmineAccess access = CurrentAccess();
     const QString path = QStringLiteral("/time_entries.json?issue_id=%1&user_id=%2&spent_on=%3&limit=100")
                              .arg(issueId)
                              .arg(userId)
                              .arg(spentOn.toString(QStringLiteral("yyyy-MM-dd")));
-    return RedmineHelper<TimeEntries>(*m_transport)
-        .MakeGetCallResponseAsJson(access.RedmineUrl + path, access.ApiKey);
+    RedmineHelper<TimeEntries>(*m_transport)
+        .MakeGetCallResponseAsJson(access.RedmineUrl + path, access.ApiKey, std::move(done));
 }
 
 bool Redmine::TestConnectionAsync()

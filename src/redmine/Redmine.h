@@ -135,15 +135,18 @@ public:
         int issueId, int userId, int activityId, const QString& comments, qint64 seconds);
 
     // The same booking on the day the time was worked (today when `spentOn` is null),
-    // with its outcome sorted for the caller. The comment is empty.
-    QFuture<TimeEntryBooking> BookTimeEntry(
-        int issueId, int userId, int activityId, qint64 seconds, QDate spentOn);
+    // with its outcome sorted for the caller. The comment is empty. `done` runs once, on the
+    // thread the call resumes on (see above), or at once for a duration too short to send.
+    void BookTimeEntry(int issueId, int userId, int activityId, qint64 seconds, QDate spentOn,
+        std::function<void(const TimeEntryBooking&)> done);
     // The hours that a booking of `seconds` sends.
     static double HoursOf(qint64 seconds);
 
-    // The user's time entries of one issue on one day, as a result and not as an event: the
-    // booking asks for them to learn whether a post whose answer was lost was booked after all.
-    QFuture<ApiResponse<TimeEntries>> FindTimeEntries(int issueId, int userId, QDate spentOn);
+    // The user's time entries of one issue on one day, handed to `done` and not raised as an
+    // event: the booking asks for them to learn whether a post whose answer was lost was
+    // booked after all.
+    void FindTimeEntries(
+        int issueId, int userId, QDate spentOn, std::function<void(const ApiResponse<TimeEntries>&)> done);
 
     // Asks the server who the key belongs to; blocks the calling thread until
     // the answer is there. Findings go to the console; the key never does.

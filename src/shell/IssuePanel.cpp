@@ -501,12 +501,12 @@ void IssuePanel::StartBranch()
         m_clockThread.reset();
     }
     m_run = std::make_shared<ClockRun>(start.Run);
-    m_clockThread.reset(QThread::create([this, run = m_run] { StartClock(run); }));
+    m_clockThread.reset(QThread::create([this, run = m_run, &booker] { StartClock(run, booker); }));
     m_clockThread->setObjectName(QStringLiteral("ClockThread") + Name);
     m_clockThread->start();
 }
 
-void IssuePanel::StartClock(std::shared_ptr<ClockRun> run)
+void IssuePanel::StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& booker)
 {
     // Runs on the clock thread: it touches no control and no field of the panel but the run,
     // and reaches the panel only through the UI thread.
@@ -514,7 +514,6 @@ void IssuePanel::StartClock(std::shared_ptr<ClockRun> run)
     const QPointer<IssuePanel> self(this);
     const auto start = Clock::now();
     const auto period = ClockPeriod();
-    TimeEntryBooker& booker = MainWindow->IssuePanelViewModel->Booker();
     for (qint64 tick = 1;; ++tick) {
         std::unique_lock lock(run->mutex);
         if (!run->running)

@@ -30,6 +30,7 @@ class MainWindow;
 namespace Quorvel::App_Data {
 
 class Redmine;
+class TimeEntryBooker;
 
 // One issue's block in the main window's list: its texts, the time logged on it, and the timer
 // that counts work on the issue and books it as a time entry when it stops. The panel loads its
@@ -116,7 +117,7 @@ private:
     void CreateDynamicBlock();
     void StartBranch();
     void StopBranch();
-    void StartClock(std::shared_ptr<ClockRun> run);
+    void StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& booker);
     void ShowLiveTime(const std::shared_ptr<ClockRun>& run, qint64 seconds);
     void ShowTimeLog();
     // Ends the clock of the current run and returns its counted seconds.

@@ -2,12 +2,12 @@
 
 #include "records/Settings.h"
 #include "redmine/Redmine.h"
+#include "redmine/ThreadHandOver.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
 #include "shell/ProcessEnding.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QThread>
 #include <iostream>
 
@@ -57,14 +57,17 @@ struct TimeEntryBooker::Wait
 
 namespace {
 
-// The future's result, or nothing when the booker is stopping first.
-template <class T>
-std::optional<T> WaitFor(const std::shared_ptr<TimeEntryBooker::Wait>& room, QFuture<T> future)
+// What `start` hands to the callback it is given, or nothing when the booker is stopping
+// first. The callback runs on a pool thread and hands its value over under the room's lock.
+template <class T, class Start>
+std::optional<T> WaitFor(const std::shared_ptr<TimeEntryBooker::Wait>& room, Start start)
 {
     auto result = std::make_shared<std::optional<T>>();
-    future.then(QtFuture::Launch::Sync, [room, result](const T& value) {
-        std::lock_guard lock(room->mutex);
-        *result = value;
+    start([room, result](const T& value) {
+        {
+            std::lock_guard lock(room->mutex);
+            *result = value;
+        }
         room->wake.notify_all();
     });
     std::unique_lock lock(room->mutex);
@@ -133,7 +136,7 @@ void TimeEntryBooker::NotifyStateChanged()
         handler = m_stateChanged;
     }
     if (handler)
-        QMetaObject::invokeMethod(qApp, std::move(handler), Qt::QueuedConnection);
+        ThreadHandOver::PostToUiThread(std::move(handler));
 }
 
 TimeEntryBooker::StartResult TimeEntryBooker::Start(const Entry& entry)
@@ -296,7 +299,8 @@ std::optional<bool> TimeEntryBooker::AlreadyBooked(const Quorvel::Timer& entry, 
     QDate day = QDate::fromString(entry.SpentOn, DateFormat);
     if (!day.isValid())
         day = QDate::currentDate();
-    const auto reply = WaitFor(m_wait, Client().FindTimeEntries(entry.Issue, entry.UserID, day));
+    const auto reply = WaitFor<ApiResponse<TimeEntries>>(m_wait,
+        [&](auto done) { Client().FindTimeEntries(entry.Issue, entry.UserID, day, std::move(done)); });
     if (!reply || !reply->ErrorMessage.isEmpty() || !reply->Data)
         return std::nullopt;
     const double hours = Redmine::HoursOf(entry.Seconds);
@@ -410,8 +414,10 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
     m_mainWindow->SaveSettings();
 
     const QDate day = QDate::fromString(entry.SpentOn, DateFormat);
-    const auto result = WaitFor(
-        m_wait, Client().BookTimeEntry(entry.Issue, entry.UserID, entry.Activity, entry.Seconds, day));
+    const auto result = WaitFor<TimeEntryBooking>(m_wait, [&](auto done) {
+        Client().BookTimeEntry(
+            entry.Issue, entry.UserID, entry.Activity, entry.Seconds, day, std::move(done));
+    });
     if (!result)
         return; // the program is ending; the entry stays pending, marked as sent
 
@@ -482,15 +488,19 @@ void TimeEntryBooker::StartThread(const QString& name, std::function<void()> bod
 
 void TimeEntryBooker::ShowMessage(const QString& text)
 {
-    QMetaObject::invokeMethod(
-        qApp,
-        [window = QPointer<QWidget>(m_mainWindow), text] {
-            auto* dialog = new MessageDialog(QStringLiteral("Save"), text, window.data());
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-            dialog->show();
-        },
-        Qt::QueuedConnection);
+    // Made on the UI thread. The booker goes before the main window does, so a booker that
+    // is not stopping yet has a window to show it over.
+    ThreadHandOver::PostToUiThread([room = m_wait, window = m_mainWindow, text] {
+        {
+            std::lock_guard lock(room->mutex);
+            if (room->stopping)
+                return;
+        }
+        auto* dialog = new MessageDialog(QStringLiteral("Save"), text, window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog->show();
+    });
 }
 
 } // namespace Quorvel::App_Data

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <future>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -34,14 +35,13 @@ ApiResponse<NewTimeEntryResponse> book(Redmine& client, qint64 seconds, int issu
 // The same through BookTimeEntry, which sorts the answer into its outcome.
 TimeEntryBooking bookSorted(Redmine& client, qint64 seconds, QDate day = QDate())
 {
-    TimeEntryBooking result;
+    std::promise<TimeEntryBooking> result;
     std::thread booking([&] {
-        auto future = client.BookTimeEntry(42, 5, 9, seconds, day);
-        future.waitForFinished();
-        result = future.result();
+        client.BookTimeEntry(
+            42, 5, 9, seconds, day, [&result](const TimeEntryBooking& b) { result.set_value(b); });
     });
     booking.join();
-    return result;
+    return result.get_future().get();
 }
 
 ScriptedReply redirect(int status, const QByteArray& location)
