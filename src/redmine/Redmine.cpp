@@ -123,8 +123,9 @@ QFuture<void> Redmine::GetIssuesWatchers()
 
 QFuture<void> Redmine::GetIssuesAssigned()
 {
-    return Read<Issues>(QStringLiteral(
-                            "/issues.json?assigned_to_id=me&offset=0&limit=200&include=attachments&sort=updated_on:desc"),
+    return Read<Issues>(
+        QStringLiteral(
+            "/issues.json?assigned_to_id=me&offset=0&limit=200&include=attachments&sort=updated_on:desc"),
         [this](std::shared_ptr<Issues> issues) { OnGetIssuesAssignedLoaded(std::move(issues)); });
 }
 
@@ -285,8 +286,8 @@ ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply)
         QString text;
         QString error;
         if (!reply.text(&text, &error))
-            return failed(QStringLiteral("Connection test failed: ") + error,
-                QStringLiteral("Connection test failed"));
+            return failed(
+                QStringLiteral("Connection test failed: ") + error, QStringLiteral("Connection test failed"));
         if (!text.trimmed().isEmpty()
             && (text.contains(QLatin1String("\"user\"")) || text.contains(QLatin1String("\"project\""))))
             return { true, QString() };

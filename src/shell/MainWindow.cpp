@@ -394,7 +394,8 @@ void MainWindow::RequestAccount()
 
 void MainWindow::PostRequestAccount()
 {
-    QMetaObject::invokeMethod(this, [this] { RequestAccount(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RequestAccount(); }, Qt::QueuedConnection);
 }
 
 bool MainWindow::TakeConnectionTest(
@@ -411,7 +412,8 @@ bool MainWindow::TakeConnectionTest(
     if (QThread::currentThread() == thread())
         ShowConnectionStatus();
     else
-        QMetaObject::invokeMethod(this, [this] { ShowConnectionStatus(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ShowConnectionStatus(); }, Qt::QueuedConnection);
     return true;
 }
 

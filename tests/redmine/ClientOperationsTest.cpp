@@ -163,11 +163,10 @@ private slots:
                    "updated_on:desc")
             << "Watched:3";
         // The user's own issues: the all-issues request with the server's filter in front.
-        QTest::newRow("assigned issues")
-            << Operation(&Redmine::GetIssuesAssigned)
-            << QByteArray(
-                   "/issues.json?assigned_to_id=me&offset=0&limit=200&include=attachments&sort=updated_on:desc")
-            << "Assigned:4";
+        QTest::newRow("assigned issues") << Operation(&Redmine::GetIssuesAssigned)
+                                         << QByteArray("/issues.json?assigned_to_id=me&offset=0&limit=200&"
+                                                       "include=attachments&sort=updated_on:desc")
+                                         << "Assigned:4";
         QTest::newRow("issue") << Operation([](Redmine& r) { return r.GetIssue(42); })
                                << QByteArray("/issues/42.json?include=allowed_statuses,watchers")
                                << "Issue:2:Issue 1 report";

@@ -3,8 +3,8 @@
 // an earlier run left pending, the way back after a server that was away or a key that was
 // wrong, and the user's own issues beyond the first page of all issues.
 
-#include "records/SettingsSerializerContext.h"
 #include "dialogs/SettingsDialog.h"
+#include "records/SettingsSerializerContext.h"
 #include "redmine/Redmine.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"
@@ -14,18 +14,18 @@
 #include "support/RestCall.h"
 #include "support/TcpForwarder.h"
 
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -39,7 +39,6 @@ using Quorvel::App_Data::IssuePanel;
 using Quorvel::App_Data::Settings;
 
 namespace {
-
 
 QList<int> Ids(const QList<std::shared_ptr<Quorvel::App_Data::Issue>>& issues)
 {
@@ -182,7 +181,8 @@ QList<int> MainWindowRedmineTest::AssignedOnServer(const QString& key)
 {
     const RestReply reply = RestCall("GET",
         m_info.string("url")
-            + QStringLiteral("/issues.json?assigned_to_id=me&offset=0&limit=100&include=attachments&sort=updated_on:desc"),
+            + QStringLiteral(
+                "/issues.json?assigned_to_id=me&offset=0&limit=100&include=attachments&sort=updated_on:desc"),
         key);
     QList<int> ids;
     for (const QJsonValue value : reply.json["issues"].toArray())
@@ -371,7 +371,8 @@ void MainWindowRedmineTest::wrongKeyFixedInSettingsSignsIn()
 
     window->OnSettingsClick();
     Quorvel::SettingsDialog* dialog = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((dialog = window->findChild<Quorvel::SettingsDialog*>()) && dialog->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (dialog = window->findChild<Quorvel::SettingsDialog*>()) && dialog->isVisible(), 10000);
     auto* key = dialog->findChild<QLineEdit*>(QStringLiteral("ApiBox"));
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOk"));
     QVERIFY(key && ok);

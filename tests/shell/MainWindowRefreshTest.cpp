@@ -359,8 +359,8 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
     const QStringList seen = Targets(server.requests());
     const qint64 elapsed = since.elapsed();
     const qsizetype tests = seen.count(QStringLiteral("GET /users/current.json"));
-    QVERIFY2(tests <= 1 + elapsed / 1000,
-        qPrintable(QStringLiteral("%1 tests in %2 ms").arg(tests).arg(elapsed)));
+    QVERIFY2(
+        tests <= 1 + elapsed / 1000, qPrintable(QStringLiteral("%1 tests in %2 ms").arg(tests).arg(elapsed)));
     // Nothing but tests and the one account request of the start went out meanwhile.
     QCOMPARE(seen.size(), tests + 1);
     QCOMPARE(seen.count(QStringLiteral("GET /my/account.json")), 1);
@@ -373,7 +373,8 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
     server.set(SwitchableRedmine::Mode::Answer);
     QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), QStringLiteral("Redmine Admin"), 5000);
     QVERIFY(window->Connected.load());
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesAssigned.load() && window->IssuesLoaded && window->Trackers.load(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->IssuesAssigned.load() && window->IssuesLoaded && window->Trackers.load(), 5000);
     QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
     const QStringList after = Targets(server.requests(), before);
     QVERIFY2(after.size() >= 9, qPrintable(after.join(u'\n')));
@@ -383,8 +384,7 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
     QStringList lists = after.mid(3, 6);
     lists.sort();
     QCOMPARE(lists,
-        (QStringList { "GET /enumerations/issue_priorities.json",
-            "GET /issue_statuses.json?limit=200",
+        (QStringList { "GET /enumerations/issue_priorities.json", "GET /issue_statuses.json?limit=200",
             "GET /issues.json?assigned_to_id=me&offset=0&limit=200&include=attachments&sort=updated_on:desc",
             "GET /issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc",
             "GET /issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,journals&sort="

@@ -48,8 +48,10 @@ private:
         });
         connect(outgoing, &QTcpSocket::readyRead, incoming,
             [incoming, outgoing] { incoming->write(outgoing->readAll()); });
-        connect(outgoing, &QTcpSocket::disconnected, incoming, [incoming] { incoming->disconnectFromHost(); });
-        connect(outgoing, &QTcpSocket::errorOccurred, incoming, [incoming] { incoming->disconnectFromHost(); });
+        connect(
+            outgoing, &QTcpSocket::disconnected, incoming, [incoming] { incoming->disconnectFromHost(); });
+        connect(
+            outgoing, &QTcpSocket::errorOccurred, incoming, [incoming] { incoming->disconnectFromHost(); });
         connect(incoming, &QTcpSocket::disconnected, incoming, [incoming, outgoing] {
             outgoing->disconnectFromHost();
             incoming->deleteLater();
