@@ -560,15 +560,21 @@ void MainWindow::RefreshOnce()
         PostRequestAccount();
         return;
     }
-    const auto before = Projects.load();
-    QFuture<void> projects = m_redmine->GetProjects();
-    projects.then([wait = m_wait] { wait->Notify(); });
-    if (!m_wait->WaitUntil([&projects] { return projects.isFinished(); }))
-        return;
-    // Every projects reply is a new record: an unchanged one means the request failed, and the
-    // connection test says why (and from the next cycle on, until it succeeds, is all there is).
-    if (Projects.load() == before)
-        RetryConnection();
+    // Every projects reply is a new record: when the last refresh has ended with the record it
+    // found, its request failed, and the connection test says why (from then on, until it
+    // succeeds, it is all the refresh does). One still under way is not doubled.
+    if (m_refreshUnderWay) {
+        if (!m_refresh.isFinished())
+            return;
+        m_refreshUnderWay = false;
+        if (Projects.load() == m_projectsBeforeRefresh) {
+            RetryConnection();
+            return;
+        }
+    }
+    m_projectsBeforeRefresh = Projects.load();
+    m_refresh = m_redmine->GetProjects();
+    m_refreshUnderWay = true;
 }
 
 void MainWindow::RetryConnection()
@@ -624,8 +630,11 @@ void MainWindow::StopBackgroundWork()
             thread->wait();
     }
     m_endedThreads.load(std::memory_order_acquire);
-    // Calls still under way end without raising anything once the client is gone.
-    m_redmine.reset();
+    // Calls still under way end without raising anything once the client is gone. A raise under
+    // way on a worker thread (a refresh's chain) still reads m_redmine to go on: the client's
+    // destructor waits for it and lets none start after, and only then is the pointer let go.
+    delete m_redmine.get();
+    static_cast<void>(m_redmine.release());
 }
 
 void MainWindow::AutoUpdate()

@@ -12,6 +12,7 @@
 #include "redmine/IssueEventArgs.h"
 #include "redmine/RedmineOwner.h"
 
+#include <QFuture>
 #include <QMainWindow>
 #include <QString>
 #include <atomic>
@@ -206,7 +207,8 @@ private:
     // its background work.
     bool WaitInterval(int interval) const;
     // One cycle of "UpdateProjectThread": the projects while connected (the account first
-    // while none is loaded), otherwise a new connection test.
+    // while none is loaded, a connection test after a failed refresh), otherwise a new
+    // connection test.
     void RefreshOnce();
     // Tests the connection from "UpdateProjectThread" without blocking the window's end; a
     // first success after a failed test runs the chain from the account on.
@@ -253,6 +255,10 @@ private:
     std::condition_variable m_startUpChanged;
     // Wakes the two update loops, and the refresh's wait for an answer, when the window goes.
     std::shared_ptr<BackgroundWait> m_wait;
+    // The last periodic projects request and the record before it; "UpdateProjectThread" only.
+    QFuture<void> m_refresh;
+    bool m_refreshUnderWay = false;
+    std::shared_ptr<Quorvel::Projects> m_projectsBeforeRefresh;
 
     mutable std::mutex m_connectionMutex;
     QString m_connectionCause = QStringLiteral("Not connected"); // why the last test taken failed

@@ -4,8 +4,24 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 namespace Quorvel::Testing {
+
+namespace {
+
+// The worker ends on its own thread after the test's thread let go of it; Qt's end of a thread
+// orders the two, but inside Qt, where the thread checker cannot see it. Passing this lock on
+// both sides shows it the same order.
+std::mutex& endFence()
+{
+    static std::mutex fence;
+    return fence;
+}
+
+} // namespace
 
 class TcpForwarder::Worker : public QObject
 {
@@ -16,14 +32,29 @@ public:
     {
     }
 
-    bool Listen(quint16 port)
+    ~Worker() override { std::lock_guard lock(endFence()); }
+
+    void Listen(quint16 port)
     {
         m_server = new QTcpServer(this);
         connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* incoming = m_server->nextPendingConnection())
                 HandThrough(incoming);
         });
-        return m_server->listen(QHostAddress::LocalHost, port);
+        const bool listening = m_server->listen(QHostAddress::LocalHost, port);
+        {
+            std::lock_guard lock(m_mutex);
+            m_listening = listening;
+        }
+        m_answered.notify_all();
+    }
+
+    // Waits for Listen's answer.
+    bool Listening()
+    {
+        std::unique_lock lock(m_mutex);
+        m_answered.wait(lock, [this] { return m_listening.has_value(); });
+        return *m_listening;
     }
 
     std::atomic<int> connections { 0 };
@@ -62,6 +93,9 @@ private:
     QString m_host;
     quint16 m_port;
     QTcpServer* m_server = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    std::optional<bool> m_listening;
 };
 
 namespace {
@@ -93,6 +127,9 @@ TcpForwarder::~TcpForwarder()
         return; // never opened: the worker goes with m_worker
     // Opened: the worker and its sockets are deleted on their own thread as it ends.
     static_cast<void>(m_worker.release());
+    {
+        std::lock_guard lock(endFence());
+    }
     thread->quit();
     thread->wait();
     delete thread;
@@ -107,11 +144,12 @@ bool TcpForwarder::Open()
 {
     if (m_worker->thread() == QThread::currentThread())
         forwarderThread(m_worker.get());
-    bool listening = false;
+    // The answer comes back through a standard lock: a blocking queued call would wait inside
+    // Qt, where the thread checker cannot see it.
     QMetaObject::invokeMethod(
-        m_worker.get(), [this, &listening] { listening = m_worker->Listen(m_port); },
-        Qt::BlockingQueuedConnection);
-    return listening;
+        m_worker.get(), [worker = m_worker.get(), port = m_port] { worker->Listen(port); },
+        Qt::QueuedConnection);
+    return m_worker->Listening();
 }
 
 int TcpForwarder::connectionCount() const
