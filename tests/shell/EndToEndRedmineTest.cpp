@@ -577,6 +577,8 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
         expected.append(double((seconds / 60) * 100 / 60) / 100.0);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(hours, expected);
+}
+
 void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
 {
     const QJsonObject issue {
@@ -611,19 +613,23 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     // Found at the next interval: the test, then the chain from the account on, and the
     // panel of the new issue asks for its logged total.
     const QString total = QStringLiteral("GET /time_entries.json?issue_id=%1&").arg(issueId);
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        IndexOf(Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login)), total) >= 0,
-        program.console().constData(), 30000);
+    const QStringList lists { QStringLiteral("GET /issues.json?watcher_id=me&"),
+        QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issues.json?assigned_to_id=me&"),
+        QStringLiteral("GET /issue_statuses.json"), QStringLiteral("GET /enumerations/issue_priorities.json"),
+        QStringLiteral("GET /trackers.json"), total };
+    const auto arrived = [&] {
+        const QStringList mine = Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login));
+        return std::all_of(
+            lists.begin(), lists.end(), [&](const QString& list) { return IndexOf(mine, list) >= 0; });
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(arrived(), program.console().constData(), 30000);
     const QStringList mine = Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login));
     const QString got = mine.join(u'\n');
     QVERIFY2(mine.size() >= 10, qPrintable(got));
     QCOMPARE(mine[0], QStringLiteral("GET /users/current.json"));
     QCOMPARE(mine[1], QStringLiteral("GET /my/account.json"));
     QCOMPARE(mine[2], QStringLiteral("GET /projects.json?include=time_entry_activities,trackers&limit=200"));
-    for (const QString& list :
-        { QStringLiteral("GET /issues.json?watcher_id=me&"), QStringLiteral("GET /issues.json?offset=0&"),
-            QStringLiteral("GET /issues.json?assigned_to_id=me&"), QStringLiteral("GET /issue_statuses.json"),
-            QStringLiteral("GET /enumerations/issue_priorities.json"), QStringLiteral("GET /trackers.json") })
+    for (const QString& list : lists)
         QVERIFY2(IndexOf(mine, list) > 2, qPrintable(list + QStringLiteral(" in\n") + got));
     QVERIFY2(
         IndexOf(mine, total) > IndexOf(mine, QStringLiteral("GET /issues.json?offset=0&")), qPrintable(got));
