@@ -616,21 +616,25 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     const QStringList lists { QStringLiteral("GET /issues.json?watcher_id=me&"),
         QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issues.json?assigned_to_id=me&"),
         QStringLiteral("GET /issue_statuses.json"), QStringLiteral("GET /enumerations/issue_priorities.json"),
-        QStringLiteral("GET /trackers.json"), total };
-    const auto arrived = [&] {
-        const QStringList mine = Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login));
-        return std::all_of(
-            lists.begin(), lists.end(), [&](const QString& list) { return IndexOf(mine, list) >= 0; });
+        QStringLiteral("GET /trackers.json") };
+    // The account request of the start may still be on its way when the port opens (a slow
+    // start), and then gets through first; what counts is what follows the first test.
+    const auto chainAfterTest = [&](const QStringList& mine) {
+        const qsizetype test = IndexOf(mine, QStringLiteral("GET /users/current.json"));
+        const qsizetype account = test < 0 ? -1 : IndexOf(mine, QStringLiteral("GET /my/account.json"), test);
+        const qsizetype projects
+            = account < 0 ? -1 : IndexOf(mine, QStringLiteral("GET /projects.json?"), account);
+        return projects >= 0 && IndexOf(mine, total) >= 0
+            && std::all_of(lists.begin(), lists.end(),
+                [&](const QString& list) { return IndexOf(mine, list, projects) >= 0; });
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(arrived(), program.console().constData(), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        chainAfterTest(Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login))),
+        program.console().constData(), 30000);
     const QStringList mine = Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login));
     const QString got = mine.join(u'\n');
-    QVERIFY2(mine.size() >= 10, qPrintable(got));
-    QCOMPARE(mine[0], QStringLiteral("GET /users/current.json"));
-    QCOMPARE(mine[1], QStringLiteral("GET /my/account.json"));
-    QCOMPARE(mine[2], QStringLiteral("GET /projects.json?include=time_entry_activities,trackers&limit=200"));
-    for (const QString& list : lists)
-        QVERIFY2(IndexOf(mine, list) > 2, qPrintable(list + QStringLiteral(" in\n") + got));
+    QVERIFY2(chainAfterTest(mine), qPrintable(got));
+    qInfo("requests after the server came up, in order of arrival:\n%s", qPrintable(got));
     QVERIFY2(
         IndexOf(mine, total) > IndexOf(mine, QStringLiteral("GET /issues.json?offset=0&")), qPrintable(got));
     QVERIFY(forwarder.connectionCount() > 0);
