@@ -6,7 +6,8 @@
 
 namespace Quorvel::App_Data {
 
-// Raised with Redmine::GetIssuesLoaded and Redmine::GetIssuesWatchersLoaded.
+// Raised with Redmine::GetIssuesLoaded, Redmine::GetIssuesWatchersLoaded and
+// Redmine::GetIssuesAssignedLoaded.
 struct IssuesEventArgs
 {
     std::shared_ptr<::Quorvel::App_Data::Issues> Issues;

@@ -121,6 +121,14 @@ QFuture<void> Redmine::GetIssuesWatchers()
         [this](std::shared_ptr<Issues> issues) { OnGetIssuesWatchersLoaded(std::move(issues)); });
 }
 
+QFuture<void> Redmine::GetIssuesAssigned()
+{
+    return Read<Issues>(
+        QStringLiteral(
+            "/issues.json?assigned_to_id=me&offset=0&limit=200&include=attachments&sort=updated_on:desc"),
+        [this](std::shared_ptr<Issues> issues) { OnGetIssuesAssignedLoaded(std::move(issues)); });
+}
+
 QFuture<void> Redmine::GetIssue(int issueId)
 {
     return Read<IssueRoot>(QStringLiteral("/issues/%1.json?include=allowed_statuses,watchers").arg(issueId),
@@ -246,52 +254,83 @@ void Redmine::FindTimeEntries(
         .MakeGetCallResponseAsJson(access.RedmineUrl + path, access.ApiKey, std::move(done));
 }
 
-bool Redmine::TestConnectionAsync()
+std::optional<QString> Redmine::ConnectionTestUrl(const RedmineAccess& access)
 {
-    const RedmineAccess access = CurrentAccess();
     if (access.RedmineUrl.trimmed().isEmpty() || access.ApiKey.trimmed().isEmpty())
-        return false;
-
+        return std::nullopt;
     QString url = access.RedmineUrl;
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
-    url += QStringLiteral("/users/current.json");
+    return url + QStringLiteral("/users/current.json");
+}
 
-    const HttpReply reply
-        = m_transport->sendAndWait("GET", url, access.ApiKey, std::nullopt, RequestTimeout());
+ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply)
+{
+    // The console keeps the whole finding; the status bar gets a few words of it.
+    const auto failed = [](const QString& line, const QString& cause) {
+        consoleLine(line);
+        return ConnectionTestResult { false, cause };
+    };
     switch (reply.failure) {
     case HttpReply::Failure::None:
         break;
     case HttpReply::Failure::Network:
-        consoleLine(QStringLiteral("Network error: ") + reply.errorMessage);
-        return false;
+        return failed(QStringLiteral("Network error: ") + reply.errorMessage,
+            QStringLiteral("Cannot reach the server"));
     case HttpReply::Failure::Timeout:
-        consoleLine(QStringLiteral("Connection timeout: ") + reply.errorMessage);
-        return false;
+        return failed(QStringLiteral("Connection timeout: ") + reply.errorMessage,
+            QStringLiteral("Cannot reach the server"));
     case HttpReply::Failure::Other:
-        consoleLine(QStringLiteral("Connection test failed: ") + reply.errorMessage);
-        return false;
+        return failed(QStringLiteral("Connection test failed: ") + reply.errorMessage,
+            QStringLiteral("Connection test failed"));
     }
 
     if (HttpStatus::IsSuccess(reply.StatusCode)) {
         QString text;
         QString error;
-        if (!reply.text(&text, &error)) {
-            consoleLine(QStringLiteral("Connection test failed: ") + error);
-            return false;
-        }
+        if (!reply.text(&text, &error))
+            return failed(
+                QStringLiteral("Connection test failed: ") + error, QStringLiteral("Connection test failed"));
         if (!text.trimmed().isEmpty()
             && (text.contains(QLatin1String("\"user\"")) || text.contains(QLatin1String("\"project\""))))
-            return true;
+            return { true, QString() };
     }
 
+    QString line;
     if (reply.StatusCode == 401)
-        consoleLine(QStringLiteral("Invalid API key or insufficient permissions"));
+        line = QStringLiteral("Invalid API key or insufficient permissions");
     else if (reply.StatusCode == 404)
-        consoleLine(QStringLiteral("Redmine endpoint not found. Check base URL"));
+        line = QStringLiteral("Redmine endpoint not found. Check base URL");
     else
-        consoleLine(QStringLiteral("Connection failed with status: ") + HttpStatus::Name(reply.StatusCode));
-    return false;
+        line = QStringLiteral("Connection failed with status: ") + HttpStatus::Name(reply.StatusCode);
+    return failed(line, line);
+}
+
+bool Redmine::TestConnectionAsync()
+{
+    return TestConnection().Connected;
+}
+
+ConnectionTestResult Redmine::TestConnection()
+{
+    const RedmineAccess access = CurrentAccess();
+    const std::optional<QString> url = ConnectionTestUrl(access);
+    if (!url)
+        return { false, QStringLiteral("No server address or API key") };
+    return JudgeConnectionTest(
+        m_transport->sendAndWait("GET", *url, access.ApiKey, std::nullopt, RequestTimeout()));
+}
+
+void Redmine::StartConnectionTest(std::function<void(const ConnectionTestResult&)> done)
+{
+    const RedmineAccess access = CurrentAccess();
+    const std::optional<QString> url = ConnectionTestUrl(access);
+    if (!url) {
+        done({ false, QStringLiteral("No server address or API key") });
+        return;
+    }
+    m_transport->send("GET", *url, access.ApiKey, std::nullopt, RequestTimeout(),
+        [done = std::move(done)](const HttpReply& reply) { done(JudgeConnectionTest(reply)); });
 }
 
 void Redmine::OnGetAccountLoaded(std::shared_ptr<Account> account)
@@ -310,6 +349,12 @@ void Redmine::OnGetIssuesWatchersLoaded(std::shared_ptr<Issues> issues)
 {
     if (!GetIssuesWatchersLoaded.empty())
         GetIssuesWatchersLoaded.raise(this, IssuesEventArgs { std::move(issues) });
+}
+
+void Redmine::OnGetIssuesAssignedLoaded(std::shared_ptr<Issues> issues)
+{
+    if (!GetIssuesAssignedLoaded.empty())
+        GetIssuesAssignedLoaded.raise(this, IssuesEventArgs { std::move(issues) });
 }
 
 void Redmine::OnGetIssueLoaded(std::shared_ptr<IssueRoot> root)

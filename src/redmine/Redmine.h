@@ -5,6 +5,7 @@
 #include "records/NewTimeEntryResponse.h"
 #include "redmine/AccountEventArgs.h"
 #include "redmine/ApiResponse.h"
+#include "redmine/ConnectionTestResult.h"
 #include "redmine/Event.h"
 #include "redmine/HttpReply.h"
 #include "redmine/HttpStatus.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace Quorvel::App_Data {
@@ -42,7 +44,7 @@ namespace Quorvel::App_Data {
 // after its event has been raised (or after it was decided not to raise), so
 // a background caller can wait on it. Never wait on such a future on the UI
 // thread for a call started there: its reply is handled by the UI thread's
-// event loop. Only TestConnectionAsync blocks.
+// event loop. Only TestConnectionAsync and TestConnection block.
 class Redmine
 {
 public:
@@ -63,6 +65,7 @@ public:
     Event<Redmine, AccountEventArgs> GetAccountLoaded;
     Event<Redmine, IssuesEventArgs> GetIssuesLoaded;
     Event<Redmine, IssuesEventArgs> GetIssuesWatchersLoaded;
+    Event<Redmine, IssuesEventArgs> GetIssuesAssignedLoaded;
     Event<Redmine, IssueEventArgs> GetIssueLoaded;
     Event<Redmine, ProjectsEventArgs> GetProjectsLoaded;
     Event<Redmine, IssueStatusesEventArgs> GetIssueStatusesLoaded;
@@ -82,6 +85,10 @@ public:
     void add_GetIssuesWatchersLoaded(decltype(GetIssuesWatchersLoaded)::Handler handler)
     {
         GetIssuesWatchersLoaded.add(std::move(handler));
+    }
+    void add_GetIssuesAssignedLoaded(decltype(GetIssuesAssignedLoaded)::Handler handler)
+    {
+        GetIssuesAssignedLoaded.add(std::move(handler));
     }
     void add_GetIssueLoaded(decltype(GetIssueLoaded)::Handler handler)
     {
@@ -116,6 +123,9 @@ public:
     QFuture<void> GetAccount();
     QFuture<void> GetIssues();
     QFuture<void> GetIssuesWatchers();
+    // The issues assigned to the key's user (or to a group of the user), asked of the server
+    // itself, with the same page, order and attachments as GetIssues.
+    QFuture<void> GetIssuesAssigned();
     QFuture<void> GetIssue(int issueId);
     QFuture<void> GetProjects();
     QFuture<void> GetIssueStatuses();
@@ -151,6 +161,13 @@ public:
     // Asks the server who the key belongs to; blocks the calling thread until
     // the answer is there. Findings go to the console; the key never does.
     bool TestConnectionAsync();
+    // The same test with its cause, blocking.
+    ConnectionTestResult TestConnection();
+    // The same test without blocking: `done` runs once with the outcome, on the
+    // thread described above (at once, on the calling thread, for a blank
+    // address or key). A test still under way when the client goes ends as
+    // "Cannot reach the server".
+    void StartConnectionTest(std::function<void(const ConnectionTestResult&)> done);
 
     // True for an absolute http or https URL (scheme in any letter case).
     static bool ValidateUrl(const QString& url);
@@ -163,6 +180,7 @@ protected:
     virtual void OnGetAccountLoaded(std::shared_ptr<Account> account);
     virtual void OnGetIssuesLoaded(std::shared_ptr<Issues> issues);
     virtual void OnGetIssuesWatchersLoaded(std::shared_ptr<Issues> issues);
+    virtual void OnGetIssuesAssignedLoaded(std::shared_ptr<Issues> issues);
     virtual void OnGetIssueLoaded(std::shared_ptr<IssueRoot> root);
     virtual void OnGetProjectsLoaded(std::shared_ptr<Projects> projects);
     virtual void OnGetIssueStatusesLoaded(std::shared_ptr<IssueStatuses> statuses);
@@ -175,6 +193,10 @@ private:
     struct Lifetime;
 
     RedmineAccess CurrentAccess() const;
+    // The test URL for `access`, or nothing (no request at all) for a blank address or key.
+    static std::optional<QString> ConnectionTestUrl(const RedmineAccess& access);
+    // What a connection test's reply means; writes the console line of a failure.
+    static ConnectionTestResult JudgeConnectionTest(const HttpReply& reply);
     // GET `path` below the server URL and hand a successful reply to `raise`
     // on the thread described above, unless the client is gone by then.
     template <class T> QFuture<void> Read(const QString& path, std::function<void(std::shared_ptr<T>)> raise);

@@ -1,6 +1,5 @@
 #include "shell/IssueListSource.h"
 
-#include "records/Account.h"
 #include "records/Issues.h"
 #include "records/Settings.h"
 #include "shell/IssuePanelViewModel.h"
@@ -31,27 +30,12 @@ IssueListSource::IssueList WithoutNulls(const QList<std::shared_ptr<Issue>>& iss
 
 std::optional<IssueListSource::IssueList> IssueListSource::Choose(bool showAllIssues, bool showWatcher,
     const std::shared_ptr<Issues>& issues, const std::shared_ptr<Issues>& watchers,
-    const std::shared_ptr<Account>& account)
+    const std::shared_ptr<Issues>& assigned)
 {
-    if (showAllIssues) {
-        if (!issues || !issues->issues)
-            return std::nullopt;
-        return WithoutNulls(*issues->issues);
-    }
-    if (showWatcher) {
-        if (!watchers || !watchers->issues)
-            return std::nullopt;
-        return WithoutNulls(*watchers->issues);
-    }
-    if (!issues || !issues->issues || !account || !account->user)
+    const std::shared_ptr<Issues>& source = showAllIssues ? issues : showWatcher ? watchers : assigned;
+    if (!source || !source->issues)
         return std::nullopt;
-    const int userId = account->user->id;
-    IssueList assigned;
-    for (const auto& issue : *issues->issues) {
-        if (issue && issue->assigned_to && issue->assigned_to->id == userId)
-            assigned.append(issue);
-    }
-    return assigned;
+    return WithoutNulls(*source->issues);
 }
 
 bool IssueListSource::Matches(const Issue& issue, const QString& trimmedText)
@@ -80,7 +64,7 @@ void IssueListSource::Rebuild(MainWindow& window)
     const QString text = window.eSearch->text().trimmed();
     const Settings settings = window.SettingsSnapshot();
     const auto source = Choose(settings.ShowAllIssues, settings.ShowWatcher, window.Issues.load(),
-        window.IssuesWatchers.load(), window.Account.load());
+        window.IssuesWatchers.load(), window.IssuesAssigned.load());
     try {
         if (text.isEmpty()) {
             window.StatusPanel->setText(QStringLiteral("Building All Issues"));
@@ -92,8 +76,9 @@ void IssueListSource::Rebuild(MainWindow& window)
     } catch (const std::exception&) {
         // A failure leaves the panels as far as they got.
     }
+    // "Ready", or while the server cannot be reached why not.
     if (text.isEmpty())
-        window.StatusPanel->setText(QStringLiteral("Ready"));
+        window.StatusPanel->setText(window.ReadyStatus());
 }
 
 } // namespace Quorvel

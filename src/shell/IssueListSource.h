@@ -6,7 +6,6 @@
 #include <optional>
 
 namespace Quorvel::App_Data {
-class Account;
 class Issue;
 class Issues;
 } // namespace Quorvel::App_Data
@@ -22,11 +21,12 @@ class IssueListSource
 public:
     using IssueList = QList<std::shared_ptr<App_Data::Issue>>;
 
-    // The issues of the chosen source in the reply's order, or nothing while a reply that the
-    // source needs (or, for the assigned issues, the account) has not arrived.
+    // The issues of the chosen source in the reply's order, or nothing while the reply that the
+    // source needs has not arrived. The user's own issues are the server's answer to that
+    // question, not a filter of the all-issues page, which holds only the newest of the server.
     static std::optional<IssueList> Choose(bool showAllIssues, bool showWatcher,
         const std::shared_ptr<App_Data::Issues>& issues, const std::shared_ptr<App_Data::Issues>& watchers,
-        const std::shared_ptr<App_Data::Account>& account);
+        const std::shared_ptr<App_Data::Issues>& assigned);
 
     // trimmedText is not empty: subject or description contain it, compared in lower case by the
     // current locale, or the id's digits contain it as typed.

@@ -6,6 +6,7 @@
 #include "records/NewIssueSerializerContext.h"
 #include "redmine/Redmine.h"
 #include "shell/App.h"
+#include "shell/BackgroundWait.h"
 #include "shell/IssueListSource.h"
 #include "shell/IssuePanelViewModel.h"
 #include "shell/MessageDialog.h"
@@ -28,6 +29,7 @@ MainWindow::MainWindow(Quorvel::App* app)
     : QMainWindow(nullptr)
     // Step 3.
     , m_app(app)
+    , m_wait(std::make_shared<BackgroundWait>())
 {
     // Step 4.
     InitializeComponent();
@@ -67,6 +69,7 @@ MainWindow::~MainWindow()
         KeepRunning = false;
     }
     m_startUpChanged.notify_all();
+    m_wait->Stop();
     if (m_submitPendingThread)
         m_submitPendingThread->wait();
     // See StartNamedThread: what the thread did is done before the panels go.
@@ -209,15 +212,16 @@ void MainWindow::StartFirstStartFlow()
             if (!dialog->Result())
                 return;
             ApplySettings(*dialog->Result());
-            Redmine().GetAccount();
+            RequestAccount();
         });
         dialog->open();
     });
     look->start();
 }
 
-void MainWindow::ApplySettings(const App_Data::Settings& confirmed)
+bool MainWindow::ApplySettings(const App_Data::Settings& confirmed)
 {
+    const App_Data::RedmineAccess before = CurrentAccess();
     // The live record keeps its own LastIssue and IssueTime.
     ChangeSettings([&confirmed](App_Data::Settings& settings) {
         settings.RedmineUrl = confirmed.RedmineUrl;
@@ -228,7 +232,11 @@ void MainWindow::ApplySettings(const App_Data::Settings& confirmed)
         settings.TimeEntryInterval = confirmed.TimeEntryInterval;
     });
     SaveSettings();
-    Connected = Redmine().TestConnectionAsync();
+    TestConnection();
+    // A user known from another address or key may not be the one this key belongs to, and
+    // a booking carries the user's id.
+    const bool accessChanged = before.RedmineUrl != confirmed.RedmineUrl || before.ApiKey != confirmed.ApiKey;
+    return Connected && (accessChanged || !Account.load());
 }
 
 void MainWindow::OnNewIssueClick()
@@ -261,8 +269,8 @@ void MainWindow::OnSettingsClick()
     auto* dialog = new SettingsDialog(*this);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         dialog->deleteLater();
-        if (dialog->Result())
-            ApplySettings(*dialog->Result());
+        if (dialog->Result() && ApplySettings(*dialog->Result()))
+            RequestAccount();
     });
     dialog->open();
 }
@@ -355,6 +363,9 @@ void MainWindow::SubscribeClientEvents()
     m_redmine->GetIssuesWatchersLoaded.add([this](App_Data::Redmine* sender, const IssuesEventArgs& args) {
         OnIssuesWatchersLoaded(sender, args);
     });
+    m_redmine->GetIssuesAssignedLoaded.add([this](App_Data::Redmine* sender, const IssuesEventArgs& args) {
+        OnIssuesAssignedLoaded(sender, args);
+    });
     // The second handler of the all-issues event, after the list rebuild.
     m_redmine->GetIssuesLoaded.add(
         [this](App_Data::Redmine* sender, const IssuesEventArgs& args) { OnIssuesLoaded(sender, args); });
@@ -372,12 +383,55 @@ void MainWindow::SubscribeClientEvents()
 
 void MainWindow::TestConnection()
 {
-    Connected = m_redmine->TestConnectionAsync();
+    TakeConnectionTest(m_redmine->TestConnection(), true);
 }
 
 void MainWindow::RequestAccount()
 {
-    m_redmine->GetAccount();
+    if (m_redmine && KeepRunning)
+        m_redmine->GetAccount();
+}
+
+void MainWindow::PostRequestAccount()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { RequestAccount(); }, Qt::QueuedConnection);
+}
+
+bool MainWindow::TakeConnectionTest(
+    const App_Data::ConnectionTestResult& result, bool forced, quint64 testsBefore)
+{
+    {
+        std::lock_guard lock(m_connectionMutex);
+        if (!forced && m_connectionTests != testsBefore)
+            return false;
+        ++m_connectionTests;
+        m_connectionCause = result.Connected ? QString() : result.Cause;
+        Connected = result.Connected;
+    }
+    if (QThread::currentThread() == thread())
+        ShowConnectionStatus();
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { ShowConnectionStatus(); }, Qt::QueuedConnection);
+    return true;
+}
+
+quint64 MainWindow::ConnectionTestsTaken() const
+{
+    std::lock_guard lock(m_connectionMutex);
+    return m_connectionTests;
+}
+
+QString MainWindow::ReadyStatus() const
+{
+    std::lock_guard lock(m_connectionMutex);
+    return Connected ? QStringLiteral("Ready") : m_connectionCause;
+}
+
+void MainWindow::ShowConnectionStatus()
+{
+    StatusPanel->setText(ReadyStatus());
 }
 
 void MainWindow::StartUpdateProjectThread()
@@ -431,6 +485,7 @@ void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::Projects
             Qt::QueuedConnection);
     m_redmine->GetIssuesWatchers();
     m_redmine->GetIssues();
+    m_redmine->GetIssuesAssigned();
     m_redmine->GetIssueStatuses();
     m_redmine->GetIssuePriorites();
     m_redmine->GetTrackers();
@@ -439,6 +494,16 @@ void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::Projects
 void MainWindow::OnIssuesWatchersLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
 {
     IssuesWatchers.store(args.Issues);
+}
+
+void MainWindow::OnIssuesAssignedLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
+{
+    IssuesAssigned.store(args.Issues);
+    // The list of the user's issues is this reply itself: shown as soon as it is here, when it
+    // is the one the settings choose.
+    const App_Data::Settings settings = SettingsSnapshot();
+    if (!settings.ShowAllIssues && !settings.ShowWatcher)
+        PostRebuild();
 }
 
 void MainWindow::OnIssuesLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
@@ -466,37 +531,75 @@ void MainWindow::OnTrackersLoaded(App_Data::Redmine*, const App_Data::TrackersEv
     Trackers.store(args.Trackers);
 }
 
-bool MainWindow::SleepWhileRunning(int interval) const
+bool MainWindow::WaitInterval(int interval) const
 {
     // Computed in 64 bits: a huge interval must not wrap into a negative wait.
     const qint64 milliseconds = interval > 0 ? qint64(interval) * 1000 : 1000;
-    for (qint64 slept = 0; slept < milliseconds; slept += 100) {
-        if (!KeepRunning)
-            return false;
-        QThread::msleep(100);
-    }
-    return KeepRunning;
+    return m_wait->WaitFor(std::chrono::milliseconds(milliseconds));
 }
 
 void MainWindow::AutoUpdateThread()
 {
-    while (KeepRunning) {
+    while (WaitInterval(SettingsSnapshot().IssueListUpdateInterval)) {
         try {
-            const int interval = SettingsSnapshot().IssueListUpdateInterval;
-            if (SleepWhileRunning(interval) && Connected)
-                m_redmine->GetProjects();
+            RefreshOnce();
         } catch (...) {
         }
     }
 }
 
+void MainWindow::RefreshOnce()
+{
+    if (!Connected) {
+        RetryConnection();
+        return;
+    }
+    // Connected, but the account never came (its request failed): without it the name is
+    // unknown and a booking would carry no user.
+    if (!Account.load()) {
+        PostRequestAccount();
+        return;
+    }
+    // Every projects reply is a new record: when the last refresh has ended with the record it
+    // found, its request failed, and the connection test says why (from then on, until it
+    // succeeds, it is all the refresh does). One still under way is not doubled.
+    if (m_refreshUnderWay) {
+        if (!m_refresh.isFinished())
+            return;
+        m_refreshUnderWay = false;
+        if (Projects.load() == m_projectsBeforeRefresh) {
+            RetryConnection();
+            return;
+        }
+    }
+    m_projectsBeforeRefresh = Projects.load();
+    m_refresh = m_redmine->GetProjects();
+    m_refreshUnderWay = true;
+}
+
+void MainWindow::RetryConnection()
+{
+    const bool wasConnected = Connected;
+    const quint64 testsBefore = ConnectionTestsTaken();
+    auto outcome = std::make_shared<std::optional<App_Data::ConnectionTestResult>>();
+    m_redmine->StartConnectionTest([wait = m_wait, outcome](const App_Data::ConnectionTestResult& result) {
+        wait->Notify([&] { *outcome = result; });
+    });
+    if (!m_wait->WaitUntil([&outcome] { return outcome->has_value(); }))
+        return;
+    const App_Data::ConnectionTestResult result = **outcome;
+    if (!TakeConnectionTest(result, false, testsBefore))
+        return;
+    // Back after a failed test: everything again from the account on, exactly as at start.
+    if (result.Connected && (!wasConnected || !Account.load()))
+        PostRequestAccount();
+}
+
 void MainWindow::AutoUpdateSettings()
 {
-    while (KeepRunning) {
+    while (WaitInterval(SettingsSnapshot().TimeEntryInterval)) {
         try {
-            const int interval = SettingsSnapshot().TimeEntryInterval;
-            if (SleepWhileRunning(interval))
-                SaveSettings();
+            SaveSettings();
         } catch (...) {
         }
     }
@@ -519,6 +622,7 @@ void MainWindow::SubmitPendingTime()
 void MainWindow::StopBackgroundWork()
 {
     KeepRunning = false;
+    m_wait->Stop();
     ClockCancellation.request_stop();
     m_clock.reset();
     for (QThread* thread : { m_submitPendingThread, ProjectThread, SettingsThread }) {
@@ -526,11 +630,19 @@ void MainWindow::StopBackgroundWork()
             thread->wait();
     }
     m_endedThreads.load(std::memory_order_acquire);
-    // Calls still under way end without raising anything once the client is gone.
-    m_redmine.reset();
+    // Calls still under way end without raising anything once the client is gone. A raise under
+    // way on a worker thread (a refresh's chain) still reads m_redmine to go on: the client's
+    // destructor waits for it and lets none start after, and only then is the pointer let go.
+    delete m_redmine.get();
+    static_cast<void>(m_redmine.release());
 }
 
 void MainWindow::AutoUpdate()
+{
+    PostRebuild();
+}
+
+void MainWindow::PostRebuild()
 {
     // Queued, so the list is built after every handler of this event, the store of the list
     // included, has run, whichever thread raised it.

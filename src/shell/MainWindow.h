@@ -7,10 +7,12 @@
 #include "records/Projects.h"
 #include "records/Settings.h"
 #include "records/Trackers.h"
+#include "redmine/ConnectionTestResult.h"
 #include "redmine/Event.h"
 #include "redmine/IssueEventArgs.h"
 #include "redmine/RedmineOwner.h"
 
+#include <QFuture>
 #include <QMainWindow>
 #include <QString>
 #include <atomic>
@@ -44,6 +46,7 @@ class IssuePanelViewModel;
 namespace Quorvel {
 
 class App;
+class BackgroundWait;
 class SettingsStore;
 class WallClock;
 struct ProjectsEventArgs;
@@ -109,6 +112,7 @@ public:
     std::atomic<std::shared_ptr<App_Data::Account>> Account;
     std::atomic<std::shared_ptr<App_Data::Issues>> Issues;
     std::atomic<std::shared_ptr<App_Data::Issues>> IssuesWatchers;
+    std::atomic<std::shared_ptr<App_Data::Issues>> IssuesAssigned;
     std::atomic<std::shared_ptr<Quorvel::Projects>> Projects;
     std::atomic<std::shared_ptr<App_Data::IssueStatuses>> IssueStatuses;
     std::atomic<std::shared_ptr<App_Data::IssuePriorites>> IssuePriorites;
@@ -139,7 +143,11 @@ public:
     // Read by the background loops.
     std::atomic<bool> KeepRunning { true };
     std::atomic<bool> IssuesLoaded { false };
+    // Outcome of the last connection test taken (see TakeConnectionTest).
     std::atomic<bool> Connected { false };
+    // What the status bar shows when it is idle: "Ready" while connected, otherwise the
+    // cause that the last connection test found. Any thread.
+    QString ReadyStatus() const;
     // Stops the wall clock.
     std::stop_source ClockCancellation;
     // "UpdateProjectThread" and "UpdateSettingsThread".
@@ -177,13 +185,15 @@ private:
     // missing, blank or bad: opens the settings dialog once the window is visible.
     void StartFirstStartFlow();
     // Copies the six user fields of a confirmed settings dialog into the live settings,
-    // saves them and tests the connection with them.
-    void ApplySettings(const App_Data::Settings& confirmed);
+    // saves them and tests the connection with them. True when the test succeeded and the
+    // account is to be asked for (again): none is loaded, or the address or key changed.
+    bool ApplySettings(const App_Data::Settings& confirmed);
 
     // The refresh chain: handlers of the client's events.
     void OnGetAccountLoaded(App_Data::Redmine* sender, const App_Data::AccountEventArgs& args);
     void OnGetProjectsLoaded(App_Data::Redmine* sender, const Quorvel::ProjectsEventArgs& args);
     void OnIssuesWatchersLoaded(App_Data::Redmine* sender, const App_Data::IssuesEventArgs& args);
+    void OnIssuesAssignedLoaded(App_Data::Redmine* sender, const App_Data::IssuesEventArgs& args);
     void OnIssuesLoaded(App_Data::Redmine* sender, const App_Data::IssuesEventArgs& args);
     void OnIssueStatusesLoaded(App_Data::Redmine* sender, const App_Data::IssueStatusesEventArgs& args);
     void OnIssuePrioritesLoaded(App_Data::Redmine* sender, const App_Data::IssuePrioritesEventArgs& args);
@@ -193,9 +203,27 @@ private:
     void SubmitPendingTime();
     void AutoUpdateThread();
     void AutoUpdateSettings();
-    // Sleeps `interval` seconds (one second for 0 or less) in steps of 100 ms; false as soon
-    // as KeepRunning is cleared.
-    bool SleepWhileRunning(int interval) const;
+    // Waits `interval` seconds (one second for 0 or less); false as soon as the window stops
+    // its background work.
+    bool WaitInterval(int interval) const;
+    // One cycle of "UpdateProjectThread": the projects while connected (the account first
+    // while none is loaded, a connection test after a failed refresh), otherwise a new
+    // connection test.
+    void RefreshOnce();
+    // Tests the connection from "UpdateProjectThread" without blocking the window's end; a
+    // first success after a failed test runs the chain from the account on.
+    void RetryConnection();
+    // Has the account requested on the UI thread, so that the chain runs there as at start.
+    void PostRequestAccount();
+    // Takes the outcome of a connection test into Connected and the status bar. A test from
+    // the window itself (`forced`) always counts; one from "UpdateProjectThread" counts only
+    // when no other was taken since it started (`testsBefore`), so a slow old test cannot
+    // undo the verdict on settings confirmed meanwhile. False when it did not count.
+    bool TakeConnectionTest(
+        const App_Data::ConnectionTestResult& result, bool forced, quint64 testsBefore = 0);
+    quint64 ConnectionTestsTaken() const;
+    // StatusPanel = ReadyStatus(); UI thread.
+    void ShowConnectionStatus();
     // Ends the loops, the clock and the pending booking before the window goes away.
     void StopBackgroundWork();
     // A thread of normal priority named `name` (Qt object name and system thread name).
@@ -203,6 +231,8 @@ private:
 
     // Handler of the all-issues event: has the issue list rebuilt on the UI thread.
     void AutoUpdate();
+    // Has the list rebuilt on the UI thread, after the handlers of the event under way.
+    void PostRebuild();
     // Search handlers, hooked when the window has loaded.
     void BtnSearch_Click();
     void SearchTextBox_KeyDown(QKeyEvent* event);
@@ -223,6 +253,16 @@ private:
     // "SubmitPendingTime" waits here until the issues are loaded or the window goes away.
     std::mutex m_startUpMutex;
     std::condition_variable m_startUpChanged;
+    // Wakes the two update loops, and the refresh's wait for an answer, when the window goes.
+    std::shared_ptr<BackgroundWait> m_wait;
+    // The last periodic projects request and the record before it; "UpdateProjectThread" only.
+    QFuture<void> m_refresh;
+    bool m_refreshUnderWay = false;
+    std::shared_ptr<Quorvel::Projects> m_projectsBeforeRefresh;
+
+    mutable std::mutex m_connectionMutex;
+    QString m_connectionCause = QStringLiteral("Not connected"); // why the last test taken failed
+    quint64 m_connectionTests = 0; // how many tests were taken
 };
 
 } // namespace Quorvel

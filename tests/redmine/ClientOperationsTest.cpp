@@ -85,6 +85,9 @@ struct Recorder
         client.add_GetIssuesWatchersLoaded([this](Redmine* s, const IssuesEventArgs& a) {
             note(s, QString("Watched:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
         });
+        client.add_GetIssuesAssignedLoaded([this](Redmine* s, const IssuesEventArgs& a) {
+            note(s, QString("Assigned:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
+        });
         client.add_GetIssueLoaded([this](Redmine* s, const IssueEventArgs& a) {
             note(s,
                 QString("Issue:%1:%2").arg(a.Issue ? a.Issue->id : -1).arg(a.Issue ? a.Issue->subject : ""));
@@ -159,6 +162,11 @@ private slots:
                    "/issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,journals&sort="
                    "updated_on:desc")
             << "Watched:3";
+        // The user's own issues: the all-issues request with the server's filter in front.
+        QTest::newRow("assigned issues") << Operation(&Redmine::GetIssuesAssigned)
+                                         << QByteArray("/issues.json?assigned_to_id=me&offset=0&limit=200&"
+                                                       "include=attachments&sort=updated_on:desc")
+                                         << "Assigned:4";
         QTest::newRow("issue") << Operation([](Redmine& r) { return r.GetIssue(42); })
                                << QByteArray("/issues/42.json?include=allowed_statuses,watchers")
                                << "Issue:2:Issue 1 report";

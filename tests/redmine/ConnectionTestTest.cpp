@@ -6,6 +6,9 @@
 
 #include <QTcpServer>
 #include <QTest>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 using namespace Quorvel::App_Data;
@@ -14,6 +17,32 @@ using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 
 Q_DECLARE_METATYPE(ScriptedReply)
+
+namespace {
+
+// The test without blocking, started from a thread that is not the UI thread (as the main
+// window's refresh does), waited for here.
+ConnectionTestResult StartedTest(Redmine& client)
+{
+    std::mutex mutex;
+    std::optional<ConnectionTestResult> outcome;
+    std::thread starter([&] {
+        client.StartConnectionTest([&](const ConnectionTestResult& result) {
+            std::lock_guard lock(mutex);
+            outcome = result;
+        });
+    });
+    starter.join();
+    const auto done = [&] {
+        std::lock_guard lock(mutex);
+        return outcome.has_value();
+    };
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(done(), 15000); }();
+    std::lock_guard lock(mutex);
+    return outcome.value_or(ConnectionTestResult { true, QStringLiteral("no answer") });
+}
+
+} // namespace
 
 class ConnectionTestTest : public QObject
 {
@@ -28,6 +57,7 @@ private slots:
         QTest::addColumn<bool>("connected");
         QTest::addColumn<QStringList>("lines");
 
+        // The status bar's cause is the console line itself for every reply that has a status.
         QTest::newRow("the key's user")
             << ScriptedReply::json(200, redmineReply("users-current.json")) << true << QStringList();
         QTest::newRow("a project marker")
@@ -74,6 +104,19 @@ private slots:
         QCOMPARE(requests[0].method, QByteArray("GET"));
         QCOMPARE(requests[0].target, QByteArray("/redmine/users/current.json")); // trailing slashes removed
         QCOMPARE(requests[0].header("X-Redmine-API-Key"), QByteArray("connection-key"));
+
+        // The forms with a cause agree, blocking and not, and ask the same.
+        const QString cause = lines.value(0);
+        ConsoleCapture console;
+        const ConnectionTestResult blocking = client.TestConnection();
+        QCOMPARE(blocking.Connected, connected);
+        QCOMPARE(blocking.Cause, cause);
+        const ConnectionTestResult started = StartedTest(client);
+        QCOMPARE(started.Connected, connected);
+        QCOMPARE(started.Cause, cause);
+        QCOMPARE(console.lines(), lines + lines);
+        QCOMPARE(server.requestCount(), 3);
+        QCOMPARE(server.requests()[2].target, QByteArray("/redmine/users/current.json"));
     }
 
     void blankSettingsAnswerFalseSilently_data()
@@ -102,6 +145,12 @@ private slots:
 
         ConsoleCapture console;
         QVERIFY(!client.TestConnectionAsync());
+        const ConnectionTestResult blocking = client.TestConnection();
+        const ConnectionTestResult started = StartedTest(client);
+        for (const ConnectionTestResult& result : { blocking, started }) {
+            QVERIFY(!result.Connected);
+            QCOMPARE(result.Cause, QStringLiteral("No server address or API key"));
+        }
         QVERIFY(console.text().isEmpty());
         QCOMPARE(server.requestCount(), 0);
     }
@@ -110,22 +159,29 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("linePrefix");
+        QTest::addColumn<QString>("cause");
         QTest::newRow("refused") << "refused"
-                                 << "Network error: ";
+                                 << "Network error: "
+                                 << "Cannot reach the server";
         QTest::newRow("dropped") << "dropped"
-                                 << "Network error: ";
+                                 << "Network error: "
+                                 << "Cannot reach the server";
         QTest::newRow("never answers") << "silent"
-                                       << "Connection timeout: ";
+                                       << "Connection timeout: "
+                                       << "Cannot reach the server";
         QTest::newRow("bare host name") << "bare"
-                                        << "Connection test failed: ";
+                                        << "Connection test failed: "
+                                        << "Connection test failed";
         QTest::newRow("line break in key") << "key"
-                                           << "Connection test failed: ";
+                                           << "Connection test failed: "
+                                           << "Connection test failed";
     }
 
     void failures()
     {
         QFETCH(QString, kind);
         QFETCH(QString, linePrefix);
+        QFETCH(QString, cause);
         ScriptedHttpServer server;
         server.setReply(kind == "silent" ? ScriptedReply::silent() : ScriptedReply::closed());
         QString url = server.url();
@@ -145,13 +201,21 @@ private slots:
         Redmine::SetRequestTimeout(300ms);
 
         bool result = true;
+        ConnectionTestResult started;
         QStringList printed;
         {
             ConsoleCapture console;
             result = client.TestConnectionAsync();
+            started = StartedTest(client);
             printed = console.lines();
         }
         Redmine::SetRequestTimeout(10s);
+
+        QVERIFY(!started.Connected);
+        QCOMPARE(started.Cause, cause);
+        QCOMPARE(printed.size(), 2);
+        QCOMPARE(printed[1].left(linePrefix.size()), linePrefix);
+        printed.removeLast();
 
         QVERIFY(!result);
         QCOMPARE(printed.size(), 1);

@@ -6,6 +6,7 @@
 #include "records/SettingsSerializerContext.h"
 #include "records/Timer.h"
 #include "support/RedmineServerInfo.h"
+#include "support/TcpForwarder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -154,6 +155,7 @@ private slots:
     void startFollowsTheChainAndBooksThePendingEntryOnce();
     void wrongKeyIsToldOnTheConsole();
     void logoutAndKillKeepTheRunningTime();
+    void serverThatComesUpIsFoundWithoutARestart();
 
 private:
     // The real program on the private X display, so that its buttons can be clicked.
@@ -575,6 +577,69 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
         expected.append(double((seconds / 60) * 100 / 60) / 100.0);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(hours, expected);
+}
+
+void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
+{
+    const QJsonObject issue {
+        { "project_id", Project(QStringLiteral("web"))["id"].toInt() },
+        { "subject", QStringLiteral("Comes up %1").arg(m_login) },
+    };
+    const Reply created
+        = Request("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
+    QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
+    const int issueId = created.json["issue"]["id"].toInt();
+
+    // The program starts before the server is up: its port refuses.
+    Quorvel::Testing::TcpForwarder forwarder(QStringLiteral("127.0.0.1"), QUrl(Url()).port());
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QVERIFY(home.isValid() && runtime.isValid());
+    Settings settings;
+    settings.RedmineUrl = forwarder.url();
+    settings.ApiKey = m_userKey;
+    settings.ShowAllIssues = true;
+    settings.IssueListUpdateInterval = 2;
+    settings.IssueTime = std::make_shared<Quorvel::Timer>();
+    WriteSettingsFile(home.path(), settings);
+    RunningProgram program(home.path(), runtime.path());
+    QVERIFY(program.start());
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        program.console().contains("Network error: "), program.console().constData(), 30000);
+
+    const QString logPath = m_info.string("log");
+    const qint64 logOffset = QFileInfo(logPath).size();
+    QVERIFY(forwarder.Open());
+    // Found at the next interval: the test, then the chain from the account on, and the
+    // panel of the new issue asks for its logged total.
+    const QString total = QStringLiteral("GET /time_entries.json?issue_id=%1&").arg(issueId);
+    const QStringList lists { QStringLiteral("GET /issues.json?watcher_id=me&"),
+        QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issues.json?assigned_to_id=me&"),
+        QStringLiteral("GET /issue_statuses.json"), QStringLiteral("GET /enumerations/issue_priorities.json"),
+        QStringLiteral("GET /trackers.json") };
+    // The account request of the start may still be on its way when the port opens (a slow
+    // start), and then gets through first; what counts is what follows the first test.
+    const auto chainAfterTest = [&](const QStringList& mine) {
+        const qsizetype test = IndexOf(mine, QStringLiteral("GET /users/current.json"));
+        const qsizetype account = test < 0 ? -1 : IndexOf(mine, QStringLiteral("GET /my/account.json"), test);
+        const qsizetype projects
+            = account < 0 ? -1 : IndexOf(mine, QStringLiteral("GET /projects.json?"), account);
+        return projects >= 0 && IndexOf(mine, total) >= 0
+            && std::all_of(lists.begin(), lists.end(),
+                [&](const QString& list) { return IndexOf(mine, list, projects) >= 0; });
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        chainAfterTest(Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login))),
+        program.console().constData(), 30000);
+    const QStringList mine = Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login));
+    const QString got = mine.join(u'\n');
+    QVERIFY2(chainAfterTest(mine), qPrintable(got));
+    qInfo("requests after the server came up, in order of arrival:\n%s", qPrintable(got));
+    QVERIFY2(
+        IndexOf(mine, total) > IndexOf(mine, QStringLiteral("GET /issues.json?offset=0&")), qPrintable(got));
+    QVERIFY(forwarder.connectionCount() > 0);
+    QVERIFY2(program.running(), program.errors().constData());
+    program.kill();
 }
 
 QTEST_GUILESS_MAIN(EndToEndRedmineTest)

@@ -1,6 +1,5 @@
 #include "shell/IssueListSource.h"
 
-#include "records/Account.h"
 #include "records/Issues.h"
 
 #include <QTest>
@@ -40,7 +39,8 @@ QList<int> IdsOf(const std::optional<IssueListSource::IssueList>& list)
     return ids;
 }
 
-// The signed-in user is 5. All issues, most recently updated first, and the watched ones.
+// The signed-in user is 5. All issues, most recently updated first, the watched ones and the
+// assigned ones.
 struct Fixture
 {
     std::shared_ptr<Issues> all = MakeIssues({
@@ -52,12 +52,13 @@ struct Fixture
     });
     std::shared_ptr<Issues> watched
         = MakeIssues({ MakeIssue(7, "Fix login", "", 9), MakeIssue(99, "Other", "", 0) });
-    std::shared_ptr<Account> account = [] {
-        auto account = std::make_shared<Account>();
-        account->user = std::make_shared<User>();
-        account->user->id = 5;
-        return account;
-    }();
+    // The server's own answer for the user: older issues than the all-issues page holds, and one
+    // assigned to a group of the user.
+    std::shared_ptr<Issues> assigned = MakeIssues({
+        MakeIssue(123, "Quarterly Report", "numbers", 5),
+        MakeIssue(3, "Old one", "", 5),
+        MakeIssue(2, "For the group", "", 77),
+    });
 };
 
 } // namespace
@@ -81,12 +82,12 @@ void IssueListSourceTest::source_data()
     QTest::addColumn<bool>("showWatcher");
     QTest::addColumn<bool>("haveAll");
     QTest::addColumn<bool>("haveWatched");
-    QTest::addColumn<bool>("haveAccount");
+    QTest::addColumn<bool>("haveAssigned");
     QTest::addColumn<bool>("available");
     QTest::addColumn<QList<int>>("ids");
 
-    QTest::newRow("assigned to the user, in reply order")
-        << false << false << true << true << true << true << QList<int> { 123, 512, 8 };
+    QTest::newRow("assigned to the user: the server's list as it is")
+        << false << false << true << true << true << true << QList<int> { 123, 3, 2 };
     QTest::newRow("all issues") << true << false << true << false << false << true
                                 << QList<int> { 123, 7, 40, 512, 8 };
     QTest::newRow("both switches: all issues")
@@ -96,10 +97,10 @@ void IssueListSourceTest::source_data()
         << false << true << true << false << true << false << QList<int> {};
     QTest::newRow("all-issues reply missing")
         << true << false << false << true << true << false << QList<int> {};
-    QTest::newRow("assigned without account")
+    QTest::newRow("assigned reply missing, the others there")
         << false << false << true << true << false << false << QList<int> {};
-    QTest::newRow("assigned without reply")
-        << false << false << false << true << true << false << QList<int> {};
+    QTest::newRow("assigned without the all-issues reply")
+        << false << false << false << true << true << true << QList<int> { 123, 3, 2 };
 }
 
 void IssueListSourceTest::source()
@@ -108,13 +109,13 @@ void IssueListSourceTest::source()
     QFETCH(bool, showWatcher);
     QFETCH(bool, haveAll);
     QFETCH(bool, haveWatched);
-    QFETCH(bool, haveAccount);
+    QFETCH(bool, haveAssigned);
     QFETCH(bool, available);
     QFETCH(QList<int>, ids);
 
     Fixture f;
     const auto chosen = IssueListSource::Choose(showAll, showWatcher, haveAll ? f.all : nullptr,
-        haveWatched ? f.watched : nullptr, haveAccount ? f.account : nullptr);
+        haveWatched ? f.watched : nullptr, haveAssigned ? f.assigned : nullptr);
     QCOMPARE(chosen.has_value(), available);
     QCOMPARE(IdsOf(chosen), ids);
 }

@@ -1,7 +1,9 @@
 // The main window built offscreen against the real Redmine of this test run: the name line,
-// the lists of the refresh chain, the periodic refresh, and the booking of a time entry that
-// an earlier run left pending.
+// the lists of the refresh chain, the periodic refresh, the booking of a time entry that
+// an earlier run left pending, the way back after a server that was away or a key that was
+// wrong, and the user's own issues beyond the first page of all issues.
 
+#include "dialogs/SettingsDialog.h"
 #include "records/SettingsSerializerContext.h"
 #include "redmine/Redmine.h"
 #include "shell/IssuePanel.h"
@@ -10,15 +12,20 @@
 #include "shell/SettingsStore.h"
 #include "support/RedmineServerInfo.h"
 #include "support/RestCall.h"
+#include "support/TcpForwarder.h"
 
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -28,10 +35,10 @@
 
 using Quorvel::MainWindow;
 using Quorvel::SettingsStore;
+using Quorvel::App_Data::IssuePanel;
 using Quorvel::App_Data::Settings;
 
 namespace {
-
 
 QList<int> Ids(const QList<std::shared_ptr<Quorvel::App_Data::Issue>>& issues)
 {
@@ -54,7 +61,10 @@ private slots:
     void cleanup();
     void nameAndListsArrive();
     void refreshRepeatsTheChain();
-    void wrongKeyMeansNoRefresh();
+    void wrongKeyIsTestedAgainAtEveryInterval();
+    void serverThatComesUpFillsTheWindow();
+    void wrongKeyFixedInSettingsSignsIn();
+    void assignedToMeIsTheServersOwnList();
     void pendingEntryIsBookedOnceAndSettled();
     void shortPendingEntryIsSettledWithoutBooking();
 
@@ -63,8 +73,16 @@ private:
     QJsonObject Project(const QString& identifier) const;
     void WriteSettings(const Settings& settings);
     Settings ServerSettings(const QString& user) const;
-    // A fresh issue in the Web project, created with the admin key.
-    int CreateIssue();
+    // A fresh issue in the Web project, created with the admin key, assigned to `assignee`
+    // (0: nobody).
+    int CreateIssue(int assignee = 0);
+    // Logs `hours` on the issue as the admin.
+    void LogTime(int issueId, double hours);
+    // Times two minutes on the issue's panel and books them; false when it could not.
+    bool BookTwoMinutes(MainWindow& window, int issueId);
+    // The ids of the server's own answer to "issues assigned to me" for that key, in its order.
+    QList<int> AssignedOnServer(const QString& key);
+    static QList<int> PanelIds(MainWindow& window);
     QJsonArray TimeEntries(int issueId);
     std::unique_ptr<MainWindow> Build() { return std::make_unique<MainWindow>(nullptr); }
 
@@ -118,18 +136,66 @@ Settings MainWindowRedmineTest::ServerSettings(const QString& user) const
     return settings;
 }
 
-int MainWindowRedmineTest::CreateIssue()
+int MainWindowRedmineTest::CreateIssue(int assignee)
 {
     QJsonObject issue {
         { "project_id", Project("web")["id"].toInt() },
         { "subject",
             QStringLiteral("Pending booking %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)) },
     };
+    if (assignee != 0)
+        issue["assigned_to_id"] = assignee;
     const RestReply reply = RestCall("POST", m_info.string("url") + QStringLiteral("/issues.json"),
         User("admin")["api_key"].toString(), QJsonObject { { "issue", issue } });
     if (reply.status != 201)
         qWarning() << "creating an issue gave" << reply.status << reply.json;
     return reply.json["issue"]["id"].toInt();
+}
+
+void MainWindowRedmineTest::LogTime(int issueId, double hours)
+{
+    const QJsonObject entry { { "issue_id", issueId }, { "hours", hours },
+        { "activity_id", m_info.json()["activities"]["Design"].toInt() } };
+    const RestReply reply = RestCall("POST", m_info.string("url") + QStringLiteral("/time_entries.json"),
+        User("admin")["api_key"].toString(), QJsonObject { { "time_entry", entry } });
+    QCOMPARE(reply.status, 201);
+}
+
+bool MainWindowRedmineTest::BookTwoMinutes(MainWindow& window, int issueId)
+{
+    IssuePanel* panel = window.IssuePanelViewModel->FindPanel(issueId);
+    if (!panel)
+        return false;
+    const int development = panel->LiveTimeActivity->findText(QStringLiteral("Development"));
+    if (development < 0)
+        return false;
+    panel->LiveTimeActivity->setCurrentIndex(development);
+    panel->BtnStart_Click();
+    if (!QTest::qWaitFor([&] { return panel->Seconds() >= 150; }, 10000))
+        return false;
+    panel->BtnStart_Click();
+    return window.IssuePanelViewModel->Booker().WaitForBookings(std::chrono::seconds(30));
+}
+
+QList<int> MainWindowRedmineTest::AssignedOnServer(const QString& key)
+{
+    const RestReply reply = RestCall("GET",
+        m_info.string("url")
+            + QStringLiteral(
+                "/issues.json?assigned_to_id=me&offset=0&limit=100&include=attachments&sort=updated_on:desc"),
+        key);
+    QList<int> ids;
+    for (const QJsonValue value : reply.json["issues"].toArray())
+        ids << value.toObject()["id"].toInt();
+    return ids;
+}
+
+QList<int> MainWindowRedmineTest::PanelIds(MainWindow& window)
+{
+    QList<int> ids;
+    for (const auto& panel : window.IssuePanelViewModel->IssuePanels())
+        ids << panel->Issue->id;
+    return ids;
 }
 
 QJsonArray MainWindowRedmineTest::TimeEntries(int issueId)
@@ -212,7 +278,7 @@ void MainWindowRedmineTest::refreshRepeatsTheChain()
     QVERIFY(window->Issues.load()->issues);
 }
 
-void MainWindowRedmineTest::wrongKeyMeansNoRefresh()
+void MainWindowRedmineTest::wrongKeyIsTestedAgainAtEveryInterval()
 {
     Settings settings = ServerSettings("member");
     settings.ApiKey = QString(40, QLatin1Char('0'));
@@ -220,14 +286,147 @@ void MainWindowRedmineTest::wrongKeyMeansNoRefresh()
     WriteSettings(settings);
     auto window = Build();
     QCOMPARE(window->Connected.load(), false);
-    // With the right key now in place, a refresh would load the projects; none may come
-    // while the last connection test failed.
-    const QString rightKey = User("member")["api_key"].toString();
-    window->ChangeSettings([&](Settings& live) { live.ApiKey = rightKey; });
-    QTest::qWait(3000);
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+    QTest::qWait(1500);
     QVERIFY(!window->Projects.load());
     QVERIFY(!window->Account.load());
     QCOMPARE(window->lblAccountName->text(), QStringLiteral("Your Name"));
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+
+    // The right key in place: the next test succeeds and the window signs in by itself.
+    const QString rightKey = User("member")["api_key"].toString();
+    window->ChangeSettings([&](Settings& live) { live.ApiKey = rightKey; });
+    const QJsonObject mia = User("member");
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), mia["name"].toString(), 20000);
+    QCOMPARE(window->Account.load()->user->id, mia["id"].toInt());
+    QTRY_VERIFY_WITH_TIMEOUT(window->Projects.load() && window->IssuesLoaded, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->StatusPanel->text(), QStringLiteral("Ready"), 10000);
+}
+
+void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
+{
+    const QJsonObject mia = User("member");
+    const int issueId = CreateIssue(mia["id"].toInt());
+    QVERIFY(issueId > 0);
+    LogTime(issueId, 1.5);
+
+    // The server's port refuses until the forwarder opens: a server that is not up yet.
+    Quorvel::Testing::TcpForwarder forwarder(QStringLiteral("127.0.0.1"), QUrl(m_info.string("url")).port());
+    const int interval = 3;
+    Settings settings = ServerSettings("member");
+    settings.RedmineUrl = forwarder.url();
+    settings.ShowAllIssues = false; // the user's own issues
+    settings.IssueListUpdateInterval = interval;
+    WriteSettings(settings);
+    auto window = Build();
+    QCOMPARE(window->Connected.load(), false);
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Cannot reach the server"));
+    QCOMPARE(window->lblAccountName->text(), QStringLiteral("Your Name"));
+
+    QVERIFY(forwarder.Open());
+    QElapsedTimer since;
+    since.start();
+    // Within two intervals of the server coming up: the name, the panels, the logged totals.
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), mia["name"].toString(), 2 * interval * 1000);
+    const qint64 nameAfter = since.elapsed();
+    QCOMPARE(window->Account.load()->user->id, mia["id"].toInt());
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel->FindPanel(issueId), 2 * interval * 1000);
+    IssuePanel* panel = window->IssuePanelViewModel->FindPanel(issueId);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("01:30"), 2 * interval * 1000);
+    qInfo("name %lld ms, panel with its total %lld ms after the server came up", nameAfter, since.elapsed());
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+    QVERIFY(forwarder.connectionCount() > 0);
+    // The panels are the server's own list of Mia's issues (other tests may add to it meanwhile,
+    // so both sides are asked again until they agree).
+    QTRY_COMPARE_WITH_TIMEOUT(PanelIds(*window), AssignedOnServer(mia["api_key"].toString()), 20000);
+
+    // A booking now carries Mia's id.
+    const auto period = IssuePanel::ClockPeriod();
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    const bool booked = BookTwoMinutes(*window, issueId);
+    IssuePanel::SetClockPeriod(period);
+    QVERIFY(booked);
+    QList<int> users;
+    for (const QJsonValue entry : TimeEntries(issueId))
+        users << entry["user"]["id"].toInt();
+    std::sort(users.begin(), users.end());
+    QList<int> expected { User("admin")["id"].toInt(), mia["id"].toInt() };
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(users, expected);
+}
+
+void MainWindowRedmineTest::wrongKeyFixedInSettingsSignsIn()
+{
+    const QJsonObject mia = User("member");
+    const int issueId = CreateIssue(mia["id"].toInt());
+    QVERIFY(issueId > 0);
+    Settings settings = ServerSettings("member");
+    settings.ApiKey = QString(40, QLatin1Char('0'));
+    settings.IssueListUpdateInterval = 3600; // only the settings can put it right
+    WriteSettings(settings);
+    auto window = Build();
+    window->show();
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+    QCOMPARE(window->lblAccountName->text(), QStringLiteral("Your Name"));
+
+    window->OnSettingsClick();
+    Quorvel::SettingsDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (dialog = window->findChild<Quorvel::SettingsDialog*>()) && dialog->isVisible(), 10000);
+    auto* key = dialog->findChild<QLineEdit*>(QStringLiteral("ApiBox"));
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOk"));
+    QVERIFY(key && ok);
+    key->setText(mia["api_key"].toString());
+    QTest::mouseClick(ok, Qt::LeftButton);
+
+    QVERIFY(window->Connected.load());
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), mia["name"].toString(), 20000);
+    QCOMPARE(window->Account.load()->user->id, mia["id"].toInt());
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel->FindPanel(issueId), 30000);
+
+    const auto period = IssuePanel::ClockPeriod();
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    const bool booked = BookTwoMinutes(*window, issueId);
+    IssuePanel::SetClockPeriod(period);
+    QVERIFY(booked);
+    const QJsonArray entries = TimeEntries(issueId);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first()["user"]["id"].toInt(), mia["id"].toInt());
+    QCOMPARE(entries.first()["hours"].toDouble(), 0.03);
+    QVERIFY(window->SettingsSnapshot().IssueTime->Submitted);
+}
+
+void MainWindowRedmineTest::assignedToMeIsTheServersOwnList()
+{
+    // Olle's five issues are the oldest of the more than a hundred he sees.
+    const QJsonObject olle = User("archivist");
+    QList<int> seeded;
+    for (const QJsonValue id : m_info.json()["archive"]["assigned_issue_ids"].toArray())
+        seeded << id.toInt();
+    QCOMPARE(seeded.size(), 5);
+    Settings settings = ServerSettings("archivist");
+    settings.ShowAllIssues = false;
+    settings.ShowWatcher = false;
+    WriteSettings(settings);
+    auto window = Build();
+    QVERIFY(window->Connected.load());
+
+    const QList<int> onServer = AssignedOnServer(olle["api_key"].toString());
+    QList<int> sortedOnServer = onServer;
+    std::sort(sortedOnServer.begin(), sortedOnServer.end());
+    QCOMPARE(sortedOnServer, seeded);
+    QTRY_COMPARE_WITH_TIMEOUT(PanelIds(*window), onServer, 30000);
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+
+    // None of them is on the page of all issues, so no filter of that page could show them.
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded, 30000);
+    const auto all = window->Issues.load();
+    QVERIFY(all && all->issues);
+    QCOMPARE(all->issues->size(), qsizetype(100));
+    QVERIFY(all->total_count > 100);
+    for (const int id : seeded)
+        QVERIFY2(!Ids(*all->issues).contains(id), qPrintable(QString::number(id)));
 }
 
 void MainWindowRedmineTest::pendingEntryIsBookedOnceAndSettled()

@@ -1,19 +1,27 @@
 // The main window's start without a reachable server: the settings file it loads and keeps
 // saving, the first-start decision, the named background threads, the wall clock, and a
-// clean end with loops, clock and a pending booking still waiting.
+// clean end with loops, clock and a pending booking still waiting. Then, against a scripted
+// server, how the window finds its way back: one connection test per interval while not
+// connected, the status bar's cause, the chain from the account on once the server answers.
 
+#include "../redmine/Replies.h"
 #include "records/SettingsSerializerContext.h"
+#include "redmine/Redmine.h"
+#include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsStore.h"
 #include "shell/WallClock.h"
+#include "support/ScriptedHttpServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -21,6 +29,9 @@
 using Quorvel::MainWindow;
 using Quorvel::SettingsStore;
 using Quorvel::App_Data::Settings;
+using Quorvel::Testing::ScriptedHttpServer;
+using Quorvel::Testing::ScriptedReply;
+using Quorvel::Testing::ScriptedRequest;
 
 namespace {
 
@@ -75,6 +86,74 @@ QStringList SystemThreadNames()
     return names;
 }
 
+// A Redmine that can be switched, while it runs, between answering, refusing the key and
+// dropping every connection (an outage as the client sees it).
+class SwitchableRedmine
+{
+public:
+    enum class Mode { Answer, WrongKey, Outage, Hang };
+
+    SwitchableRedmine()
+    {
+        m_server.setHandler([this](const ScriptedRequest& request) { return Answer(request); });
+    }
+    void set(Mode mode) { m_mode = mode; }
+    QString url() const { return m_server.url(); }
+    QList<ScriptedRequest> requests() const { return m_server.requests(); }
+    int count(const QByteArray& path) const
+    {
+        int n = 0;
+        for (const ScriptedRequest& request : m_server.requests())
+            n += request.path() == path ? 1 : 0;
+        return n;
+    }
+
+private:
+    ScriptedReply Answer(const ScriptedRequest& request) const
+    {
+        switch (m_mode.load()) {
+        case Mode::WrongKey:
+            return ScriptedReply::empty(401);
+        case Mode::Outage:
+            return ScriptedReply::closed();
+        case Mode::Hang:
+            return ScriptedReply::silent();
+        case Mode::Answer:
+            break;
+        }
+        const QByteArray path = request.path();
+        if (path == "/users/current.json")
+            return ScriptedReply::json(200, redmineReply("users-current.json"));
+        if (path == "/my/account.json")
+            return ScriptedReply::json(200, redmineReply("my-account.json"));
+        if (path == "/projects.json")
+            return ScriptedReply::json(200, redmineReply("projects.json"));
+        if (path == "/issues.json")
+            return ScriptedReply::json(200,
+                redmineReply(request.query().contains("watcher_id") ? "issues-watched.json" : "issues.json"));
+        if (path == "/issue_statuses.json")
+            return ScriptedReply::json(200, redmineReply("issue-statuses.json"));
+        if (path == "/enumerations/issue_priorities.json")
+            return ScriptedReply::json(200, redmineReply("issue-priorities.json"));
+        if (path == "/trackers.json")
+            return ScriptedReply::json(200, redmineReply("trackers.json"));
+        return ScriptedReply::empty(404);
+    }
+
+    std::atomic<Mode> m_mode { Mode::Answer };
+    // Last, so that it stops answering before the mode it reads goes away.
+    ScriptedHttpServer m_server;
+};
+
+// The targets of `requests` from `from` on, "GET /path?query".
+QStringList Targets(const QList<ScriptedRequest>& requests, qsizetype from = 0)
+{
+    QStringList targets;
+    for (qsizetype i = from; i < requests.size(); ++i)
+        targets << QString::fromUtf8(requests[i].method + ' ' + requests[i].target);
+    return targets;
+}
+
 } // namespace
 
 class MainWindowRefreshTest : public QObject
@@ -91,6 +170,9 @@ private slots:
     void namedThreadsRun();
     void clockShowsTheTime();
     void noServerLeavesTheNameAndEndsCleanly();
+    void wrongKeyIsTestedOncePerIntervalThenTheChainRuns();
+    void outageWhileConnectedIsToldAndOvercome();
+    void endIsPromptWhileATestWaitsForTheServer();
 
 private:
     std::unique_ptr<MainWindow> Build();
@@ -251,6 +333,119 @@ void MainWindowRefreshTest::noServerLeavesTheNameAndEndsCleanly()
     QVERIFY(!window->IssuesLoaded);
     // The pending entry stays pending, and the window goes away without waiting for it.
     QVERIFY(!window->SettingsSnapshot().IssueTime->Submitted);
+    QElapsedTimer ending;
+    ending.start();
+    window.reset();
+    QVERIFY2(ending.elapsed() < 2000, qPrintable(QString::number(ending.elapsed())));
+}
+
+void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
+{
+    SwitchableRedmine server;
+    server.set(SwitchableRedmine::Mode::WrongKey);
+    Settings settings;
+    settings.RedmineUrl = server.url();
+    settings.ApiKey = QStringLiteral("0123456789abcdef");
+    settings.IssueListUpdateInterval = 1;
+    WriteSettingsFile(*m_home, WriteSettings(settings));
+
+    QElapsedTimer since;
+    since.start();
+    auto window = Build();
+    QCOMPARE(window->Connected.load(), false);
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+    // The test at start, then one per interval: never more than the time allows.
+    QTRY_VERIFY_WITH_TIMEOUT(server.count("/users/current.json") >= 3, 10000);
+    const QStringList seen = Targets(server.requests());
+    const qint64 elapsed = since.elapsed();
+    const qsizetype tests = seen.count(QStringLiteral("GET /users/current.json"));
+    QVERIFY2(
+        tests <= 1 + elapsed / 1000, qPrintable(QStringLiteral("%1 tests in %2 ms").arg(tests).arg(elapsed)));
+    // Nothing but tests and the one account request of the start went out meanwhile.
+    QCOMPARE(seen.size(), tests + 1);
+    QCOMPARE(seen.count(QStringLiteral("GET /my/account.json")), 1);
+    QCOMPARE(window->lblAccountName->text(), QStringLiteral("Your Name"));
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+
+    // The key is accepted now (an administrator fixed it): the next test succeeds and the
+    // chain runs from the account on, as at start.
+    const qsizetype before = server.requests().size();
+    server.set(SwitchableRedmine::Mode::Answer);
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), QStringLiteral("Redmine Admin"), 5000);
+    QVERIFY(window->Connected.load());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->IssuesAssigned.load() && window->IssuesLoaded && window->Trackers.load(), 5000);
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+    const QStringList after = Targets(server.requests(), before);
+    QVERIFY2(after.size() >= 9, qPrintable(after.join(u'\n')));
+    QCOMPARE(after.mid(0, 3),
+        (QStringList { "GET /users/current.json", "GET /my/account.json",
+            "GET /projects.json?include=time_entry_activities,trackers&limit=200" }));
+    QStringList lists = after.mid(3, 6);
+    lists.sort();
+    QCOMPARE(lists,
+        (QStringList { "GET /enumerations/issue_priorities.json", "GET /issue_statuses.json?limit=200",
+            "GET /issues.json?assigned_to_id=me&offset=0&limit=200&include=attachments&sort=updated_on:desc",
+            "GET /issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc",
+            "GET /issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,journals&sort="
+            "updated_on:desc",
+            "GET /trackers.json?limit=200" }));
+    // From now on the periodic refresh, without the account.
+    QTRY_VERIFY_WITH_TIMEOUT(server.count("/projects.json") >= 2, 5000);
+    QCOMPARE(server.count("/my/account.json"), 2);
+}
+
+void MainWindowRefreshTest::outageWhileConnectedIsToldAndOvercome()
+{
+    SwitchableRedmine server;
+    Settings settings;
+    settings.RedmineUrl = server.url();
+    settings.ApiKey = QStringLiteral("0123456789abcdef");
+    settings.IssueListUpdateInterval = 1;
+    WriteSettingsFile(*m_home, WriteSettings(settings));
+    auto window = Build();
+    QVERIFY(window->Connected.load());
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->StatusPanel->text(), QStringLiteral("Ready"), 5000);
+    const auto shown = window->Issues.load();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->IssuePanelViewModel->IssuePanels().isEmpty(), 5000);
+    const qsizetype panels = window->IssuePanelViewModel->IssuePanels().size();
+
+    // The refresh fails: the test that follows tells why, and the list stays on screen.
+    server.set(SwitchableRedmine::Mode::Outage);
+    QTRY_COMPARE_WITH_TIMEOUT(window->StatusPanel->text(), QStringLiteral("Cannot reach the server"), 5000);
+    QVERIFY(!window->Connected.load());
+    QCOMPARE(window->Issues.load(), shown);
+    QCOMPARE(window->IssuePanelViewModel->IssuePanels().size(), panels);
+    // The search keeps telling it in place of "Ready".
+    QTest::mouseClick(window->btnSearch, Qt::LeftButton);
+    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Cannot reach the server"));
+
+    const int accountsBefore = server.count("/my/account.json");
+    server.set(SwitchableRedmine::Mode::Answer);
+    QTRY_COMPARE_WITH_TIMEOUT(window->StatusPanel->text(), QStringLiteral("Ready"), 5000);
+    QVERIFY(window->Connected.load());
+    // Back from the account on, and the lists are new.
+    QTRY_COMPARE_WITH_TIMEOUT(server.count("/my/account.json"), accountsBefore + 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Issues.load() != shown, 5000);
+}
+
+void MainWindowRefreshTest::endIsPromptWhileATestWaitsForTheServer()
+{
+    SwitchableRedmine server;
+    server.set(SwitchableRedmine::Mode::WrongKey);
+    Settings settings;
+    settings.RedmineUrl = server.url();
+    settings.ApiKey = QStringLiteral("0123456789abcdef");
+    settings.IssueListUpdateInterval = 1;
+    WriteSettingsFile(*m_home, WriteSettings(settings));
+    Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(100));
+    auto window = Build();
+    // The next test reaches a server that never answers; the window goes while it waits.
+    server.set(SwitchableRedmine::Mode::Hang);
+    const int tests = server.count("/users/current.json");
+    QTRY_VERIFY_WITH_TIMEOUT(server.count("/users/current.json") > tests, 5000);
     QElapsedTimer ending;
     ending.start();
     window.reset();

@@ -137,7 +137,8 @@ void MainWindowTest::controlTreeRightAfterStartUp()
     QCOMPARE(clock->width(), 100);
     auto* status = m_window->findChild<QLabel*>(QStringLiteral("StatusPanel"));
     QCOMPARE(status, m_window->StatusPanel);
-    QCOMPARE(status->text(), QStringLiteral("Ready"));
+    // Not connected, and the status bar says why in place of "Ready".
+    QCOMPARE(status->text(), QStringLiteral("No server address or API key"));
     QCOMPARE(status->geometry().left(), clock->geometry().right() + 1);
 
     // The status bar takes what remains below the list, at least 28 high.
@@ -194,7 +195,7 @@ void MainWindowTest::closingHidesAndShowBringsItBack()
     app()->OnShow();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QCOMPARE(m_window->eSearch->text(), QStringLiteral("kept"));
-    QCOMPARE(m_window->StatusPanel->text(), QStringLiteral("Ready"));
+    QCOMPARE(m_window->StatusPanel->text(), QStringLiteral("No server address or API key"));
 
     // Through the tray menu's "Show" as well, after the close button.
     QCloseEvent* close = new QCloseEvent;

@@ -90,6 +90,28 @@ ActiveRecord::Base.transaction do
     issue
   end
 
+  # More than a page of issues for one user, whose own issues are the oldest of them: a
+  # private project "Archive" where only Olle is a member, his five issues, then 101 newer
+  # unassigned ones. Seeded before every other issue, so the other users' first pages keep
+  # the issues below (the admin sees Archive too, but only under them); Mia never sees it.
+  archivist = User.new(firstname: 'Olle', lastname: 'Berg', mail: 'olle@example.net', language: 'en')
+  archivist.login = 'olle'
+  archivist.password = archivist.password_confirmation = SecureRandom.hex(16)
+  archivist.admin = false
+  archivist.status = User::STATUS_ACTIVE
+  archivist.save!
+  archive = Project.new(name: 'Archive', identifier: 'archive', is_public: false)
+  archive.trackers = trackers
+  archive.save!
+  Member.create!(project: archive, principal: archivist, role_ids: [developer.id])
+  Member.create!(project: archive, principal: admin, role_ids: [manager.id])
+  5.times do |n|
+    make_issue.call(archive, support, "Archived task #{n + 1} of Olle", author: admin, assignee: archivist)
+  end
+  101.times do |n|
+    make_issue.call(archive, support, "Archive filler #{n + 1}", author: admin, assignee: nil)
+  end
+
   login = make_issue.call(web, bug, 'Login page shows an empty form',
                           author: admin, assignee: admin,
                           browser_values: %w[Firefox Safari], ref: 'T-77')
@@ -123,6 +145,7 @@ ActiveRecord::Base.transaction do
   end
 
   admin.api_key
+  archivist.api_key
   member.api_key
 end
 
@@ -131,12 +154,14 @@ def user_facts(user)
     'lastname' => user.lastname, 'name' => user.name, 'admin' => user.admin? }
 end
 
-projects = Project.order(:id).to_a
+archive = Project.find_by!(identifier: 'archive')
+projects = Project.where.not(id: archive.id).order(:id).to_a
 facts = {
   'redmine_version' => Redmine::VERSION.to_s,
   'users' => {
     'admin' => user_facts(User.find_by!(login: 'admin')),
-    'member' => user_facts(User.find_by!(login: 'mia'))
+    'member' => user_facts(User.find_by!(login: 'mia')),
+    'archivist' => user_facts(User.find_by!(login: 'olle'))
   },
   'group' => Group.where(lastname: 'Developers').map do |g|
     { 'id' => g.id, 'name' => g.lastname, 'user_ids' => g.user_ids.sort,
@@ -164,7 +189,12 @@ facts = {
   'custom_fields' => IssueCustomField.order(:id).map do |cf|
     { 'id' => cf.id, 'name' => cf.name, 'format' => cf.field_format, 'multiple' => cf.multiple? }
   end,
-  'issues' => Issue.order(:id).map do |i|
+  'archive' => {
+    'project_id' => archive.id,
+    'assigned_issue_ids' => Issue.where(project: archive).where.not(assigned_to_id: nil).order(:id).pluck(:id),
+    'unassigned_issue_ids' => Issue.where(project: archive, assigned_to_id: nil).order(:id).pluck(:id)
+  },
+  'issues' => Issue.where.not(project_id: archive.id).order(:id).map do |i|
     { 'id' => i.id, 'project_id' => i.project_id, 'tracker_id' => i.tracker_id,
       'status_id' => i.status_id, 'priority_id' => i.priority_id,
       'subject' => i.subject, 'author_id' => i.author_id,
