@@ -114,6 +114,22 @@ private slots:
         QCOMPARE(server.connectionCount(), 1);
     }
 
+    void aCookieOfOneReplyIsNotSentWithTheNext()
+    {
+        ScriptedHttpServer server;
+        ScriptedReply withCookie = ScriptedReply::json(200, "{}");
+        withCookie.headers.append(
+            qMakePair(QByteArray("Set-Cookie"), QByteArray("_redmine_session=c2Vzc2lvbg; path=/; HttpOnly")));
+        server.setReply(withCookie);
+        HttpTransport transport;
+        for (const char* path : { "/users/current.json", "/projects.json", "/issues/7.json" })
+            QVERIFY(transport.sendAndWait("GET", server.url() + path, "key", {}, 5s).received());
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 3);
+        for (const ScriptedRequest& request : requests)
+            QVERIFY2(!request.hasHeader("Cookie"), request.header("Cookie").constData());
+    }
+
     void aDroppedKeptConnectionIsReplaced()
     {
         ScriptedHttpServer server;
