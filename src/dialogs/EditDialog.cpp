@@ -50,7 +50,7 @@ EditDialog::EditDialog(MainWindow& owner, App_Data::IssuePanel& panel)
     : QDialog(&owner)
     , m_ui(std::make_unique<Ui::EditDialog>())
     , Owner(owner)
-    , Panel(panel)
+    , Panel(&panel)
     , Issue(panel.Issue)
 {
     m_ui->setupUi(this);
@@ -176,7 +176,8 @@ void EditDialog::OnWindowLoaded()
     // Without the project's memberships the box stays empty and the issue's
     // assignee is kept.
     QList<Item> assignees;
-    const std::shared_ptr<App_Data::Memberships> memberships = Panel.Memberships;
+    const std::shared_ptr<App_Data::Memberships> memberships
+        = Panel ? Panel->Memberships : std::shared_ptr<App_Data::Memberships>();
     const bool haveMembers = memberships && memberships->memberships;
     if (haveMembers) {
         for (const auto& membership : *memberships->memberships) {

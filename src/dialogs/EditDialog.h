@@ -7,6 +7,7 @@
 #include "records/Project.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
@@ -63,7 +64,8 @@ private:
 
     std::unique_ptr<Ui::EditDialog> m_ui;
     MainWindow& Owner;
-    App_Data::IssuePanel& Panel;
+    // The panel may leave the list (and go) while the dialog is open.
+    QPointer<App_Data::IssuePanel> Panel;
     std::shared_ptr<App_Data::Issue> Issue;
     std::shared_ptr<Quorvel::Project> Project;
     std::optional<Item> SelectedProject;

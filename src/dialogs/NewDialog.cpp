@@ -194,8 +194,9 @@ void NewDialog::cbProject_SelectionChanged(int index)
     }
     Owner.Redmine().GetMemberships(item->Id);
 
-    // The tracker box shows this project's trackers, but the remembered
-    // tracker (and the statuses built for it) stays until the user picks one.
+    // The tracker box shows this project's trackers and, selected among them, the tracker that
+    // will be sent: the remembered one (with the status chosen for it) when the project offers
+    // it, else the project's first.
     if (Project && Project->trackers && !Project->trackers->isEmpty()) {
         QList<Item> trackers;
         for (const auto& tracker : *Project->trackers) {
@@ -205,6 +206,13 @@ void NewDialog::cbProject_SelectionChanged(int index)
             ConsoleLine(QStringLiteral("Tracker ID: %1, Name: %2").arg(tracker->id).arg(tracker->name));
         }
         ReplaceItems(m_ui->cbTracker, m_trackers, trackers);
+        const int remembered = SelectedTracker ? m_trackers.GetItemIndexById(SelectedTracker->Id) : -1;
+        if (remembered >= 0) {
+            const QSignalBlocker blocker(m_ui->cbTracker);
+            m_ui->cbTracker->setCurrentIndex(remembered);
+        } else if (!trackers.isEmpty()) {
+            m_ui->cbTracker->setCurrentIndex(0);
+        }
     }
 }
 
@@ -301,15 +309,22 @@ void NewDialog::SetMemberships(App_Data::Redmine*, const App_Data::MembershipsEv
     QList<Item> watchers { Item { -1, QStringLiteral("") } };
     watchers.append(assignees);
 
-    // Without members, nobody from an earlier project stays remembered: the
-    // issue is created unassigned.
+    // Another answer for the project may come while the dialog is open (a panel of the same
+    // project asks too): the choices made that are still on the new lists stay. Anyone else
+    // is not remembered, so without members the issue is created unassigned.
+    const std::optional<Item> assignee = SelectedAssignee;
+    const std::optional<Item> watcher = SelectedWatcher;
     SelectedAssignee.reset();
     SelectedWatcher.reset();
     ReplaceItems(m_ui->cbAssignee, m_assignees, assignees);
-    if (!assignees.isEmpty())
+    const int keptAssignee = assignee ? m_assignees.GetItemIndexById(assignee->Id) : -1;
+    if (keptAssignee >= 0)
+        m_ui->cbAssignee->setCurrentIndex(keptAssignee);
+    else if (!assignees.isEmpty())
         m_ui->cbAssignee->setCurrentIndex(0);
     ReplaceItems(m_ui->cbWatcher, m_watchers, watchers);
-    m_ui->cbWatcher->setCurrentIndex(0);
+    const int keptWatcher = watcher ? m_watchers.GetItemIndexById(watcher->Id) : -1;
+    m_ui->cbWatcher->setCurrentIndex(keptWatcher >= 0 ? keptWatcher : 0);
 }
 
 void NewDialog::OnOkClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace Quorvel::App_Data {
@@ -17,6 +18,9 @@ template <class T> struct ApiResponse
     std::shared_ptr<T> Data;
     int StatusCode = 0; // the HTTP status; 500 when there was no usable reply
     QString ErrorMessage;
+    // Redmine's own reasons when it refused the request as invalid (the "errors" of a 422
+    // reply), for telling the user; empty otherwise.
+    QStringList Errors = {};
 };
 
 } // namespace Quorvel::App_Data

@@ -149,6 +149,10 @@ HttpTransport::HttpTransport()
             markHandOver();
             m_manager = new QNetworkAccessManager(m_context);
             m_writeManager = new QNetworkAccessManager(m_context);
+            // Requests carry nothing from earlier replies: no jars, so a cookie that one reply
+            // sets is neither kept nor sent with the next request.
+            m_manager->setCookieJar(nullptr);
+            m_writeManager->setCookieJar(nullptr);
             markHandOver();
         },
         Qt::BlockingQueuedConnection);

@@ -3,6 +3,7 @@
 #include "records/AppSerializerOptions.h"
 #include "records/CreatedIssue.h"
 #include "records/NewTimeEntryResponse.h"
+#include "records/ServerErrorsSerializerContext.h"
 #include "redmine/AccountEventArgs.h"
 #include "redmine/ApiResponse.h"
 #include "redmine/ConnectionTestResult.h"
@@ -281,10 +282,26 @@ public:
             return Failed(error);
         if (!HttpStatus::IsSuccess(reply.StatusCode))
             return { nullptr, reply.StatusCode,
-                QStringLiteral("Request failed with status code: ") + HttpStatus::Name(reply.StatusCode) };
+                QStringLiteral("Request failed with status code: ") + HttpStatus::Name(reply.StatusCode),
+                RefusalReasons(reply) };
         if (text.trimmed().isEmpty())
             return { nullptr, reply.StatusCode, QStringLiteral("") };
         return read(reply, text);
+    }
+
+    // The reasons of a 422 reply whose body is Redmine's list of errors; none otherwise.
+    static QStringList RefusalReasons(const HttpReply& reply)
+    {
+        if (reply.StatusCode != 422)
+            return {};
+        const auto read = ServerErrorsSerializerContext::Default().ServerErrors.Read(reply.Body);
+        if (!read.ok() || !read.record || !read.record->errors)
+            return {};
+        QStringList reasons;
+        for (const QString& reason : *read.record->errors)
+            if (!reason.trimmed().isEmpty())
+                reasons.append(reason.trimmed());
+        return reasons;
     }
 
     static ApiResponse<T> DecodeJson(const HttpReply& reply)

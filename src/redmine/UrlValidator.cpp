@@ -14,7 +14,9 @@ std::pair<QString, bool> UrlValidator::ValidateUrlInput(const QString& url) cons
         && !trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return { QStringLiteral("URL must start with http:// or https://"), false };
 
-    const QUrl parsed(trimmed, QUrl::StrictMode);
+    // Read as the client reads it when it sends the requests: tolerantly, so an address that
+    // works (a path with a space or a "|") is not called invalid.
+    const QUrl parsed(trimmed, QUrl::TolerantMode);
     if (!parsed.isValid() || parsed.isRelative())
         return { QStringLiteral("Invalid URL format"), false };
 

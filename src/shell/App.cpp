@@ -30,6 +30,9 @@ namespace Quorvel {
 
 namespace {
 
+// What tests have decided about the desktop's tray; nothing: ask the desktop.
+std::optional<bool> g_trayAvailable;
+
 // Where Debian's fonts-inter puts the font files.
 constexpr auto InterFontFolder = "/usr/share/fonts/opentype/inter";
 
@@ -98,13 +101,27 @@ void App::OnFrameworkInitializationCompleted()
 bool App::eventFilter(QObject* watched, QEvent* event)
 {
     // Every close of the main window, by its close button or by the program,
-    // only hides it; it can always be brought back from the tray.
+    // only hides it; it can always be brought back from the tray. A desktop
+    // without a tray would leave no way back, so there it is minimised instead.
     if (event->type() == QEvent::Close && m_mainWindow && watched == m_mainWindow.get()) {
         event->ignore();
-        m_mainWindow->hide();
+        if (TrayAvailable())
+            m_mainWindow->hide();
+        else
+            m_mainWindow->showMinimized();
         return true;
     }
     return QApplication::eventFilter(watched, event);
+}
+
+bool App::TrayAvailable()
+{
+    return g_trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void App::SetTrayAvailable(std::optional<bool> available)
+{
+    g_trayAvailable = available;
 }
 
 void App::SetupTrayIcon()

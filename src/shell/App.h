@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -36,6 +37,11 @@ public:
     // as the pending entry and the settings file saved, so the next start books it;
     // nothing else is saved. Used by the tray's "Exit" and "Quit".
     [[noreturn]] static void OnExit();
+
+    // Whether the desktop shows a tray, which decides what closing the main window does.
+    // Tests set the answer (nullopt asks the desktop again); UI thread only.
+    static bool TrayAvailable();
+    static void SetTrayAvailable(std::optional<bool> available);
 
     // Switch the tray picture (called when a timer starts or stops).
     void SetDefaultIcon();

@@ -9,6 +9,7 @@
 #include "records/TimeEntries.h"
 #include "redmine/Redmine.h"
 #include "redmine/ThreadHandOver.h"
+#include "shell/ActivityComboBox.h"
 #include "shell/DurationText.h"
 #include "shell/IssuePanelFrame.h"
 #include "shell/IssuePanelViewModel.h"
@@ -22,7 +23,6 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
@@ -232,16 +232,16 @@ void IssuePanel::CreateDynamicBlock()
     const QString subject = Trimmed(Issue->subject);
     const QString description = Trimmed(Issue->description);
 
-    // Tinted by the first letter of the subject; a subject with no letter at all is white on black.
-    const QString upperSubject = QLocale().toUpper(subject);
-    if (upperSubject.isEmpty()) {
+    // Tinted by the first letter of the subject; an empty subject is black on white. The
+    // lookup upper-cases that one character by the current locale: a character whose capital
+    // is no single character (the sharp s) finds no row, as upper-casing the whole subject
+    // ("SS") would not tell.
+    if (subject.isEmpty()) {
         BackgroundBrush = QColor(Qt::white);
         ForegroundBrush = QColor(Qt::black);
     } else {
-        BackgroundBrush
-            = LetterColorInfo::HexToColor(LetterColorInfo::BackgroundColorToHex(upperSubject.at(0)));
-        ForegroundBrush
-            = LetterColorInfo::HexToColor(LetterColorInfo::ForegroundColorToHex(upperSubject.at(0)));
+        BackgroundBrush = LetterColorInfo::HexToColor(LetterColorInfo::BackgroundColorToHex(subject.at(0)));
+        ForegroundBrush = LetterColorInfo::HexToColor(LetterColorInfo::ForegroundColorToHex(subject.at(0)));
     }
 
     IssueName = MakeText(QStringLiteral("IssueName") + id, subject, 280, 20);
@@ -267,7 +267,7 @@ void IssuePanel::CreateDynamicBlock()
     btnEdit = MakeButton(QStringLiteral("btnEdit") + id, QStringLiteral("Edit"));
     connect(btnEdit, &QPushButton::clicked, this, &IssuePanel::BtnEdit_Click);
 
-    LiveTimeActivity = new QComboBox;
+    LiveTimeActivity = new ActivityComboBox;
     LiveTimeActivity->setObjectName(QStringLiteral("LiveTimeActivity") + id);
     LiveTimeActivity->setFixedWidth(120);
     QStringList activityNames;
@@ -418,29 +418,36 @@ void IssuePanel::BtnEdit_Click()
     auto* dialog = new EditDialog(*MainWindow, *this);
     // The window goes when it closes, also when this panel has left the list meanwhile.
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    connect(dialog, &QDialog::finished, this, [this, dialog] {
+    // A refresh may drop the issue from the list while the dialog is open, and the panel with
+    // it; what the user chose is sent all the same. The dialog, a child of the main window,
+    // outlives the panel, so it carries the flow.
+    const QPointer<IssuePanel> self(this);
+    const QPointer<Quorvel::MainWindow> window = MainWindow;
+    const std::shared_ptr<App_Data::Issue> issue = Issue;
+    connect(dialog, &QDialog::finished, dialog, [self, window, issue, dialog] {
         const std::shared_ptr<EditIssue> edit = dialog->Result();
-        if (!edit)
+        if (!edit || !window)
             return;
         const QByteArray json = EditIssueSerializerContext::Default().EditIssue.Write(*edit);
         // The panel keeps the edited values either way (the next refresh brings the
         // server's copy), but a refused update is told to the user.
-        QPointer<Quorvel::MainWindow> window = MainWindow;
-        Client()
-            .UpdateIssue(QString::number(Issue->id), json)
-            .then(MainWindow, [window](const ApiResponse<QString>& reply) {
+        window->Redmine()
+            .UpdateIssue(QString::number(issue->id), json)
+            .then(window.data(), [window](const ApiResponse<QString>& reply) {
                 if (reply.ErrorMessage.isEmpty() || !window)
                     return;
-                auto* message = new MessageDialog(
-                    QStringLiteral("Save"), QStringLiteral("Error updating issue"), window);
+                auto* message = new MessageDialog(QStringLiteral("Save"),
+                    MessageDialog::WithReasons(QStringLiteral("Error updating issue"), reply.Errors), window);
                 message->setAttribute(Qt::WA_DeleteOnClose);
                 message->setWindowModality(Qt::WindowModal);
                 message->show();
             });
+        if (!self)
+            return;
         // The dialog has written the chosen values into the issue.
-        IssueName->setText(Issue->subject.trimmed());
-        IssueDescription->setText(Issue->description);
-        IssueProject->setText(InfoLine(*Issue, false));
+        self->IssueName->setText(issue->subject.trimmed());
+        self->IssueDescription->setText(issue->description);
+        self->IssueProject->setText(InfoLine(*issue, false));
     });
     dialog->open();
 }

@@ -18,8 +18,12 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <iostream>
 
 namespace Quorvel {
@@ -101,10 +105,32 @@ void MainWindow::InitializeComponent()
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (!m_fitsScreen && windowHandle()) {
+        m_fitsScreen = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::FitMinimumHeightToScreen);
+    }
+    FitMinimumHeightToScreen();
     if (m_loadedHooked && !m_loaded) {
         m_loaded = true;
         OnWindowLoaded();
     }
+}
+
+void MainWindow::FitMinimumHeightToScreen()
+{
+    // 800 high with a list of 660 unless the screen's free height (without the window frame)
+    // is less: then both shrink by the difference, so the status bar and the lowest panel
+    // stay on screen. The window keeps the size it asked for until it is resized.
+    constexpr int DesignedHeight = 800;
+    constexpr int DesignedListHeight = 660;
+    const QScreen* where = screen();
+    if (!where)
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const int available = where->availableGeometry().height() - frame.top() - frame.bottom();
+    const int shortfall = std::clamp(DesignedHeight - available, 0, DesignedListHeight);
+    m_ui->IssueScrollViewer->setMinimumHeight(DesignedListHeight - shortfall);
+    setMinimumHeight(DesignedHeight - shortfall);
 }
 
 void MainWindow::OnWindowLoaded()
@@ -239,29 +265,50 @@ bool MainWindow::ApplySettings(const App_Data::Settings& confirmed)
     return Connected && (accessChanged || !Account.load());
 }
 
+namespace {
+
+// Shows the new-issue dialog and creates what it returns. A refused issue is not lost: the same
+// dialog opens again with everything the user had typed and chosen, the server's reasons over it.
+void RunNewDialog(MainWindow* window, NewDialog* dialog)
+{
+    QObject::connect(
+        dialog, &QDialog::finished, window,
+        [window, dialog = QPointer<NewDialog>(dialog)](int outcome) {
+            if (!dialog)
+                return;
+            const std::shared_ptr<App_Data::NewIssue> issue = dialog->Result();
+            if (outcome != QDialog::Accepted || !issue) {
+                dialog->deleteLater();
+                return;
+            }
+            const QByteArray json = App_Data::NewIssueSerializerContext::Default().NewIssue.Write(*issue);
+            window->Redmine().CreateIssue(json).then(
+                window, [window, dialog](const App_Data::ApiResponse<App_Data::CreatedIssue>& reply) {
+                    if (!dialog)
+                        return;
+                    if (reply.ErrorMessage.isEmpty()) {
+                        dialog->deleteLater();
+                        return;
+                    }
+                    RunNewDialog(window, dialog);
+                    auto* message = new MessageDialog(QStringLiteral("Save"),
+                        MessageDialog::WithReasons(QStringLiteral("Error creating issue"), reply.Errors),
+                        dialog);
+                    message->setAttribute(Qt::WA_DeleteOnClose);
+                    message->setWindowModality(Qt::WindowModal);
+                    message->show();
+                });
+        },
+        Qt::SingleShotConnection);
+    dialog->open();
+}
+
+} // namespace
+
 void MainWindow::OnNewIssueClick()
 {
     std::cout << "New Issue clicked" << std::endl;
-    auto* dialog = new NewDialog(*this);
-    connect(dialog, &QDialog::finished, this, [this, dialog] {
-        dialog->deleteLater();
-        const std::shared_ptr<App_Data::NewIssue> issue = dialog->Result();
-        if (!issue)
-            return;
-        const QByteArray json = App_Data::NewIssueSerializerContext::Default().NewIssue.Write(*issue);
-        // A refused issue is told, so nobody believes in an issue the server never made.
-        Redmine().CreateIssue(json).then(
-            this, [this](const App_Data::ApiResponse<App_Data::CreatedIssue>& reply) {
-                if (reply.ErrorMessage.isEmpty())
-                    return;
-                auto* message
-                    = new MessageDialog(QStringLiteral("Save"), QStringLiteral("Error creating issue"), this);
-                message->setAttribute(Qt::WA_DeleteOnClose);
-                message->setWindowModality(Qt::WindowModal);
-                message->show();
-            });
-    });
-    dialog->open();
+    RunNewDialog(this, new NewDialog(*this));
 }
 
 void MainWindow::OnSettingsClick()

@@ -165,6 +165,8 @@ private:
     void OnWindowLoaded();
     // Runs only if the window is really closed (App turns closing into hiding).
     void OnClosed();
+    // The window's minimum height, and its list's, give way on a screen too low for them.
+    void FitMinimumHeightToScreen();
 
     // Start-up steps whose parts are filled by the settings file, the client,
     // the refresh chain and the issue list. Each is empty until its part exists.
@@ -242,6 +244,7 @@ private:
     std::atomic<int> m_runningIssue { 0 };
     bool m_loadedHooked = false;
     bool m_loaded = false;
+    bool m_fitsScreen = false;
 
     mutable std::mutex m_settingsMutex;
     App_Data::Settings m_settings;

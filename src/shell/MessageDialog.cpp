@@ -19,6 +19,8 @@ MessageDialog::MessageDialog(const QString& title, const QString& message, QWidg
     // widening it, hence the ignored horizontal size.
     m_text->setObjectName(QStringLiteral("MessageText"));
     m_text->setWordWrap(false);
+    // The server's reasons are shown as they come, never read as markup.
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setContentsMargins(0, 0, 0, 10);
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     content->addWidget(m_text);
@@ -28,4 +30,11 @@ MessageDialog::MessageDialog(const QString& title, const QString& message, QWidg
     content->addStretch(1);
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QString MessageDialog::WithReasons(const QString& text, const QStringList& reasons)
+{
+    QStringList lines { text };
+    lines.append(reasons);
+    return lines.join(QLatin1Char('\n'));
 }

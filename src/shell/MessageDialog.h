@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QLabel;
 class QPushButton;
@@ -12,6 +13,9 @@ class MessageDialog : public QDialog
     Q_OBJECT
 public:
     MessageDialog(const QString& title, const QString& message, QWidget* parent = nullptr);
+
+    // `text`, then each of the server's reasons for refusing on a line of its own.
+    static QString WithReasons(const QString& text, const QStringList& reasons);
 
     QLabel* TextBlock() const { return m_text; }
     QPushButton* OkButton() const { return m_ok; }

@@ -130,17 +130,46 @@ QString SettingsStore::FilePath() const
     return m_folder + FileName;
 }
 
-QString SettingsStore::BadFilePath() const
+QString SettingsStore::BadFilePath(int number) const
 {
-    return FilePath() + QStringLiteral(".bad");
+    const QString first = FilePath() + QStringLiteral(".bad");
+    return number == 0 ? first : first + QStringLiteral(".%1").arg(number);
 }
 
-int SettingsStore::MoveAside() const
+int SettingsStore::MoveAside(QString* movedTo) const
 {
-    // rename() replaces an older ".bad" file in one step.
+    // An earlier bad file may hold a pending entry: the file goes to the first free name and
+    // never replaces one. A hard link fails when the name is taken, so no name is checked and
+    // then lost to a race; where there are no hard links (a folder, some file systems), a
+    // rename to a name seen free does it.
     const QByteArray from = QFile::encodeName(FilePath());
-    const QByteArray to = QFile::encodeName(BadFilePath());
-    return std::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    for (int number = 0; number < MaxBadFiles; ++number) {
+        const QByteArray to = QFile::encodeName(BadFilePath(number));
+        if (::link(from.constData(), to.constData()) == 0) {
+            if (::unlink(from.constData()) != 0) {
+                const int error = errno;
+                ::unlink(to.constData());
+                return error;
+            }
+            *movedTo = BadFilePath(number);
+            return 0;
+        }
+        const int linkError = errno;
+        if (linkError == EEXIST)
+            continue;
+        struct stat taken
+        {
+        };
+        if (::lstat(to.constData(), &taken) == 0)
+            continue;
+        if (errno != ENOENT)
+            return linkError;
+        if (std::rename(from.constData(), to.constData()) != 0)
+            return errno;
+        *movedTo = BadFilePath(number);
+        return 0;
+    }
+    return EEXIST;
 }
 
 SettingsStore::LoadResult SettingsStore::Load() const
@@ -159,13 +188,20 @@ SettingsStore::LoadResult SettingsStore::Load() const
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    } else if (file.size() > MaxFileSize) {
+        // No settings record comes near this size: the file is not read at all.
+        problem = QStringLiteral("is too large (%1 bytes)").arg(file.size());
+        file.close();
     } else {
-        const QByteArray bytes = file.readAll();
+        // At most one byte over the limit, also when the file grows or is no regular file.
+        const QByteArray bytes = file.read(MaxFileSize + 1);
         const bool readFailed = file.error() != QFileDevice::NoError;
         const QString readError = file.errorString();
         file.close();
         if (readFailed) {
             problem = QStringLiteral("cannot be read (%1)").arg(readError);
+        } else if (bytes.size() > MaxFileSize) {
+            problem = QStringLiteral("is too large (more than %1 bytes)").arg(MaxFileSize);
         } else {
             const QString text = DecodeText(bytes);
             if (text.trimmed().isEmpty()) {
@@ -184,10 +220,11 @@ SettingsStore::LoadResult SettingsStore::Load() const
 
     if (!problem.isEmpty()) {
         result.outcome = LoadOutcome::Bad;
-        const int moveError = MoveAside();
+        QString movedTo;
+        const int moveError = MoveAside(&movedTo);
         if (moveError == 0)
             ConsoleLine(QStringLiteral("Settings file %1 %2; moved aside as %3, using the defaults")
-                            .arg(path, problem, BadFilePath()));
+                            .arg(path, problem, movedTo));
         else
             ConsoleLine(
                 QStringLiteral("Settings file %1 %2 and could not be moved aside (%3); using the defaults")

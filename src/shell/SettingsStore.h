@@ -56,11 +56,16 @@ public:
 
     QString Folder() const { return m_folder; }
     QString FilePath() const;
-    QString BadFilePath() const;
+    // Where a bad file goes: ".Quorvel.json.bad" for number 0, else ".Quorvel.json.bad.<number>".
+    QString BadFilePath(int number = 0) const;
+
+    // A larger file is a bad file, moved aside without being read.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
 
     // Reads the file once. Honours a byte-order mark (else UTF-8); a record without IssueTime
-    // gets a new Timer. A file that cannot be read or does not hold a valid record is moved
-    // aside as ".Quorvel.json.bad" (replacing an older one) with one console line.
+    // gets a new Timer. A file that cannot be read, is larger than MaxFileSize or does not hold
+    // a valid record is moved aside, with one console line, to the first free one of
+    // ".Quorvel.json.bad", ".Quorvel.json.bad.1", ...: an older bad file is never replaced.
     LoadResult Load() const;
 
     // Writes the record whole through a temporary file in the same folder that is renamed over
@@ -72,8 +77,10 @@ public:
     bool Save(const std::function<App_Data::Settings()>& takeSnapshot);
 
 private:
-    // 0 on success, else the error number.
-    int MoveAside() const;
+    // 0 on success, with the new path in *movedTo; else the error number.
+    int MoveAside(QString* movedTo) const;
+
+    static constexpr int MaxBadFiles = 10000;
 
     QString m_folder;
     std::mutex m_saveMutex;

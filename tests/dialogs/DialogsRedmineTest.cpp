@@ -256,13 +256,22 @@ void DialogsRedmineTest::refusedCreationIsTold()
     NewDialog* dialog = WaitForDialog<NewDialog>(*window);
     QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(Control<QComboBox>(dialog, "cbAssignee")->count() > 0, 20000);
-    // An empty subject is sent as typed; the server refuses it.
+    // An empty subject is sent as typed; the server refuses it and says why.
+    Control<QPlainTextEdit>(dialog, "txtDescription")
+        ->setPlainText(QStringLiteral("Typed before the refusal"));
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     MessageDialog* message = WaitForSaveMessage(*window);
     QVERIFY(message);
     QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
-    QCOMPARE(message->TextBlock()->text(), QStringLiteral("Error creating issue"));
+    const QStringList lines = message->TextBlock()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("Error creating issue"));
+    QVERIFY2(lines.size() >= 2, qPrintable(message->TextBlock()->text()));
+    // The dialog is back with what was typed.
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(Control<QPlainTextEdit>(dialog, "txtDescription")->toPlainText(),
+        QStringLiteral("Typed before the refusal"));
     message->OkButton()->click();
+    dialog->reject();
 }
 
 void DialogsRedmineTest::editChangesTheIssueOnTheServer()
@@ -340,7 +349,10 @@ void DialogsRedmineTest::refusedUpdateIsTold()
     MessageDialog* message = WaitForSaveMessage(*window);
     QVERIFY(message);
     QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
-    QCOMPARE(message->TextBlock()->text(), QStringLiteral("Error updating issue"));
+    // The server's own reasons follow the first line.
+    const QStringList lines = message->TextBlock()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("Error updating issue"));
+    QVERIFY2(lines.size() >= 2, qPrintable(message->TextBlock()->text()));
     QCOMPARE(ServerIssue(id)["subject"].toString(), original);
     message->OkButton()->click();
 }

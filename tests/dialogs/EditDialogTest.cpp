@@ -7,12 +7,14 @@
 #include "records/Issue.h"
 #include "shell/IssuePanel.h"
 #include "shell/MessageDialog.h"
+#include "support/ScriptedHttpServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -82,6 +84,14 @@ class EditDialogTest : public QObject
         if (!dialog.Result())
             return "<no result>";
         return App_Data::EditIssueSerializerContext::Default().EditIssue.Write(*dialog.Result());
+    }
+
+    void UseServer(const Quorvel::Testing::ScriptedHttpServer& server)
+    {
+        m_owner->ChangeSettings([&](App_Data::Settings& settings) {
+            settings.RedmineUrl = server.url();
+            settings.ApiKey = QStringLiteral("0123456789abcdef");
+        });
     }
 
     static void Update(EditDialog& dialog)
@@ -397,6 +407,73 @@ private slots:
         message->OkButton()->click();
         // The panel keeps the edited values until the next refresh.
         QCOMPARE(m_issue->subject, QStringLiteral("Login fails on Sundays"));
+    }
+
+    void anEditIsSentAlsoWhenItsPanelLeftTheList()
+    {
+        Quorvel::Testing::ScriptedHttpServer server;
+        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            return Quorvel::Testing::ScriptedReply::empty(request.method == "PUT" ? 204 : 404);
+        });
+        UseServer(server);
+        m_panel->BtnEdit_Click();
+        QPointer<EditDialog> dialog = m_owner->findChild<EditDialog*>();
+        QVERIFY(dialog);
+        Control<QPlainTextEdit>(*dialog, "txtNotes")->setPlainText(QStringLiteral("Looked into it"));
+        // A refresh drops the issue from the list (closed by a colleague) while the dialog is open.
+        m_panel.reset();
+        QTest::mouseClick(Control<QPushButton>(*dialog, "btnOk"), Qt::LeftButton);
+
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, 10000);
+        const Quorvel::Testing::ScriptedRequest sent = server.requests().first();
+        QCOMPARE(sent.method, QByteArray("PUT"));
+        QCOMPARE(sent.path(), QByteArray("/issues/42.json"));
+        QVERIFY2(sent.body.contains("\"notes\":\"Looked into it\""), sent.body.constData());
+        QTRY_VERIFY(!dialog);
+        QVERIFY(m_owner->findChildren<MessageDialog*>().isEmpty());
+    }
+
+    void aRefusedUpdateTellsTheServersReasons()
+    {
+        Quorvel::Testing::ScriptedHttpServer server;
+        server.setReply(Quorvel::Testing::ScriptedReply::json(
+            422, R"({"errors":["Subject cannot be blank","Status is invalid"]})"));
+        UseServer(server);
+        m_panel->BtnEdit_Click();
+        auto* dialog = m_owner->findChild<EditDialog*>();
+        QVERIFY(dialog);
+        Control<QLineEdit>(*dialog, "txtSubject")->clear();
+        QTest::mouseClick(Control<QPushButton>(*dialog, "btnOk"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_owner->findChildren<MessageDialog*>().size(), 1, 10000);
+        MessageDialog* message = m_owner->findChild<MessageDialog*>();
+        QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
+        QCOMPARE(message->TextBlock()->text(),
+            QStringLiteral("Error updating issue\nSubject cannot be blank\nStatus is invalid"));
+        message->OkButton()->click();
+    }
+
+    void tabInAMultiLineBoxMovesOn_data()
+    {
+        QTest::addColumn<QByteArray>("box");
+        QTest::addColumn<QByteArray>("next");
+        QTest::newRow("description") << QByteArray("txtDescription") << QByteArray("cbDone");
+        QTest::newRow("notes") << QByteArray("txtNotes") << QByteArray("ckPrivateNotes");
+    }
+
+    void tabInAMultiLineBoxMovesOn()
+    {
+        QFETCH(QByteArray, box);
+        QFETCH(QByteArray, next);
+        EditDialog dialog(*m_owner, *m_panel);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* text = Control<QPlainTextEdit>(dialog, box.constData());
+        text->setFocus();
+        QTRY_VERIFY(text->hasFocus());
+        const QString before = text->toPlainText();
+        QTest::keyClick(text, Qt::Key_Tab);
+        QCOMPARE(text->toPlainText(), before);
+        QTRY_VERIFY(Control<QWidget>(dialog, next.constData())->hasFocus());
     }
 
     void anUndeterminedPrivacyStaysUndetermined()

@@ -7,12 +7,14 @@
 #include "redmine/MembershipsEventArgs.h"
 #include "redmine/Redmine.h"
 #include "shell/MessageDialog.h"
+#include "support/ScriptedHttpServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -113,9 +115,9 @@ private slots:
         // The projects box offers only projects with a tracker.
         QCOMPARE(Texts(Control<QComboBox>(dialog, "cbProject")), (QStringList { "Web", "Mobile" }));
         QCOMPARE(Control<QComboBox>(dialog, "cbProject")->currentText(), QStringLiteral("Web"));
-        // The tracker box now shows Web's trackers, with none chosen there.
+        // The tracker box now shows Web's trackers, the remembered first of all selected.
         QCOMPARE(Texts(Control<QComboBox>(dialog, "cbTracker")), (QStringList { "Bug", "Feature" }));
-        QCOMPARE(Control<QComboBox>(dialog, "cbTracker")->currentIndex(), -1);
+        QCOMPARE(Control<QComboBox>(dialog, "cbTracker")->currentText(), QStringLiteral("Bug"));
         QCOMPARE(Texts(Control<QComboBox>(dialog, "cbStatus")), (QStringList { "New", "New" }));
         QCOMPARE(Texts(Control<QComboBox>(dialog, "cbPriority")), (QStringList { "Low", "Normal" }));
         QCOMPARE(Control<QComboBox>(dialog, "cbPriority")->currentText(), QStringLiteral("Low"));
@@ -194,19 +196,83 @@ private slots:
         QCOMPARE(dialog.Result()->issue->status_id, 7);
     }
 
-    void anotherProjectKeepsTheRememberedTracker()
+    void theTrackerBoxShowsTheTrackerThatIsSent_data()
+    {
+        // Web offers Bug and Feature, Mobile only Support.
+        QTest::addColumn<QStringList>("steps"); // "project:<index>" or "tracker:<index>"
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("trackerSent");
+        QTest::addColumn<int>("statusSent");
+        QTest::newRow("as opened") << QStringList {} << "Bug" << 1 << 1;
+        QTest::newRow("project offering the remembered tracker")
+            << QStringList { "tracker:1", "project:0" } << "Feature" << 4 << 2;
+        QTest::newRow("project not offering it")
+            << QStringList { "tracker:1", "project:1" } << "Support" << 5 << 1;
+        QTest::newRow("and back") << QStringList { "tracker:1", "project:1", "project:0" } << "Bug" << 1 << 1;
+    }
+
+    void theTrackerBoxShowsTheTrackerThatIsSent()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, shown);
+        QFETCH(int, trackerSent);
+        QFETCH(int, statusSent);
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        auto* project = Control<QComboBox>(dialog, "cbProject");
+        auto* tracker = Control<QComboBox>(dialog, "cbTracker");
+        for (const QString& step : steps) {
+            const int index = step.section(QLatin1Char(':'), 1).toInt();
+            if (step.startsWith(QLatin1String("project"))) {
+                // Reselecting the shown project runs its handler as a change would.
+                if (project->currentIndex() == index)
+                    project->setCurrentIndex(-1);
+                project->setCurrentIndex(index);
+            } else {
+                tracker->setCurrentIndex(index);
+            }
+        }
+        QCOMPARE(tracker->currentText(), shown);
+        Members(project->currentIndex() == 0 ? 10 : 12, { { 5, "Mia" } });
+        Create(dialog);
+        QVERIFY(dialog.Result());
+        QCOMPARE(dialog.Result()->issue->tracker_id, trackerSent);
+        QCOMPARE(dialog.Result()->issue->status_id, statusSent);
+    }
+
+    void aLaterMembersAnswerKeepsTheChoicesMade()
+    {
+        // A panel of the same project asks for its members while the dialog is open.
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        auto* assignees = Control<QComboBox>(dialog, "cbAssignee");
+        auto* watchers = Control<QComboBox>(dialog, "cbWatcher");
+        Members(10, { { 5, "Mia" }, { 1, "Admin" } });
+        assignees->setCurrentIndex(1); // Admin
+        watchers->setCurrentIndex(1); // Mia
+        Members(10, { { 7, "Zoe" }, { 5, "Mia" }, { 1, "Admin" } });
+        QCOMPARE(Texts(assignees), (QStringList { "Zoe", "Mia", "Admin" }));
+        QCOMPARE(assignees->currentText(), QStringLiteral("Admin"));
+        QCOMPARE(watchers->currentText(), QStringLiteral("Mia"));
+        Create(dialog);
+        QVERIFY(dialog.Result());
+        QCOMPARE(dialog.Result()->issue->assigned_to_id, std::optional<int>(1));
+        QCOMPARE(dialog.Result()->issue->watcher_user_ids, std::optional<QList<int>>(QList<int> { 5 }));
+    }
+
+    void choicesNoLongerListedAreNotKept()
     {
         NewDialog dialog(*m_owner);
         dialog.show();
-        Control<QComboBox>(dialog, "cbTracker")->setCurrentIndex(1); // Feature, status In Progress
-        Control<QComboBox>(dialog, "cbProject")->setCurrentIndex(1); // Mobile
-        QCOMPARE(Texts(Control<QComboBox>(dialog, "cbTracker")), QStringList { "Support" });
-        Members(12, { { 5, "Mia" } });
+        Members(10, { { 5, "Mia" }, { 1, "Admin" } });
+        Control<QComboBox>(dialog, "cbAssignee")->setCurrentIndex(1); // Admin
+        Control<QComboBox>(dialog, "cbWatcher")->setCurrentIndex(2); // Admin
+        Members(10, { { 5, "Mia" } });
+        QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->currentText(), QStringLiteral("Mia"));
+        QCOMPARE(Control<QComboBox>(dialog, "cbWatcher")->currentIndex(), 0);
         Create(dialog);
-        QVERIFY(dialog.Result());
-        QCOMPARE(dialog.Result()->issue->project_id, 12);
-        QCOMPARE(dialog.Result()->issue->tracker_id, 4);
-        QCOMPARE(dialog.Result()->issue->status_id, 2);
+        QCOMPARE(dialog.Result()->issue->assigned_to_id, std::optional<int>(5));
+        QCOMPARE(dialog.Result()->issue->watcher_user_ids, std::optional<QList<int>>(QList<int>()));
     }
 
     void membershipsOfAnotherProjectAreIgnoredAndGroupsSkipped()
@@ -279,6 +345,20 @@ private slots:
         QVERIFY(!missing->text().contains(QLatin1String("project")));
     }
 
+    void tabInTheDescriptionMovesOn()
+    {
+        NewDialog dialog(*m_owner);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* description = Control<QPlainTextEdit>(dialog, "txtDescription");
+        description->setFocus();
+        QTRY_VERIFY(description->hasFocus());
+        QTest::keyClicks(description, QStringLiteral("Steps"));
+        QTest::keyClick(description, Qt::Key_Tab);
+        QCOMPARE(description->toPlainText(), QStringLiteral("Steps"));
+        QTRY_VERIFY(Control<QComboBox>(dialog, "cbEstimatedHours")->hasFocus());
+    }
+
     void cancelAndEscapeGiveNoResult()
     {
         for (bool escape : { false, true }) {
@@ -325,6 +405,65 @@ private slots:
         QCOMPARE(message->TextBlock()->text(), QStringLiteral("Error creating issue"));
         QVERIFY(message->isVisible());
         message->OkButton()->click();
+    }
+
+    void aRefusedIssueComesBackWithTheServersReasons()
+    {
+        Quorvel::Testing::ScriptedHttpServer server;
+        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.method == "POST" && request.path() == "/issues.json")
+                return Quorvel::Testing::ScriptedReply::json(
+                    422, R"({"errors":["Subject cannot be blank","Assignee is invalid"]})");
+            return Quorvel::Testing::ScriptedReply::empty(404);
+        });
+        m_owner->ChangeSettings([&](App_Data::Settings& settings) {
+            settings.RedmineUrl = server.url();
+            settings.ApiKey = QStringLiteral("0123456789abcdef");
+        });
+        m_owner->OnNewIssueClick();
+        QPointer<NewDialog> dialog = m_owner->findChild<NewDialog*>();
+        QVERIFY(dialog);
+        Members(10, { { 5, "Mia" }, { 1, "Admin" } });
+        Control<QComboBox>(*dialog, "cbAssignee")->setCurrentIndex(1);
+        Control<QComboBox>(*dialog, "cbEstimatedHours")->setCurrentIndex(3);
+        Control<QPlainTextEdit>(*dialog, "txtDescription")->setPlainText(QStringLiteral("What happened"));
+        Create(*dialog);
+        QVERIFY(!dialog->isVisible());
+
+        // The same dialog opens again, as the user left it, with the reasons over it.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_owner->findChildren<MessageDialog*>().isEmpty(), 10000);
+        QVERIFY(dialog);
+        MessageDialog* message = m_owner->findChild<MessageDialog*>();
+        QCOMPARE(message->parentWidget(), dialog.data());
+        QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
+        QCOMPARE(message->TextBlock()->text(),
+            QStringLiteral("Error creating issue\nSubject cannot be blank\nAssignee is invalid"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(Control<QComboBox>(*dialog, "cbAssignee")->currentText(), QStringLiteral("Admin"));
+        QCOMPARE(Control<QComboBox>(*dialog, "cbEstimatedHours")->currentText(), QStringLiteral("2"));
+        QCOMPARE(Control<QPlainTextEdit>(*dialog, "txtDescription")->toPlainText(),
+            QStringLiteral("What happened"));
+        message->OkButton()->click();
+
+        // Sent again with a subject, then cancelled: what is sent is what the user sees.
+        Control<QLineEdit>(*dialog, "txtSubject")->setText(QStringLiteral("Now with a subject"));
+        Create(*dialog);
+        const auto creations = [&server] {
+            QList<QByteArray> bodies;
+            for (const auto& request : server.requests())
+                if (request.method == "POST")
+                    bodies.append(request.body);
+            return bodies;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(creations().size(), 2, 10000);
+        const QByteArray second = creations().at(1);
+        QVERIFY2(second.contains("\"subject\":\"Now with a subject\""), second.constData());
+        QVERIFY2(second.contains("\"assigned_to_id\":1,"), second.constData());
+        QVERIFY2(second.contains("\"estimated_hours\":2"), second.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog && dialog->isVisible(), 10000);
+        QTest::mouseClick(Control<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+        QCOMPARE(creations().size(), 2);
     }
 
     void aClosedDialogStillTakesAnswersSafely()

@@ -73,6 +73,21 @@ private slots:
         QCOMPARE(Control<QLineEdit>(dialog, "ApiBox")->text(), QStringLiteral("secret-key"));
     }
 
+    void buttonsFollowTheLastBox()
+    {
+        // 20 below the last box on top of the 10 between any two rows, whatever room is left.
+        SettingsDialog dialog(*m_owner);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QWidget* last = Control<QLineEdit>(dialog, "TimeEntryInterval");
+        for (const char* name : { "btnOk", "btnCancel" }) {
+            const QWidget* button = Control<QPushButton>(dialog, name);
+            const int gap = button->mapTo(&dialog, QPoint(0, 0)).y()
+                - (last->mapTo(&dialog, QPoint(0, 0)).y() + last->height());
+            QCOMPARE(gap, 10 + 20);
+        }
+    }
+
     void loadsTheOwnersSettings()
     {
         // Stored settings with both switches on show both, since loading is

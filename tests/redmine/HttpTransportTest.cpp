@@ -114,6 +114,26 @@ private slots:
         QCOMPARE(server.connectionCount(), 1);
     }
 
+    void aCookieOfOneReplyIsNotSentWithTheNext()
+    {
+        ScriptedHttpServer server;
+        ScriptedReply withCookie = ScriptedReply::json(200, "{}");
+        withCookie.headers.append(
+            qMakePair(QByteArray("Set-Cookie"), QByteArray("_redmine_session=c2Vzc2lvbg; path=/; HttpOnly")));
+        server.setReply(withCookie);
+        HttpTransport transport;
+        // Reads and writes alike, each after a reply that set the cookie.
+        for (const char* path : { "/users/current.json", "/projects.json", "/issues/7.json" })
+            QVERIFY(transport.sendAndWait("GET", server.url() + path, "key", {}, 5s).received());
+        for (const QByteArray method : { "POST", "PUT", "POST" })
+            QVERIFY(transport.sendAndWait(method, server.url() + "/issues.json", "key", QByteArray("{}"), 5s)
+                        .received());
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 6);
+        for (const ScriptedRequest& request : requests)
+            QVERIFY2(!request.hasHeader("Cookie"), request.header("Cookie").constData());
+    }
+
     void aDroppedKeptConnectionIsReplaced()
     {
         ScriptedHttpServer server;

@@ -162,6 +162,35 @@ private slots:
         QCOMPARE(server.requests().value(0).method, QByteArray("PUT"));
     }
 
+    void aRefusalCarriesRedminesReasons_data()
+    {
+        QTest::addColumn<ScriptedReply>("script");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("invalid record")
+            << ScriptedReply::json(422, R"({"errors":["Subject cannot be blank","Assignee is invalid"]})")
+            << QStringList { "Subject cannot be blank", "Assignee is invalid" };
+        QTest::newRow("not Redmine's list")
+            << ScriptedReply::html(422, "<p>Unprocessable</p>") << QStringList {};
+        QTest::newRow("a list of other things")
+            << ScriptedReply::json(422, R"({"errors":[1,2]})") << QStringList {};
+        QTest::newRow("other status")
+            << ScriptedReply::json(403, R"({"errors":["Forbidden"]})") << QStringList {};
+    }
+
+    void aRefusalCarriesRedminesReasons()
+    {
+        QFETCH(ScriptedReply, script);
+        QFETCH(QStringList, reasons);
+        ScriptedHttpServer server;
+        server.setReply(script);
+        const auto response = waitFor(Redmine::RedmineHelper<CreatedIssue>(m_transport)
+                                          .MakeJsonPostCall(server.url() + "/issues.json", "{}", "key"));
+        QCOMPARE(response.StatusCode, script.status);
+        QVERIFY(response.ErrorMessage.startsWith(QStringLiteral("Request failed with status code: ")));
+        QVERIFY(!response.Data);
+        QCOMPARE(response.Errors, reasons);
+    }
+
     void unusableRequestsFailWithoutSending_data()
     {
         QTest::addColumn<bool>("emptyUrl");

@@ -39,6 +39,12 @@ private slots:
         QTest::newRow("localhost upper case") << "HTTP://LOCALHOST" << valid << true;
         QTest::newRow("loopback address") << "http://127.0.0.1" << valid << true;
         QTest::newRow("dotted name with path") << "https://redmine.example.com/redmine/" << valid << true;
+        // What the client itself sends to: absolute URLs read tolerantly.
+        QTest::newRow("space in path") << "https://redmine.example.com/red mine" << valid << true;
+        QTest::newRow("percent sign not escaping") << "https://redmine.example.com/%zz" << valid << true;
+        QTest::newRow("bar in path") << "https://redmine.example.com/a|b" << valid << true;
+        QTest::newRow("braces in path") << "https://redmine.example.com/{x}" << valid << true;
+        QTest::newRow("bar in host") << "http://red|mine.example.com" << format << false;
         QTest::newRow("scheme case ignored") << "HtTpS://Redmine.Example.com" << valid << true;
     }
 

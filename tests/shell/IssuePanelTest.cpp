@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <thread>
 
 using namespace PanelTest;
@@ -60,6 +61,7 @@ private slots:
     void reconciliation();
     void issueOfAnUnknownProjectGetsNoPanel();
     void setPropertyNotifiesOnlyChanges();
+    void wheelOverAnActivityBoxIsTheLists();
     void searchFromTheWindow();
 
 private:
@@ -151,6 +153,48 @@ void IssuePanelTest::controlsOfAPanel()
     QCOMPARE(image.pixelColor(frame->width() / 2, 3).name(), QStringLiteral("#808080"));
 }
 
+namespace {
+
+// One notch of the wheel, down, over the middle of the widget; true when the widget took it.
+bool WheelDown(QWidget* widget)
+{
+    const QPointF middle(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent wheel(middle, widget->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    return wheel.isAccepted();
+}
+
+} // namespace
+
+void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
+{
+    viewModel()->AddIssues(
+        { MakeIssue(61, QStringLiteral("first")), MakeIssue(62, QStringLiteral("second")) });
+    IssuePanel* panel = viewModel()->FindPanel(61);
+    QVERIFY(panel);
+    QComboBox* box = panel->LiveTimeActivity;
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->currentIndex(), 0);
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+
+    // Scrolling the list over a box: the box keeps its activity and leaves the wheel to the
+    // list around it, and the wheel does not give it the focus either.
+    window()->eSearch->setFocus();
+    QVERIFY(!WheelDown(box));
+    QCOMPARE(box->currentIndex(), 0);
+    QVERIFY(!box->hasFocus());
+    QVERIFY((box->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
+
+    // A box the user has gone to with the keyboard or a click takes the wheel.
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QVERIFY(WheelDown(box));
+    QCOMPARE(box->currentIndex(), 1);
+    window()->eSearch->setFocus();
+}
+
 void IssuePanelTest::lettersColourThePanel_data()
 {
     QTest::addColumn<QString>("subject");
@@ -189,6 +233,16 @@ void IssuePanelTest::lettersColourThePanel_data()
                                    << "d"
                                    << "#FFFFFF"
                                    << "#000000";
+    // The first character is looked up upper-cased on its own: the sharp s has no capital of
+    // one character and finds no row, where the whole subject upper-cased begins with "SS".
+    QTest::newRow("sharp s") << QString::fromUtf8("\u00DFtra\u00DFe") << "d"
+                             << QString::fromUtf8("\u00DFtra\u00DFe") << "d"
+                             << "#FFFFFF"
+                             << "#000000";
+    QTest::newRow("letter s") << QString::fromUtf8("stra\u00DFe") << "d" << QString::fromUtf8("stra\u00DFe")
+                              << "d"
+                              << "#D4E3FB"
+                              << "#0D2B55";
     QTest::newRow("no subject, no description") << QString() << QString() << ""
                                                 << ""
                                                 << "#FFFFFF"

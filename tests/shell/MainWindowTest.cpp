@@ -18,6 +18,8 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+#include <algorithm>
 
 using Quorvel::MainWindow;
 
@@ -47,6 +49,13 @@ QColor trayColour()
     return app()->trayIcon()->icon().pixmap(128, 128).toImage().pixelColor(16, 64);
 }
 
+// The screen's free height without the window's frame.
+int AvailableHeight(QWidget* window)
+{
+    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    return window->screen()->availableGeometry().height() - frame.top() - frame.bottom();
+}
+
 const QColor Idle(0xF2, 0xF2, 0xF2);
 const QColor Running(0xFF, 0x00, 0x00);
 
@@ -63,8 +72,11 @@ private slots:
     void menusAndTheirEntries();
     void coloursOfListAndStatusBar();
     void cannotBeMadeSmallerThanItsMinimum();
+    void fitsAScreenLowerThanItself();
+    void listHasAOnePixelBorder();
     void loadedWindowHasIconAndSearchMargins();
     void closingHidesAndShowBringsItBack();
+    void closingWithoutATrayMinimises();
     void trayIconAndMenu();
     void runningIssueSwitchesTheTrayPicture();
     void playAndStopWithoutPanelsChangeNothing();
@@ -100,7 +112,8 @@ void MainWindowTest::controlTreeRightAfterStartUp()
 
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Quorvel"));
     QCOMPARE(m_window->size(), QSize(458, 800));
-    QCOMPARE(m_window->minimumSize(), QSize(458, 800));
+    // The minimum height gives way only on a screen lower than the window.
+    QCOMPARE(m_window->minimumSize(), QSize(458, std::min(800, AvailableHeight(m_window))));
 
     auto* name = m_window->findChild<QLabel*>(QStringLiteral("lblAccountName"));
     QCOMPARE(name, m_window->lblAccountName);
@@ -171,7 +184,41 @@ void MainWindowTest::coloursOfListAndStatusBar()
 void MainWindowTest::cannotBeMadeSmallerThanItsMinimum()
 {
     m_window->resize(200, 300);
-    QCOMPARE(m_window->size(), QSize(458, 800));
+    QCOMPARE(m_window->size(), QSize(458, std::min(800, AvailableHeight(m_window))));
+    m_window->resize(458, 800);
+}
+
+void MainWindowTest::fitsAScreenLowerThanItself()
+{
+    // With its frame, the window is higher than the test platform's screen.
+    const int available = AvailableHeight(m_window);
+    QVERIFY2(available < 800, "this test needs a screen lower than the window");
+    QVERIFY(m_window->minimumHeight() <= available);
+
+    m_window->resize(458, available);
+    QCOMPARE(m_window->height(), available);
+    QCoreApplication::processEvents();
+    // Everything down to the status bar is inside the window.
+    QWidget* bar = m_window->StatusPanel->parentWidget();
+    QVERIFY(bar->isVisible());
+    const QRect barInWindow(bar->mapTo(m_window, QPoint(0, 0)), bar->size());
+    QVERIFY(m_window->rect().contains(barInWindow));
+    QVERIFY(bar->height() >= 28);
+    auto* list = m_window->findChild<QScrollArea*>();
+    QVERIFY(list->mapTo(m_window, QPoint(0, list->height())).y() <= barInWindow.top());
+    m_window->resize(458, 800);
+}
+
+void MainWindowTest::listHasAOnePixelBorder()
+{
+    // The panels sit one pixel inside the list's edge, all around, and that pixel is drawn
+    // in a colour of its own.
+    auto* list = m_window->findChild<QScrollArea*>();
+    QCOMPARE(list->viewport()->geometry().topLeft(), QPoint(1, 1));
+    QCOMPARE(list->height() - list->viewport()->geometry().bottom() - 1, 1);
+    const QColor edge = colourAt(list, QPoint(0, list->height() / 2));
+    QVERIFY2(edge != QColor(0xAD, 0xD8, 0xE6), qPrintable(edge.name()));
+    QCOMPARE(colourAt(list, QPoint(1, list->height() / 2)), QColor(0xAD, 0xD8, 0xE6));
 }
 
 void MainWindowTest::loadedWindowHasIconAndSearchMargins()
@@ -187,6 +234,7 @@ void MainWindowTest::loadedWindowHasIconAndSearchMargins()
 
 void MainWindowTest::closingHidesAndShowBringsItBack()
 {
+    Quorvel::App::SetTrayAvailable(true);
     m_window->eSearch->setText(QStringLiteral("kept"));
     QVERIFY(m_window->close() == false);
     QVERIFY(!m_window->isVisible());
@@ -204,6 +252,24 @@ void MainWindowTest::closingHidesAndShowBringsItBack()
     app()->trayMenu()->actions().at(0)->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_window->eSearch->clear();
+    Quorvel::App::SetTrayAvailable(std::nullopt);
+}
+
+void MainWindowTest::closingWithoutATrayMinimises()
+{
+    // Hidden, the window could not be brought back on a desktop without a tray.
+    Quorvel::App::SetTrayAvailable(false);
+    m_window->eSearch->setText(QStringLiteral("kept"));
+    QVERIFY(m_window->close() == false);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->isMinimized());
+    QCOMPARE(app()->mainWindow(), m_window);
+
+    m_window->showNormal();
+    QVERIFY(!m_window->isMinimized());
+    QCOMPARE(m_window->eSearch->text(), QStringLiteral("kept"));
+    m_window->eSearch->clear();
+    Quorvel::App::SetTrayAvailable(std::nullopt);
 }
 
 void MainWindowTest::trayIconAndMenu()

@@ -114,6 +114,10 @@ private slots:
     void badFileIsMovedAside_data();
     void badFileIsMovedAside();
     void unreadableFileIsMovedAside();
+    void sizeLimit_data();
+    void sizeLimit();
+    void hugeFileIsMovedAsideUnread();
+    void badFilesNeverReplaceEarlierOnes();
     void everySaveIsPrivate();
     void concurrentSavesKeepSnapshotOrder();
     void killedSaverLeavesValidFile();
@@ -361,9 +365,97 @@ void SettingsStoreTest::badFileIsMovedAside()
     QCOMPARE(loaded.settings.IssueListUpdateInterval, 60);
     QCOMPARE(loaded.settings.LastIssue, 0);
     QVERIFY(!QFile::exists(store.FilePath()));
-    QCOMPARE(ReadAll(store.BadFilePath()), file);
+    // The older bad file stays as it was; this one takes the next name.
+    QCOMPARE(ReadAll(store.BadFilePath()), QByteArray("an older bad file"));
+    QCOMPARE(ReadAll(store.BadFilePath(1)), file);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(QStringLiteral(".Quorvel.json.bad")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(QStringLiteral(".Quorvel.json.bad.1")), qPrintable(lines.first()));
+}
+
+void SettingsStoreTest::sizeLimit_data()
+{
+    // A valid record padded with blanks to the size: up to 1 MiB it loads.
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("1 MiB") << SettingsStore::MaxFileSize << true;
+    QTest::newRow("1 MiB and one byte") << SettingsStore::MaxFileSize + 1 << false;
+    QTest::newRow("4 MiB") << 4 * SettingsStore::MaxFileSize << false;
+}
+
+void SettingsStoreTest::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, loads);
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    QByteArray file = "{\"RedmineUrl\":\"http://r.example\",\"LastIssue\":7}";
+    file.append(QByteArray(size - file.size(), ' '));
+    WriteAll(store.FilePath(), file);
+
+    SettingsStore::LoadResult loaded;
+    QStringList lines;
+    {
+        Quorvel::Testing::ConsoleCapture capture;
+        loaded = store.Load();
+        lines = capture.lines();
+    }
+    if (loads) {
+        QCOMPARE(loaded.outcome, Outcome::Loaded);
+        QCOMPARE(loaded.settings.LastIssue, 7);
+        QVERIFY(lines.isEmpty());
+        QCOMPARE(ReadAll(store.FilePath()), file);
+    } else {
+        QCOMPARE(loaded.outcome, Outcome::Bad);
+        QVERIFY(loaded.NeedsFirstStart());
+        QCOMPARE(loaded.settings.LastIssue, 0);
+        QVERIFY(!QFile::exists(store.FilePath()));
+        QCOMPARE(ReadAll(store.BadFilePath()), file);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("too large")), qPrintable(lines.first()));
+    }
+}
+
+void SettingsStoreTest::hugeFileIsMovedAsideUnread()
+{
+    // 400 MB of holes: a loader that read it would hold it several times over in memory.
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    const qint64 size = 400LL * 1000 * 1000;
+    {
+        QFile file(store.FilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
+    SettingsStore::LoadResult loaded;
+    {
+        Quorvel::Testing::ConsoleCapture capture;
+        loaded = store.Load();
+    }
+    QCOMPARE(loaded.outcome, Outcome::Bad);
+    QVERIFY(!QFile::exists(store.FilePath()));
+    QCOMPARE(QFileInfo(store.BadFilePath()).size(), size);
+}
+
+void SettingsStoreTest::badFilesNeverReplaceEarlierOnes()
+{
+    // Each start that finds a bad file keeps it beside the earlier ones, any of which may hold
+    // a time entry that was never booked.
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    for (int start = 0; start < 4; ++start) {
+        const QByteArray bad = QByteArray("{\"IssueTime\":{\"Issue\":") + QByteArray::number(start) + ",";
+        WriteAll(store.FilePath(), bad);
+        {
+            Quorvel::Testing::ConsoleCapture capture;
+            QCOMPARE(store.Load().outcome, Outcome::Bad);
+        }
+        QVERIFY(!QFile::exists(store.FilePath()));
+    }
+    QCOMPARE(ReadAll(store.BadFilePath()), QByteArray("{\"IssueTime\":{\"Issue\":0,"));
+    for (int number = 1; number < 4; ++number)
+        QCOMPARE(ReadAll(store.BadFilePath(number)),
+            QByteArray("{\"IssueTime\":{\"Issue\":") + QByteArray::number(number) + ",");
+    QVERIFY(!QFile::exists(store.BadFilePath(4)));
 }
 
 void SettingsStoreTest::unreadableFileIsMovedAside()

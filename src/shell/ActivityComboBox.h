@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace Quorvel::App_Data {
+
+// The activity choice of an issue panel. A wheel turned over the list of panels must scroll the
+// list, not book the time to an activity nobody chose: the closed box takes the wheel only while
+// it has the keyboard focus, and the wheel never gives it the focus.
+class ActivityComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit ActivityComboBox(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+} // namespace Quorvel::App_Data
