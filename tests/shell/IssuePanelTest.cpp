@@ -309,8 +309,11 @@ void IssuePanelTest::updateIssue()
     viewModel()->AddIssues({ MakeIssue(81, "first", "old text") });
     IssuePanel* panel = viewModel()->FindPanel(81);
     const QString tip = panel->IssueName->toolTip();
-    QTRY_VERIFY(m_server.TimeEntryReads(81) >= 1);
+    // Its first answer is in, so the refresh's read below cannot share that request.
+    const auto unanswered = panel->TimeEntries();
+    QTRY_VERIFY(panel->TimeEntries() != unanswered);
     const int reads = m_server.TimeEntryReads(81);
+    QCOMPARE(reads, 1);
 
     // Only the tracker changed: the line stays as it was, the time entries are read again.
     auto newer = MakeIssue(81, "first", "old text");
