@@ -1,7 +1,17 @@
-// Compares, in one run, the cost of 100 sequential GETs of one issue:
-// through the client's runner (one long-lived network manager, so one
-// kept-alive connection), through a fresh client per request (a new
-// connection each time), and with curl reusing one connection.
+// Compares, in one run, the cost of sequential GETs of one issue: through
+// the client's runner (one long-lived network manager, so one kept-alive
+// connection), through a fresh client per request (a new connection each
+// time), and with curl reusing one connection. The three ways run in
+// alternating batches (the order rotating from batch to batch), so that the
+// server's warm-up and the machine's load fall on all three alike; each
+// request is timed on its own (curl's by its own --write-out timing, without
+// its start-up) and the medians are printed.
+//
+//     tests/redmine/server/start.sh --state /tmp/rm --info /tmp/rm.json
+//     build/bench/redmine/redmine_request_bench /tmp/rm.json
+//
+// Targets: runner / curl at most 1.2 against the Redmine; against the
+// in-process server, the runner at most 0.1 ms per request over curl.
 #include "redmine/Redmine.h"
 #include "support/RedmineServerInfo.h"
 #include "support/ScriptedHttpServer.h"
@@ -13,30 +23,34 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using namespace Quorvel::App_Data;
 using Quorvel::Testing::RedmineServerInfo;
 
 namespace {
 
-constexpr int requestCount = 100;
+constexpr int batches = 10;
+constexpr int perBatch = 10;
 
-// Milliseconds for `run`, done on a thread of its own as the app's
-// background threads do (a wait on the UI thread would stall its replies).
-double timed(const std::function<bool()>& run, bool* ok)
+double median(std::vector<double> values)
 {
-    double elapsed = 0;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        QElapsedTimer clock;
-        clock.start();
-        *ok = run();
-        elapsed = clock.nsecsElapsed() / 1e6;
-    }));
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Runs `run` on a thread of its own, as the app's background threads do (a
+// wait on the UI thread would stall its replies).
+bool onOwnThread(const std::function<bool()>& run)
+{
+    bool ok = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] { ok = run(); }));
     thread->start();
     thread->wait();
-    return elapsed;
+    return ok;
 }
 
 bool getThrough(HttpTransport& transport, const QString& url, const QString& key)
@@ -46,39 +60,44 @@ bool getThrough(HttpTransport& transport, const QString& url, const QString& key
     return response.ErrorMessage.isEmpty() && response.Data && response.Data->issue;
 }
 
-// Runs the three ways side by side against one server and prints them.
+// Milliseconds of each of `perBatch` requests made by `one`.
+bool timedEach(const std::function<bool()>& one, std::vector<double>& times)
+{
+    return onOwnThread([&] {
+        for (int i = 0; i < perBatch; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!one())
+                return false;
+            times.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        return true;
+    });
+}
+
+// One curl process with `perBatch` URLs on one connection; each transfer's
+// own time as curl measures it.
+bool curlBatch(const QString& curl, const QStringList& arguments, std::vector<double>& times)
+{
+    QProcess process;
+    process.start(curl, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return false;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble() * 1e3);
+    }
+    return true;
+}
+
+// Runs the three ways in alternating batches against one server and prints their medians.
 bool compare(const QString& title, const QString& url, const QString& key, const QString& curl)
 {
-    bool ok = true;
     HttpTransport kept;
     // The first connection and the server's warm-up are not measured.
-    timed([&] { return getThrough(kept, url, key); }, &ok);
-
-    const double reuse = timed(
-        [&] {
-            for (int i = 0; i < requestCount; ++i)
-                if (!getThrough(kept, url, key))
-                    return false;
-            return true;
-        },
-        &ok);
-    if (!ok) {
+    if (!onOwnThread([&] { return getThrough(kept, url, key); })) {
         std::fprintf(stderr, "a request through the runner failed\n");
-        return false;
-    }
-
-    const double fresh = timed(
-        [&] {
-            for (int i = 0; i < requestCount; ++i) {
-                HttpTransport own;
-                if (!getThrough(own, url, key))
-                    return false;
-            }
-            return true;
-        },
-        &ok);
-    if (!ok) {
-        std::fprintf(stderr, "a request through a fresh client failed\n");
         return false;
     }
 
@@ -87,32 +106,45 @@ bool compare(const QString& title, const QString& url, const QString& key, const
     header.open();
     header.write("X-Redmine-API-Key: " + key.toUtf8() + "\n");
     header.flush();
-    QStringList arguments { "--silent", "--fail", "--header", "@" + header.fileName() };
-    for (int i = 0; i < requestCount; ++i)
+    QStringList arguments { "--silent", "--fail", "--header", "@" + header.fileName(), "--write-out",
+        "%{time_total}\\n" };
+    for (int i = 0; i < perBatch; ++i)
         arguments << "--output"
                   << "/dev/null" << url;
-    const double viaCurl = timed(
+
+    std::vector<double> reuse, fresh, viaCurl;
+    const std::function<bool()> ways[] = {
+        [&] { return timedEach([&] { return getThrough(kept, url, key); }, reuse); },
         [&] {
-            QProcess process;
-            process.start(curl, arguments);
-            return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
-                && process.exitCode() == 0;
+            return timedEach(
+                [&] {
+                    HttpTransport own;
+                    return getThrough(own, url, key);
+                },
+                fresh);
         },
-        &ok);
-    if (!ok) {
-        std::fprintf(stderr, "curl failed\n");
-        return false;
+        [&] { return curlBatch(curl, arguments, viaCurl); },
+    };
+    const char* const names[] = { "the runner", "a fresh client", "curl" };
+    for (int batch = 0; batch < batches; ++batch) {
+        for (int i = 0; i < 3; ++i) {
+            const int way = (batch + i) % 3;
+            if (!ways[way]()) {
+                std::fprintf(stderr, "a request through %s failed\n", names[way]);
+                return false;
+            }
+        }
     }
 
-    std::printf("%s: %d sequential GETs of %s\n", qPrintable(title), requestCount, qPrintable(url));
-    std::printf("  runner, one kept-alive connection : %8.1f ms  (%.2f ms per request)\n", reuse,
-        reuse / requestCount);
-    std::printf("  fresh client and connection each  : %8.1f ms  (%.2f ms per request)\n", fresh,
-        fresh / requestCount);
-    std::printf("  curl, one connection              : %8.1f ms  (%.2f ms per request)\n", viaCurl,
-        viaCurl / requestCount);
-    std::printf("  ratio runner / curl  : %.2f\n", reuse / viaCurl);
-    std::printf("  ratio fresh / runner : %.2f\n", fresh / reuse);
+    const double r = median(reuse), f = median(fresh), c = median(viaCurl);
+    std::printf("%s: %d GETs each way of %s, in %d alternating batches (medians per request)\n",
+        qPrintable(title), batches * perBatch, qPrintable(url), batches);
+    std::printf("  runner, one kept-alive connection : %8.3f ms\n", r);
+    std::printf("  fresh client and connection each  : %8.3f ms\n", f);
+    std::printf("  curl, one connection              : %8.3f ms\n", c);
+    std::printf("  ratio runner / curl  : %.2f\n", c > 0 ? r / c : 0.0);
+    std::printf("  runner over curl     : %+.3f ms per request\n", r - c);
+    std::printf("  ratio fresh / runner : %.2f\n", r > 0 ? f / r : 0.0);
     return true;
 }
 
@@ -145,16 +177,13 @@ int main(int argc, char** argv)
     QByteArray body;
     {
         HttpTransport transport;
-        bool ok = true;
-        timed(
-            [&] {
-                body = transport
-                           .sendAndWait(
-                               "GET", info.string("url") + path, key, std::nullopt, std::chrono::seconds(60))
-                           .Body;
-                return true;
-            },
-            &ok);
+        onOwnThread([&] {
+            body = transport
+                       .sendAndWait(
+                           "GET", info.string("url") + path, key, std::nullopt, std::chrono::seconds(60))
+                       .Body;
+            return true;
+        });
     }
     scripted.setReply(Quorvel::Testing::ScriptedReply::json(200, body));
     return compare("scripted loopback server", scripted.url() + path, key, curl) ? 0 : 1;

@@ -1,14 +1,20 @@
 // The issue list with 100 and 200 issues from a scripted server, side by side in one run: the
-// first build of the panels, a refresh in which nothing changed, the longest stall of the UI
-// thread while each happens (measured by a 1 ms timer), and the resident memory with the panels.
-// Each size is measured in a process of its own (the bench starts itself again), so that the
-// resident memory is that of one window with its panels; times are the median of five rounds,
-// as elapsed time and as CPU time of the UI thread (steadier on a busy machine).
+// first build of the panels, the time until the first of them is painted, a refresh in which
+// nothing changed, the longest stall of the UI thread after each (measured by a 1 ms timer), and
+// the resident memory with the panels. Each size is measured in a process of its own (the bench
+// starts itself again), so that the resident memory is that of one window with its panels; times
+// are the median of five rounds, as elapsed time and as CPU time of the UI thread (steadier on a
+// busy machine).
+//
+// The stall after the build counts from the moment the build returns until the panels' answers
+// are in: the first layout and paint of the new panels, then their answers. The build itself is
+// its own row.
 //
 //     QT_QPA_PLATFORM=offscreen build/bench/shell/IssueListBench
 //
 // Targets: first build of 200 panels under 200 ms, an unchanged refresh under 10 ms, no stall
-// over 50 ms, under 80 MB resident with 200 panels.
+// over 50 ms, the stall after the build growing no faster than the number of panels (200/100 at
+// most 2), under 80 MB resident with 200 panels.
 
 #include "records/Issues.h"
 #include "records/Projects.h"
@@ -22,6 +28,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -162,6 +169,29 @@ std::shared_ptr<Quorvel::Projects> MakeProjects()
     return projects;
 }
 
+// Notes when a widget is first painted.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(QElapsedTimer& clock)
+        : m_clock(clock)
+    {
+    }
+    double Ms() const { return m_ms; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_ms < 0)
+            m_ms = m_clock.nsecsElapsed() / 1e6;
+        return false;
+    }
+
+private:
+    QElapsedTimer& m_clock;
+    double m_ms = -1;
+};
+
 // Hands an all-issues reply to the window as the periodic refresh does (from a worker thread),
 // and waits until the rebuild it posts has run.
 double RefreshFromWorker(MainWindow& window, const std::shared_ptr<Issues>& issues, double& rebuildMs)
@@ -201,7 +231,8 @@ struct Figures
 {
     double firstBuild = 0; // AddIssues on an empty list, elapsed
     double firstBuildCpu = 0; // the same, CPU time of the UI thread
-    double firstStall = 0; // longest UI stall from the build until the panels' answers are in
+    double firstPaint = 0; // from the start of the build until the first panel is painted
+    double firstStall = 0; // longest UI stall from the end of the build until the answers are in
     double unchanged = 0; // AddIssues with the same issues again
     double unchangedCpu = 0;
     double unchangedStall = 0; // longest UI stall over an unchanged refresh and its answers
@@ -230,15 +261,19 @@ Figures Round(int count, ScriptedHttpServer& server)
     window->Issues.store(issues);
 
     StallMeter meter;
-    meter.Start();
     QElapsedTimer watch;
     watch.start();
+    FirstPaint painted(watch);
     double cpu = ThreadCpuMs();
     window->IssuePanelViewModel->AddIssues(*issues->issues);
     figures.firstBuildCpu = ThreadCpuMs() - cpu;
     figures.firstBuild = watch.nsecsElapsed() / 1e6;
+    meter.Start();
+    if (!window->IssuePanelViewModel->IssuePanels().isEmpty())
+        window->IssuePanelViewModel->IssuePanels().first()->Panel()->installEventFilter(&painted);
     Settle(1500);
     figures.firstStall = meter.StopMs();
+    figures.firstPaint = painted.Ms();
 
     // A refresh in which nothing changed, as the periodic refresh brings it: new records with
     // the same content, handed over from a worker thread.
@@ -267,21 +302,22 @@ int MeasureOne(int count)
     ScriptedHttpServer server;
     server.setHandler(Answer);
     Round(20, server); // fonts, styles and the connection warm up first
-    std::vector<double> build, buildCpu, unchanged, unchangedCpu;
-    double firstStall = 0, unchangedStall = 0, resident = 0;
+    std::vector<double> build, buildCpu, paint, firstStall, unchanged, unchangedCpu, unchangedStall;
+    double resident = 0;
     for (int round = 0; round < 5; ++round) {
         const Figures f = Round(count, server);
         build.push_back(f.firstBuild);
         buildCpu.push_back(f.firstBuildCpu);
+        paint.push_back(f.firstPaint);
+        firstStall.push_back(f.firstStall);
         unchanged.push_back(f.unchanged);
         unchangedCpu.push_back(f.unchangedCpu);
-        firstStall = std::max(firstStall, f.firstStall);
-        unchangedStall = std::max(unchangedStall, f.unchangedStall);
+        unchangedStall.push_back(f.unchangedStall);
         if (round == 0)
             resident = f.resident;
     }
-    std::printf("RESULT %f %f %f %f %f %f %f\n", Median(build), Median(buildCpu), firstStall,
-        Median(unchanged), Median(unchangedCpu), unchangedStall, resident);
+    std::printf("RESULT %f %f %f %f %f %f %f %f\n", Median(build), Median(buildCpu), Median(paint),
+        Median(firstStall), Median(unchanged), Median(unchangedCpu), Median(unchangedStall), resident);
     return 0;
 }
 
@@ -308,7 +344,7 @@ int main(int argc, char** argv)
             for (const QByteArray& field : line.mid(7).trimmed().split(' '))
                 values.push_back(field.toDouble());
         }
-        values.resize(7);
+        values.resize(8);
         return values;
     };
     const std::vector<double> a = measure(100);
@@ -321,14 +357,16 @@ int main(int argc, char** argv)
     std::printf(
         "first build, UI thread CPU (ms)           %10.1f  %10.1f  %7.2f\n", a[1], b[1], ratio(b[1], a[1]));
     std::printf(
-        "longest UI stall after the build (ms)     %10.1f  %10.1f  %7.2f\n", a[2], b[2], ratio(b[2], a[2]));
-    std::printf("unchanged refresh, elapsed (ms)           %10.2f  %10.2f  %7.2f  < 10\n", a[3], b[3],
-        ratio(b[3], a[3]));
+        "build start to first panel painted (ms)   %10.1f  %10.1f  %7.2f\n", a[2], b[2], ratio(b[2], a[2]));
+    std::printf("longest UI stall after the build (ms)     %10.1f  %10.1f  %7.2f  < 50, 200/100 <= 2\n", a[3],
+        b[3], ratio(b[3], a[3]));
+    std::printf("unchanged refresh, elapsed (ms)           %10.2f  %10.2f  %7.2f  < 10\n", a[4], b[4],
+        ratio(b[4], a[4]));
     std::printf(
-        "unchanged refresh, UI thread CPU (ms)     %10.2f  %10.2f  %7.2f\n", a[4], b[4], ratio(b[4], a[4]));
-    std::printf("longest UI stall over a refresh (ms)      %10.1f  %10.1f  %7.2f  < 50\n", a[5], b[5],
-        ratio(b[5], a[5]));
-    std::printf("resident memory with the panels (MB)      %10.1f  %10.1f  %7.2f  < 80\n", a[6], b[6],
+        "unchanged refresh, UI thread CPU (ms)     %10.2f  %10.2f  %7.2f\n", a[5], b[5], ratio(b[5], a[5]));
+    std::printf("longest UI stall over a refresh (ms)      %10.1f  %10.1f  %7.2f  < 50\n", a[6], b[6],
         ratio(b[6], a[6]));
+    std::printf("resident memory with the panels (MB)      %10.1f  %10.1f  %7.2f  < 80\n", a[7], b[7],
+        ratio(b[7], a[7]));
     return 0;
 }

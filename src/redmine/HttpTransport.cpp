@@ -267,17 +267,27 @@ void HttpTransport::start(const QByteArray& method, const QString& url, const QS
         Qt::QueuedConnection);
 }
 
+bool HttpTransport::CalledOnUiThread()
+{
+    return onUiThread();
+}
+
+void HttpTransport::ResumeWith(bool onUiThread, Resume resume, HttpReply reply)
+{
+    auto* app = QCoreApplication::instance();
+    auto resumeHere = [resume = std::move(resume), reply = std::move(reply)] { resume(reply); };
+    if (onUiThread && app)
+        ThreadHandOver::PostToUiThread(std::move(resumeHere));
+    else
+        ThreadHandOver::PostToPool(std::move(resumeHere));
+}
+
 void HttpTransport::send(const QByteArray& method, const QString& url, const QString& apiKey,
     const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout, Resume resume)
 {
     const bool resumeOnUi = onUiThread();
     start(method, url, apiKey, jsonBody, timeout, [resumeOnUi, resume = std::move(resume)](HttpReply reply) {
-        auto* app = QCoreApplication::instance();
-        auto resumeHere = [resume, reply = std::move(reply)] { resume(reply); };
-        if (resumeOnUi && app)
-            ThreadHandOver::PostToUiThread(std::move(resumeHere));
-        else
-            ThreadHandOver::PostToPool(std::move(resumeHere));
+        ResumeWith(resumeOnUi, resume, std::move(reply));
     });
 }
 

@@ -40,13 +40,19 @@ public:
     HttpReply sendAndWait(const QByteArray& method, const QString& url, const QString& apiKey,
         const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout);
 
-private:
     // Checks what can be checked before anything is sent, then hands the
-    // request to the network thread; `done` runs there.
+    // request to the network thread; `done` runs there (or at once, on the
+    // calling thread, for a request that cannot be made).
     void start(const QByteArray& method, const QString& url, const QString& apiKey,
         const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout,
         std::function<void(HttpReply)> done);
 
+    // What send() does with an outcome: `resume` runs with it on the UI thread
+    // when `onUiThread`, on a worker thread of the global pool otherwise.
+    static bool CalledOnUiThread();
+    static void ResumeWith(bool onUiThread, Resume resume, HttpReply reply);
+
+private:
     QThread* m_thread = nullptr;
     QObject* m_context = nullptr; // lives on m_thread
     QNetworkAccessManager* m_manager = nullptr; // reads; lives on m_thread, child of m_context

@@ -36,6 +36,7 @@ struct Redmine::Lifetime
 Redmine::Redmine()
     : m_lifetime(std::make_shared<Lifetime>())
     , m_transport(std::make_unique<HttpTransport>())
+    , m_sharedGets(std::make_unique<SharedGets>(*m_transport))
 {
 }
 
@@ -70,7 +71,7 @@ QFuture<void> Redmine::Read(const QString& path, std::function<void(std::shared_
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> future = done->future();
-    RedmineHelper<T>(*m_transport)
+    RedmineHelper<T>(*m_transport, m_sharedGets.get())
         .MakeGetCallResponseAsJson(access.RedmineUrl + path, access.ApiKey,
             [lifetime = m_lifetime, raise = std::move(raise), done](const ApiResponse<T>& response) {
                 // The catch-all: nothing a handler does reaches the caller.

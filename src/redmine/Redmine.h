@@ -18,6 +18,7 @@
 #include "redmine/MembershipsEventArgs.h"
 #include "redmine/ProjectsEventArgs.h"
 #include "redmine/RedmineOwner.h"
+#include "redmine/SharedGets.h"
 #include "redmine/TimeEntriesEventArgs.h"
 #include "redmine/TimeEntryBooking.h"
 #include "redmine/TrackersEventArgs.h"
@@ -204,6 +205,7 @@ private:
 
     std::shared_ptr<Lifetime> m_lifetime;
     std::unique_ptr<HttpTransport> m_transport;
+    std::unique_ptr<SharedGets> m_sharedGets;
 };
 
 // Sends one request and turns its outcome into an ApiResponse<T>:
@@ -219,8 +221,10 @@ public:
     using Then = std::function<void(const ApiResponse<T>&)>;
     using Decode = std::function<ApiResponse<T>(const HttpReply&)>;
 
-    explicit RedmineHelper(HttpTransport& transport)
+    // GETs go through `sharedGets` when given (and while sharing is on).
+    explicit RedmineHelper(HttpTransport& transport, SharedGets* sharedGets = nullptr)
         : m_transport(transport)
+        , m_sharedGets(sharedGets)
     {
     }
 
@@ -251,18 +255,23 @@ public:
         auto promise = std::make_shared<QPromise<ApiResponse<T>>>();
         promise->start();
         QFuture<ApiResponse<T>> future = promise->future();
-        m_transport.send(method, url, apiKey, body, Redmine::RequestTimeout(),
-            [promise, decode = std::move(decode), then = std::move(then)](const HttpReply& reply) {
-                const ApiResponse<T> result = decode(reply);
-                if (then) {
-                    try {
-                        then(result);
-                    } catch (...) {
-                    }
-                }
-                promise->addResult(result);
-                promise->finish();
-            });
+        // Each caller decodes its own record from the reply, shared or not.
+        HttpTransport::Resume resume
+            = [promise, decode = std::move(decode), then = std::move(then)](const HttpReply& reply) {
+                  const ApiResponse<T> result = decode(reply);
+                  if (then) {
+                      try {
+                          then(result);
+                      } catch (...) {
+                      }
+                  }
+                  promise->addResult(result);
+                  promise->finish();
+              };
+        if (m_sharedGets && method == "GET" && !body && SharedGets::Enabled())
+            m_sharedGets->send(url, apiKey, Redmine::RequestTimeout(), std::move(resume));
+        else
+            m_transport.send(method, url, apiKey, body, Redmine::RequestTimeout(), std::move(resume));
         return future;
     }
 
@@ -330,6 +339,7 @@ public:
 
 private:
     HttpTransport& m_transport;
+    SharedGets* m_sharedGets = nullptr;
 };
 
 } // namespace Quorvel::App_Data

@@ -16,6 +16,7 @@
 #include "shell/LetterColorInfo.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
+#include "shell/PanelText.h"
 #include "shell/TimeEntryBooker.h"
 
 #include <QApplication>
@@ -71,16 +72,10 @@ QString ToolTipOf(const QString& text)
         .arg(text.toHtmlEscaped());
 }
 
-QLabel* MakeText(const QString& name, const QString& text, int width, int height)
+QLabel* MakeText(const QString& name, const QString& text, int width, int height, bool flexible)
 {
-    auto* label = new QLabel(text);
+    auto* label = new PanelText(text, width, height, flexible);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFixedWidth(width);
-    if (height > 0)
-        label->setFixedHeight(height);
     return label;
 }
 
@@ -244,23 +239,20 @@ void IssuePanel::CreateDynamicBlock()
         ForegroundBrush = LetterColorInfo::HexToColor(LetterColorInfo::ForegroundColorToHex(subject.at(0)));
     }
 
-    IssueName = MakeText(QStringLiteral("IssueName") + id, subject, 280, 20);
-
-    IssueName->setToolTip(ToolTipOf(subject));
-    IssueDescription = MakeText(QStringLiteral("IssueDescription") + id, description, 420, 50);
-    IssueDescription->setToolTip(ToolTipOf(description));
-    IssueProject = MakeText(QStringLiteral("IssueProject") + id, InfoLine(*Issue, true), 420, 20);
     // The block is narrower than these widths in a window of the smallest size: the texts give
     // way (and wrap) rather than overlap the times beside them or push the block wider.
-    for (QLabel* text : { IssueName, IssueDescription, IssueProject })
-        text->setMinimumWidth(0);
+    IssueName = MakeText(QStringLiteral("IssueName") + id, subject, 280, 20, true);
+    IssueName->setToolTip(ToolTipOf(subject));
+    IssueDescription = MakeText(QStringLiteral("IssueDescription") + id, description, 420, 50, true);
+    IssueDescription->setToolTip(ToolTipOf(description));
+    IssueProject = MakeText(QStringLiteral("IssueProject") + id, InfoLine(*Issue, true), 420, 20, true);
     QFont infoFont = IssueProject->font();
     infoFont.setPixelSize(12);
     infoFont.setWeight(QFont::Bold);
     IssueProject->setFont(infoFont);
     // One line each; of fixed size, so the texts that change every second lay out nothing else.
-    IssueTimeLog = MakeText(QStringLiteral("IssueTimeLog") + id, QStringLiteral("00:00"), 45, 20);
-    IssueLiveTime = MakeText(QStringLiteral("IssueLiveTime") + id, QStringLiteral("00:00"), 70, 20);
+    IssueTimeLog = MakeText(QStringLiteral("IssueTimeLog") + id, QStringLiteral("00:00"), 45, 20, false);
+    IssueLiveTime = MakeText(QStringLiteral("IssueLiveTime") + id, QStringLiteral("00:00"), 70, 20, false);
 
     btnStart = MakeButton(QStringLiteral("btnStart") + id, QStringLiteral("Start"));
     connect(btnStart, &QPushButton::clicked, this, &IssuePanel::BtnStart_Click);

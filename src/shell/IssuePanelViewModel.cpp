@@ -12,6 +12,14 @@
 
 namespace Quorvel::App_Data {
 
+namespace {
+
+// New blocks shown per pass of the event loop. A slice of them covers the visible part of the
+// list several times over, so the first pass paints a full list.
+constexpr int BlocksPerSlice = 20;
+
+} // namespace
+
 IssuePanelViewModel::IssuePanelViewModel(Quorvel::MainWindow* mainWindow)
     : MainWindow(mainWindow)
     , m_booker(mainWindow)
@@ -129,12 +137,24 @@ void IssuePanelViewModel::ShowIn(QWidget* container)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_layout->setAlignment(Qt::AlignTop);
+    // The list grows as soon as its layout knows of new blocks, not a pass later when the scroll
+    // area around it has caught up: until then they would be squeezed over each other.
+    m_layout->setSizeConstraint(QLayout::SetMinimumSize);
     for (const auto& panel : m_issuePanels)
         m_layout->addWidget(panel->Panel());
 
     connect(this, &IssuePanelViewModel::PanelInserted, this, [this](int index, IssuePanel* panel) {
-        if (m_container)
-            m_layout->insertWidget(index, panel->Panel());
+        if (!m_container)
+            return;
+        // Held back from Qt's own deferred show, which would show the new blocks one at a time,
+        // each show laying out the whole list again; ShowWaitingBlocks shows them in slices.
+        QWidget* block = panel->Panel();
+        block->hide();
+        m_layout->insertWidget(index, block);
+        if (!m_showQueued) {
+            m_showQueued = true;
+            QMetaObject::invokeMethod(this, &IssuePanelViewModel::ShowWaitingBlocks, Qt::QueuedConnection);
+        }
     });
     connect(this, &IssuePanelViewModel::PanelRemoved, this, [this](int, IssuePanel* panel) {
         if (m_container && panel->Panel())
@@ -149,6 +169,37 @@ void IssuePanelViewModel::ShowIn(QWidget* container)
         if (widget)
             m_layout->insertWidget(to, widget);
     });
+}
+
+void IssuePanelViewModel::ShowWaitingBlocks()
+{
+    m_showQueued = false;
+    if (!m_container)
+        return;
+    // The list's layout rests while the slice is shown and then lays the list out once: every
+    // show would otherwise lay out all blocks again, hundreds of passes over hundreds of blocks.
+    m_layout->setEnabled(false);
+    int shown = 0;
+    bool waiting = false;
+    for (int i = 0; i < m_layout->count(); ++i) {
+        QWidget* block = m_layout->itemAt(i)->widget();
+        if (!block || !block->isHidden())
+            continue;
+        if (shown == BlocksPerSlice) {
+            waiting = true;
+            break;
+        }
+        block->show();
+        ++shown;
+    }
+    m_layout->setEnabled(true);
+    m_layout->invalidate();
+    m_layout->activate();
+    // The rest in the next pass, after this slice has been painted.
+    if (waiting) {
+        m_showQueued = true;
+        QMetaObject::invokeMethod(this, &IssuePanelViewModel::ShowWaitingBlocks, Qt::QueuedConnection);
+    }
 }
 
 void IssuePanelViewModel::PrepareForExit()

@@ -56,7 +56,9 @@ public:
     IssuePanel* FindPanel(int issueId) const;
 
     // Shows the panels in this container widget, which gets a vertical layout without margins or
-    // spacing; panels added, moved and removed later follow.
+    // spacing; panels added, moved and removed later follow. Added panels appear in the next
+    // passes of the event loop, a slice at a time from the top of the list, so that a list of
+    // hundreds is painted at once and the window never stops for long.
     void ShowIn(QWidget* container);
 
     TimeEntryBooker& Booker() { return m_booker; }
@@ -74,10 +76,13 @@ signals:
 
 private:
     int IndexOf(const QString& name) const;
+    // Shows the next slice of the blocks added to the list and lays the list out.
+    void ShowWaitingBlocks();
 
     PanelList m_issuePanels;
     QPointer<QWidget> m_container;
     QVBoxLayout* m_layout = nullptr;
+    bool m_showQueued = false;
     TimeEntryBooker m_booker;
 };
 

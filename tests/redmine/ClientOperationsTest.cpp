@@ -3,6 +3,8 @@
 #include "redmine/Redmine.h"
 #include "support/ScriptedHttpServer.h"
 
+#include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QThread>
 #include <functional>
@@ -424,12 +426,132 @@ private slots:
             thread->start();
             QVERIFY(thread->wait(5000));
             QVERIFY(ended.load(std::memory_order_acquire));
-            QTRY_COMPARE(server.requestCount(), 2);
+            // The two calls are identical, so they share one request.
+            QTRY_COMPARE(server.requestCount(), 1);
         }
         waitFor(uiCall);
         waitFor(workerCall);
         QTest::qWait(400);
         QCOMPARE(calls, 0);
+    }
+
+    // Identical GETs under way at once go out as one request; every caller still gets its own
+    // record and its own raise, on its own kind of thread, in the order the replies arrive.
+    void identicalGetsInFlightShareOneRequest()
+    {
+        ScriptedHttpServer server;
+        server.setHandler([](const ScriptedRequest& r) {
+            // Project 2 answers after project 1, so the order of the raises is known.
+            return cannedReply(r).delayed(r.path().contains("/projects/2/") ? 600 : 300);
+        });
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+        std::mutex recordsMutex;
+        QList<std::shared_ptr<Memberships>> records; // kept, so that no address is used twice
+        client.add_GetMembershipsLoaded([&](Redmine*, const MembershipsEventArgs& a) {
+            std::lock_guard lock(recordsMutex);
+            records.append(a.Memberships);
+        });
+
+        QList<QFuture<void>> calls { client.GetMemberships(1), client.GetMemberships(2),
+            client.GetMemberships(1), client.GetMemberships(1) };
+        std::atomic<bool> ended { false };
+        QFuture<void> workerCall;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            workerCall = client.GetMemberships(1);
+            workerCall.waitForFinished();
+            ended.store(true, std::memory_order_release);
+        }));
+        thread->start();
+        for (const auto& call : calls)
+            waitFor(call);
+        QVERIFY(thread->wait(15000));
+        QVERIFY(ended.load(std::memory_order_acquire));
+
+        auto requestsFor = [&server](const QByteArray& path) {
+            int count = 0;
+            for (const auto& request : server.requests())
+                count += request.path() == path ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(requestsFor("/projects/1/memberships.json"), 1);
+        QCOMPARE(requestsFor("/projects/2/memberships.json"), 1);
+
+        // Four raises for project 1 (one on a worker thread), then the one for project 2.
+        const QStringList seen = recorder.seen();
+        QCOMPARE(seen,
+            (QStringList { "Memberships:1:1,2", "Memberships:1:1,2", "Memberships:1:1,2", "Memberships:1:1,2",
+                "Memberships:2:1,2" }));
+        int onWorker = 0;
+        for (QThread* raisedOn : recorder.threads)
+            onWorker += raisedOn != qApp->thread() ? 1 : 0;
+        QCOMPARE(onWorker, 1);
+        // Each raise carries a record of its own.
+        QSet<const Memberships*> distinct;
+        for (const auto& record : records)
+            distinct.insert(record.get());
+        QCOMPARE(distinct.size(), 5);
+
+        // Nothing is kept: the next call asks again.
+        waitFor(client.GetMemberships(1));
+        QCOMPARE(requestsFor("/projects/1/memberships.json"), 2);
+    }
+
+    void getsThatDifferShareNothing_data()
+    {
+        QTest::addColumn<bool>("otherKey");
+        QTest::addColumn<bool>("sharingOn");
+        QTest::newRow("another key") << true << true;
+        QTest::newRow("sharing switched off") << false << false;
+    }
+
+    void getsThatDifferShareNothing()
+    {
+        QFETCH(bool, otherKey);
+        QFETCH(bool, sharingOn);
+        ScriptedHttpServer server;
+        server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(200); });
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+        SharedGets::SetEnabled(sharingOn);
+        const auto restore = qScopeGuard([] { SharedGets::SetEnabled(true); });
+
+        auto first = client.GetTimeEntries(5);
+        if (otherKey)
+            owner.set(server.url(), "other key");
+        auto second = client.GetTimeEntries(5);
+        waitFor(first);
+        waitFor(second);
+        QCOMPARE(server.requestCount(), 2);
+        const auto requests = server.requests();
+        QCOMPARE(requests.at(0).header("X-Redmine-API-Key"), QByteArray("key"));
+        QCOMPARE(requests.at(1).header("X-Redmine-API-Key"),
+            otherKey ? QByteArray("other key") : QByteArray("key"));
+        QCOMPARE(recorder.seen(), (QStringList { "TimeEntries:5:2", "TimeEntries:5:2" }));
+    }
+
+    // A shared request that fails fails for every caller: nobody raises, every call ends.
+    void aFailedSharedGetRaisesForNobody()
+    {
+        ScriptedHttpServer server;
+        server.setHandler([](const ScriptedRequest&) { return ScriptedReply::empty(404).delayed(200); });
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+        auto first = client.GetIssue(9);
+        auto second = client.GetIssue(9);
+        waitFor(first);
+        waitFor(second);
+        QCOMPARE(server.requestCount(), 1);
+        QVERIFY(recorder.seen().isEmpty());
     }
 
     void createAndUpdateHandTheirResultBack()

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <thread>
@@ -59,6 +60,7 @@ private slots:
     void projectWithoutActivities();
     void reconciliation_data();
     void reconciliation();
+    void aLongListAppearsFromTheTop();
     void issueOfAnUnknownProjectGetsNoPanel();
     void setPropertyNotifiesOnlyChanges();
     void wheelOverAnActivityBoxIsTheLists();
@@ -361,8 +363,11 @@ void IssuePanelTest::updateIssue()
     viewModel()->AddIssues({ MakeIssue(81, "first", "old text") });
     IssuePanel* panel = viewModel()->FindPanel(81);
     const QString tip = panel->IssueName->toolTip();
-    QTRY_VERIFY(m_server.TimeEntryReads(81) >= 1);
+    // Its first answer is in, so the refresh's read below cannot share that request.
+    const auto unanswered = panel->TimeEntries();
+    QTRY_VERIFY(panel->TimeEntries() != unanswered);
     const int reads = m_server.TimeEntryReads(81);
+    QCOMPARE(reads, 1);
 
     // Only the tracker changed: the line stays as it was, the time entries are read again.
     auto newer = MakeIssue(81, "first", "old text");
@@ -444,6 +449,81 @@ void IssuePanelTest::reconciliation()
         if (kept.contains(id))
             QCOMPARE(viewModel()->FindPanel(id), kept.value(id));
     }
+}
+
+// The blocks of a long list are shown over several passes of the event loop: always the top ones
+// first, each laid out below the one before when it appears, and a list changed meanwhile still
+// ends with every block shown, in its own order.
+void IssuePanelTest::aLongListAppearsFromTheTop()
+{
+    // The list is laid out only while it is on screen.
+    window()->show();
+    const auto hide = qScopeGuard([] { window()->hide(); });
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+
+    QList<int> ids;
+    for (int id = 1000; id < 1070; ++id)
+        ids.append(id);
+    viewModel()->AddIssues(IssuesOf(ids));
+
+    QLayout* layout = window()->DynamicContainer->layout();
+    auto blocks = [layout] {
+        QList<QWidget*> list;
+        for (int i = 0; i < layout->count(); ++i)
+            list.append(layout->itemAt(i)->widget());
+        return list;
+    };
+    auto shownCount = [&blocks] {
+        int shown = 0;
+        for (QWidget* block : blocks())
+            shown += block->isHidden() ? 0 : 1;
+        return shown;
+    };
+    // Shown blocks stand one below the other, without gaps, in the list's order.
+    auto laidOutInOrder = [&blocks] {
+        QWidget* above = nullptr;
+        for (QWidget* block : blocks()) {
+            if (block->isHidden())
+                continue;
+            if (above && block->geometry().top() != above->geometry().bottom() + 1)
+                return false;
+            above = block;
+        }
+        return true;
+    };
+
+    QVERIFY(blocks().size() == ids.size());
+    int passes = 0;
+    int shownBefore = 0;
+    bool sawPartialList = false;
+    while (shownCount() < ids.size() && passes < 1000) {
+        QCoreApplication::processEvents();
+        ++passes;
+        const QList<QWidget*> list = blocks();
+        const int shown = shownCount();
+        QVERIFY(shown >= shownBefore);
+        // A prefix: no hidden block above a shown one.
+        for (int i = 0; i < shown; ++i)
+            QVERIFY2(!list.at(i)->isHidden(), qPrintable(list.at(i)->objectName()));
+        QVERIFY(laidOutInOrder());
+        sawPartialList = sawPartialList || (shown > 0 && shown < ids.size());
+        shownBefore = shown;
+    }
+    QCOMPARE(shownCount(), int(ids.size()));
+    QVERIFY(sawPartialList);
+
+    // Half of it again, reversed, plus new ones, while their blocks wait to be shown.
+    QList<int> changed;
+    for (int i = ids.size() - 1; i >= 0; i -= 2)
+        changed.append(ids.at(i));
+    for (int id = 2000; id < 2040; ++id)
+        changed.append(id);
+    viewModel()->AddIssues(IssuesOf(changed));
+    viewModel()->AddIssues(IssuesOf(changed));
+    QCOMPARE(ShownIds(), changed);
+    QTRY_COMPARE(shownCount(), int(changed.size()));
+    QVERIFY(laidOutInOrder());
+    QCOMPARE(ShownIds(), changed);
 }
 
 void IssuePanelTest::issueOfAnUnknownProjectGetsNoPanel()

@@ -1,0 +1,64 @@
+#include "redmine/SharedGets.h"
+
+#include <atomic>
+#include <optional>
+
+namespace Quorvel::App_Data {
+
+namespace {
+
+std::atomic<bool> g_enabled { true };
+
+} // namespace
+
+SharedGets::SharedGets(HttpTransport& transport)
+    : m_transport(transport)
+    , m_inFlight(std::make_shared<InFlight>())
+{
+}
+
+SharedGets::~SharedGets() = default;
+
+bool SharedGets::Enabled()
+{
+    return g_enabled.load();
+}
+
+void SharedGets::SetEnabled(bool enabled)
+{
+    g_enabled = enabled;
+}
+
+void SharedGets::send(const QString& url, const QString& apiKey, std::chrono::milliseconds timeout,
+    HttpTransport::Resume resume)
+{
+    const bool onUiThread = HttpTransport::CalledOnUiThread();
+    auto key = std::make_pair(url, apiKey);
+    {
+        std::lock_guard lock(m_inFlight->mutex);
+        auto found = m_inFlight->waiting.find(key);
+        if (found != m_inFlight->waiting.end()) {
+            found->second.push_back({ onUiThread, std::move(resume) });
+            return;
+        }
+        m_inFlight->waiting[key].push_back({ onUiThread, std::move(resume) });
+    }
+    // The entry goes when the reply is there, before anyone resumes with it: a GET made from
+    // then on, a handler's included, is a new request.
+    m_transport.start("GET", url, apiKey, std::nullopt, timeout,
+        [inFlight = m_inFlight, key = std::move(key)](HttpReply reply) {
+            std::vector<Waiter> waiters;
+            {
+                std::lock_guard lock(inFlight->mutex);
+                auto found = inFlight->waiting.find(key);
+                if (found != inFlight->waiting.end()) {
+                    waiters = std::move(found->second);
+                    inFlight->waiting.erase(found);
+                }
+            }
+            for (Waiter& waiter : waiters)
+                HttpTransport::ResumeWith(waiter.onUiThread, std::move(waiter.resume), reply);
+        });
+}
+
+} // namespace Quorvel::App_Data
