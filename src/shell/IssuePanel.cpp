@@ -168,27 +168,30 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
     CreateDynamicBlock();
 
     Redmine& client = Client();
+    // Each handler ends with this panel. Raises on a worker thread reach the panel only
+    // through the queued hop, which checks it is still there.
     const QPointer<IssuePanel> self(this);
     const int issueId = Issue->id;
-    client.GetTimeEntriesLoaded.add([self, issueId](Redmine*, const Quorvel::TimeEntriesEventArgs& args) {
-        // Answers to a booking's reload arrive on a worker thread for every panel; only the
-        // panel of that issue goes on to the UI thread.
-        if (args.IssueId == issueId)
-            CallOnUiThread(self, &IssuePanel::SetTimeEntries, args);
-    });
+    client.GetTimeEntriesLoaded.add(
+        this, [self, issueId](Redmine*, const Quorvel::TimeEntriesEventArgs& args) {
+            // Answers to a booking's reload arrive on a worker thread for every panel; only the
+            // panel of that issue goes on to the UI thread.
+            if (args.IssueId == issueId)
+                CallOnUiThread(self, &IssuePanel::SetTimeEntries, args);
+        });
     client.GetTimeEntries(issueId);
 
-    client.GetMembershipsLoaded.add([self](Redmine*, const MembershipsEventArgs& args) {
+    client.GetMembershipsLoaded.add(this, [self](Redmine*, const MembershipsEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::SetMemberships, args);
     });
     client.GetMemberships(Issue->project->id);
 
-    client.GetIssueLoaded.add([self](Redmine*, const IssueEventArgs& args) {
+    client.GetIssueLoaded.add(this, [self](Redmine*, const IssueEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::SetProperties, args);
     });
     client.GetIssue(issueId);
 
-    MainWindow->EnablePanel.add([self](Quorvel::MainWindow*, const IssueEventArgs& args) {
+    MainWindow->EnablePanel.add(this, [self](Quorvel::MainWindow*, const IssueEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::EnablePanel, args);
     });
 }
@@ -431,11 +434,8 @@ void IssuePanel::BtnEdit_Click()
             .then(MainWindow, [window](const ApiResponse<QString>& reply) {
                 if (reply.ErrorMessage.isEmpty() || !window)
                     return;
-                auto* message = new MessageDialog(
-                    QStringLiteral("Save"), QStringLiteral("Error updating issue"), window);
-                message->setAttribute(Qt::WA_DeleteOnClose);
-                message->setWindowModality(Qt::WindowModal);
-                message->show();
+                MessageDialog::ShowOver(
+                    window, QStringLiteral("Save"), QStringLiteral("Error updating issue"));
             });
         // The dialog has written the chosen values into the issue.
         IssueName->setText(Issue->subject.trimmed());
@@ -480,11 +480,8 @@ void IssuePanel::StartBranch()
         return;
     }
     if (start.Verdict == TimeEntryBooker::StartVerdict::EntryPending) {
-        auto* notice = new MessageDialog(
-            QStringLiteral("Notice"), QStringLiteral("There is pending time entry to submit"), MainWindow);
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->setWindowModality(Qt::WindowModal);
-        notice->show();
+        MessageDialog::ShowOver(
+            MainWindow, QStringLiteral("Notice"), QStringLiteral("There is pending time entry to submit"));
         booker.SubmitKept(TimeEntryBooker::Trigger::UserAsked);
         return;
     }
