@@ -2,11 +2,11 @@
 
 #include "records/NewTimeEntry.h"
 #include "records/NewTimeEntrySerializerContext.h"
+#include "redmine/Console.h"
 
 #include <QDate>
 #include <QUrl>
 #include <atomic>
-#include <iostream>
 #include <mutex>
 #include <shared_mutex>
 
@@ -16,17 +16,13 @@ namespace {
 
 std::atomic<qint64> requestTimeoutMs { 100'000 };
 
-void consoleLine(const QString& line)
-{
-    std::cout << line.toStdString() << std::endl;
-}
-
 } // namespace
 
-// Replies that arrive after the client is gone must not touch it. A raise
-// holds the lock shared (so raises on several threads run side by side); the
-// destructor takes it exclusively and marks the client gone. A raise never
-// nests another on its thread: every call resumes later, never inside its caller.
+// Replies that arrive after the client is gone, or after StopEvents, must not
+// touch it or its handlers. A raise holds the lock shared (so raises on several
+// threads run side by side); StopEvents takes it exclusively and marks the
+// events ended. A raise never nests another on its thread: every call resumes
+// later, never inside its caller.
 struct Redmine::Lifetime
 {
     std::shared_mutex lock;
@@ -41,11 +37,14 @@ Redmine::Redmine()
 
 Redmine::~Redmine()
 {
-    {
-        std::unique_lock lock(m_lifetime->lock);
-        m_lifetime->alive = false;
-    }
+    StopEvents();
     m_transport.reset();
+}
+
+void Redmine::StopEvents()
+{
+    std::unique_lock lock(m_lifetime->lock);
+    m_lifetime->alive = false;
 }
 
 std::chrono::milliseconds Redmine::RequestTimeout()
@@ -260,13 +259,13 @@ bool Redmine::TestConnectionAsync()
     case HttpReply::Failure::None:
         break;
     case HttpReply::Failure::Network:
-        consoleLine(QStringLiteral("Network error: ") + reply.errorMessage);
+        Console::Line(QStringLiteral("Network error: ") + reply.errorMessage);
         return false;
     case HttpReply::Failure::Timeout:
-        consoleLine(QStringLiteral("Connection timeout: ") + reply.errorMessage);
+        Console::Line(QStringLiteral("Connection timeout: ") + reply.errorMessage);
         return false;
     case HttpReply::Failure::Other:
-        consoleLine(QStringLiteral("Connection test failed: ") + reply.errorMessage);
+        Console::Line(QStringLiteral("Connection test failed: ") + reply.errorMessage);
         return false;
     }
 
@@ -274,7 +273,7 @@ bool Redmine::TestConnectionAsync()
         QString text;
         QString error;
         if (!reply.text(&text, &error)) {
-            consoleLine(QStringLiteral("Connection test failed: ") + error);
+            Console::Line(QStringLiteral("Connection test failed: ") + error);
             return false;
         }
         if (!text.trimmed().isEmpty()
@@ -283,11 +282,11 @@ bool Redmine::TestConnectionAsync()
     }
 
     if (reply.StatusCode == 401)
-        consoleLine(QStringLiteral("Invalid API key or insufficient permissions"));
+        Console::Line(QStringLiteral("Invalid API key or insufficient permissions"));
     else if (reply.StatusCode == 404)
-        consoleLine(QStringLiteral("Redmine endpoint not found. Check base URL"));
+        Console::Line(QStringLiteral("Redmine endpoint not found. Check base URL"));
     else
-        consoleLine(QStringLiteral("Connection failed with status: ") + HttpStatus::Name(reply.StatusCode));
+        Console::Line(QStringLiteral("Connection failed with status: ") + HttpStatus::Name(reply.StatusCode));
     return false;
 }
 

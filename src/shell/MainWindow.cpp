@@ -4,6 +4,7 @@
 #include "dialogs/NewDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "records/NewIssueSerializerContext.h"
+#include "redmine/Console.h"
 #include "redmine/Redmine.h"
 #include "shell/App.h"
 #include "shell/IssueListSource.h"
@@ -19,60 +20,59 @@
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
-#include <iostream>
 
 namespace Quorvel {
 
 MainWindow::MainWindow(Quorvel::App* app)
-    // Steps 1 and 2: initial field values (in the class) and the window itself.
+    // The fields start with the values given in the class; the window has no parent.
     : QMainWindow(nullptr)
-    // Step 3.
     , m_app(app)
 {
-    // Step 4.
+    // The form's controls, and the named ones looked up once.
     InitializeComponent();
-    // Step 5.
+    // The settings folder, created when missing.
     HomeDirectory = GetHomeDirectory();
-    // Steps 6 and 7: default settings, then the settings file if there is one.
+    // Default settings, then the settings file if there is one; without one the first-start
+    // settings dialog is due once the window is visible.
     ReadSettings();
-    // Step 8.
+    // The one client, with this window as its owner.
     CreateRedmine();
-    // Step 9.
+    // The list of issue panels, shown in the window.
     CreateIssuePanelViewModel();
-    // Step 10: the first handler of the all-issues event.
+    // The rebuild of the issue list: the first handler of the all-issues event.
     SubscribeAutoUpdate();
-    // Step 11.
+    // "SubmitPendingTime": books a time entry an earlier run left pending once issues are in.
     StartSubmitPendingTime();
-    // Step 12.
+    // The refresh chain's other handlers; the store of the all-issues list comes second.
     SubscribeClientEvents();
-    // Step 13: blocks until the server answers or the client's time-out.
+    // The connection test: blocks until the server answers or the client's time-out.
     TestConnection();
-    // Step 14: starts the refresh chain.
+    // The account request, which starts the refresh chain.
     RequestAccount();
-    // Steps 15 and 16.
+    // "UpdateProjectThread" refreshes the projects and "UpdateSettingsThread" saves the
+    // settings, each at its interval.
     StartUpdateProjectThread();
     StartUpdateSettingsThread();
-    // Step 17.
+    // The wall clock in the status bar.
     StartClock();
-    // Step 18.
+    // From now on the first show runs OnWindowLoaded (window icon, search row).
     m_loadedHooked = true;
 }
 
 MainWindow::~MainWindow()
 {
-    // The panels and their bookings go first: a booking still under way needs the client. The
-    // start-up submission uses their booker, so it ends before them.
-    {
-        std::lock_guard lock(m_startUpMutex);
-        KeepRunning = false;
-    }
-    m_startUpChanged.notify_all();
-    if (m_submitPendingThread)
-        m_submitPendingThread->wait();
-    // See StartNamedThread: what the thread did is done before the panels go.
-    m_endedThreads.load(std::memory_order_acquire);
-    IssuePanelViewModel.reset();
+    // One order, in which nothing still running reads what goes:
+    // 1. What produces work stops: the loops, the clock and the start-up submission (which
+    //    uses the panels' booker) end, and their threads are waited for.
     StopBackgroundWork();
+    // 2. The client raises nothing more, and the raises under way on pool threads, whose
+    //    handlers read the client, the lists and the panels, have finished.
+    if (m_redmine)
+        m_redmine->StopEvents();
+    // 3. The panels go, with their bookings, which may still post through the client.
+    IssuePanelViewModel.reset();
+    // 4. The client goes; calls still under way end without raising anything.
+    m_redmine.reset();
 }
 
 void MainWindow::InitializeComponent()
@@ -233,7 +233,7 @@ void MainWindow::ApplySettings(const App_Data::Settings& confirmed)
 
 void MainWindow::OnNewIssueClick()
 {
-    std::cout << "New Issue clicked" << std::endl;
+    Console::Line(QStringLiteral("New Issue clicked"));
     auto* dialog = new NewDialog(*this);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         dialog->deleteLater();
@@ -246,11 +246,7 @@ void MainWindow::OnNewIssueClick()
             this, [this](const App_Data::ApiResponse<App_Data::CreatedIssue>& reply) {
                 if (reply.ErrorMessage.isEmpty())
                     return;
-                auto* message
-                    = new MessageDialog(QStringLiteral("Save"), QStringLiteral("Error creating issue"), this);
-                message->setAttribute(Qt::WA_DeleteOnClose);
-                message->setWindowModality(Qt::WindowModal);
-                message->show();
+                MessageDialog::ShowOver(this, QStringLiteral("Save"), QStringLiteral("Error creating issue"));
             });
     });
     dialog->open();
@@ -518,16 +514,20 @@ void MainWindow::SubmitPendingTime()
 
 void MainWindow::StopBackgroundWork()
 {
-    KeepRunning = false;
+    // Under the lock the start-up submission waits with, so that it cannot miss the change.
+    {
+        std::lock_guard lock(m_startUpMutex);
+        KeepRunning = false;
+    }
+    m_startUpChanged.notify_all();
     ClockCancellation.request_stop();
     m_clock.reset();
     for (QThread* thread : { m_submitPendingThread, ProjectThread, SettingsThread }) {
         if (thread)
             thread->wait();
     }
+    // See StartNamedThread: what the threads did is done before anything they used goes.
     m_endedThreads.load(std::memory_order_acquire);
-    // Calls still under way end without raising anything once the client is gone.
-    m_redmine.reset();
 }
 
 void MainWindow::AutoUpdate()
