@@ -29,3 +29,12 @@ MessageDialog::MessageDialog(const QString& title, const QString& message, QWidg
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 }
+
+MessageDialog* MessageDialog::ShowOver(QWidget* window, const QString& title, const QString& message)
+{
+    auto* dialog = new MessageDialog(title, message, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->show();
+    return dialog;
+}

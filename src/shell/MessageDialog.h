@@ -13,6 +13,10 @@ class MessageDialog : public QDialog
 public:
     MessageDialog(const QString& title, const QString& message, QWidget* parent = nullptr);
 
+    // Shows a notice over `window` without waiting for it: modal to that window (to the whole
+    // application when there is none), and gone once closed. UI thread only.
+    static MessageDialog* ShowOver(QWidget* window, const QString& title, const QString& message);
+
     QLabel* TextBlock() const { return m_text; }
     QPushButton* OkButton() const { return m_ok; }
 
