@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -22,6 +23,17 @@ struct Args
 {
     int value = 0;
 };
+
+// Starts `count` threads that each run `body`; the caller waits for them.
+std::vector<std::unique_ptr<QThread>> StartThreads(int count, const std::function<void()>& body)
+{
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < count; ++t) {
+        threads.emplace_back(QThread::create(body));
+        threads.back()->start();
+    }
+    return threads;
+}
 
 } // namespace
 
@@ -103,14 +115,10 @@ private slots:
         std::atomic<int> calls { 0 };
         constexpr int threadCount = 8;
         constexpr int addsPerThread = 200;
-        std::vector<std::unique_ptr<QThread>> threads;
-        for (int t = 0; t < threadCount; ++t) {
-            threads.emplace_back(QThread::create([&] {
-                for (int i = 0; i < addsPerThread; ++i)
-                    event.add([&calls](Sender*, const Args&) { ++calls; });
-            }));
-            threads.back()->start();
-        }
+        const auto threads = StartThreads(threadCount, [&] {
+            for (int i = 0; i < addsPerThread; ++i)
+                event.add([&calls](Sender*, const Args&) { ++calls; });
+        });
         // Raising while the lists are being replaced must stay safe.
         Sender sender;
         for (int i = 0; i < 50; ++i)
@@ -260,16 +268,12 @@ private slots:
         std::atomic<int> calls { 0 };
         constexpr int threadCount = 4;
         constexpr int roundsPerThread = 200;
-        std::vector<std::unique_ptr<QThread>> threads;
-        for (int t = 0; t < threadCount; ++t) {
-            threads.emplace_back(QThread::create([&] {
-                for (int i = 0; i < roundsPerThread; ++i) {
-                    auto context = std::make_unique<QObject>();
-                    event.add(context.get(), [&calls](Sender*, const Args&) { ++calls; });
-                }
-            }));
-            threads.back()->start();
-        }
+        const auto threads = StartThreads(threadCount, [&] {
+            for (int i = 0; i < roundsPerThread; ++i) {
+                auto context = std::make_unique<QObject>();
+                event.add(context.get(), [&calls](Sender*, const Args&) { ++calls; });
+            }
+        });
         Sender sender;
         const auto allFinished = [&threads] {
             return std::all_of(
