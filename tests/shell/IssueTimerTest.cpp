@@ -301,9 +301,8 @@ void IssueTimerTest::stopResetStandsAgainstLateTicks()
     // Let ticks pile up in the event queue, then stop before they are handled.
     QThread::msleep(30);
     panel->BtnStart_Click();
-    // Once the stop has returned the clock posts no more ticks, so every late one is queued
-    // by now; this hands them all to the panel.
     QCoreApplication::processEvents();
+    QTest::qWait(50);
     QCOMPARE(panel->IssueLiveTime->text(), QStringLiteral("00:00"));
     QCOMPARE(panel->IssueLiveTime->font().weight(), QFont::Normal);
 }
