@@ -15,6 +15,10 @@
 // Targets: first build of 200 panels under 200 ms, an unchanged refresh under 10 ms, no stall
 // over 50 ms, the stall after the build growing no faster than the number of panels (200/100 at
 // most 2), under 80 MB resident with 200 panels.
+//
+// Then search churn, in a process of its own: one window builds its 200 panels and clears the
+// list again, 40 times over, each build's own requests answered before the list is cleared.
+// Target: the 40th build within 1.2 times the first, since nothing of a cleared panel stays.
 
 #include "records/Issues.h"
 #include "records/Projects.h"
@@ -239,10 +243,11 @@ struct Figures
     double resident = 0;
 };
 
-// One round: a new window, its first build of the panels, then an unchanged refresh.
-Figures Round(int count, ScriptedHttpServer& server)
+// A shown window on the scripted server, with a home folder of its own and the projects and
+// `issues` stored as the start-up chain leaves them; no panels yet.
+std::unique_ptr<MainWindow> OpenWindow(
+    ScriptedHttpServer& server, const QTemporaryDir& home, const std::shared_ptr<Issues>& issues)
 {
-    QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     Settings settings;
     settings.RedmineUrl = server.url();
@@ -252,13 +257,22 @@ Figures Round(int count, ScriptedHttpServer& server)
     SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
     store.Save(settings);
 
-    Figures figures;
     auto window = std::make_unique<MainWindow>(nullptr);
     window->show();
     Settle(300);
     window->Projects.store(MakeProjects());
-    const auto issues = MakeIssues(count);
     window->Issues.store(issues);
+    return window;
+}
+
+// One round: a new window, its first build of the panels, then an unchanged refresh.
+Figures Round(int count, ScriptedHttpServer& server)
+{
+    QTemporaryDir home;
+    const auto issues = MakeIssues(count);
+    auto window = OpenWindow(server, home, issues);
+
+    Figures figures;
 
     StallMeter meter;
     QElapsedTimer watch;
@@ -321,6 +335,52 @@ int MeasureOne(int count)
     return 0;
 }
 
+// Builds and clears the list of `count` panels `rounds` times in one window; prints the first and
+// the last build, elapsed and as CPU time of the UI thread.
+int MeasureChurn(int count, int rounds)
+{
+    ScriptedHttpServer server;
+    server.setHandler(Answer);
+    QTemporaryDir home;
+    const auto issues = MakeIssues(count);
+    auto window = OpenWindow(server, home, issues);
+
+    // Each panel asks for its time entries, its project's memberships and its issue.
+    const auto buildAndClear = [&](const QList<std::shared_ptr<Issue>>& list, double& elapsed, double& cpu) {
+        const int expected = server.requestCount() + 3 * int(list.size());
+        QElapsedTimer watch;
+        watch.start();
+        const double cpuBefore = ThreadCpuMs();
+        window->IssuePanelViewModel->AddIssues(list);
+        cpu = ThreadCpuMs() - cpuBefore;
+        elapsed = watch.nsecsElapsed() / 1e6;
+        QElapsedTimer waited;
+        waited.start();
+        while (server.requestCount() < expected && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        Settle(100);
+        window->IssuePanelViewModel->AddIssues({});
+        Settle(20);
+    };
+
+    double elapsed = 0, cpu = 0;
+    buildAndClear(*MakeIssues(20)->issues, elapsed, cpu); // fonts, styles and the connection warm up first
+    double firstBuild = 0, firstCpu = 0, lastBuild = 0, lastCpu = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        buildAndClear(*issues->issues, elapsed, cpu);
+        if (round == 1) {
+            firstBuild = elapsed;
+            firstCpu = cpu;
+        }
+        lastBuild = elapsed;
+        lastCpu = cpu;
+    }
+    if (!window->IssuePanelViewModel->IssuePanels().isEmpty())
+        std::fprintf(stderr, "the list was not cleared\n");
+    std::printf("RESULT %f %f %f %f\n", firstBuild, firstCpu, lastBuild, lastCpu);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -328,13 +388,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--issues")
         return MeasureOne(QByteArray(argv[2]).toInt());
+    if (argc == 3 && QByteArray(argv[1]) == "--churn")
+        return MeasureChurn(200, QByteArray(argv[2]).toInt());
 
     // Each size in a fresh process of this program.
-    auto measure = [&](int count) {
+    auto measureIn = [&](const QStringList& arguments) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(
-            QCoreApplication::applicationFilePath(), { QStringLiteral("--issues"), QString::number(count) });
+        child.start(QCoreApplication::applicationFilePath(), arguments);
         child.waitForFinished(300000);
         // The window writes its own console lines; the figures are the line marked RESULT.
         std::vector<double> values;
@@ -346,6 +407,9 @@ int main(int argc, char** argv)
         }
         values.resize(8);
         return values;
+    };
+    auto measure = [&](int count) {
+        return measureIn({ QStringLiteral("--issues"), QString::number(count) });
     };
     const std::vector<double> a = measure(100);
     const std::vector<double> b = measure(200);
@@ -368,5 +432,15 @@ int main(int argc, char** argv)
         ratio(b[6], a[6]));
     std::printf("resident memory with the panels (MB)      %10.1f  %10.1f  %7.2f  < 80\n", a[7], b[7],
         ratio(b[7], a[7]));
+
+    constexpr int churnRounds = 40;
+    const std::vector<double> c = measureIn({ QStringLiteral("--churn"), QString::number(churnRounds) });
+    std::printf("\nsearch churn, 200 panels built and cleared %d times   first build  %dth build  %dth/first "
+                " target\n",
+        churnRounds, churnRounds, churnRounds);
+    std::printf("build of the panels, elapsed (ms)                    %10.1f  %10.1f  %9.2f  <= 1.2\n", c[0],
+        c[2], ratio(c[2], c[0]));
+    std::printf("build of the panels, UI thread CPU (ms)              %10.1f  %10.1f  %9.2f  <= 1.2\n", c[1],
+        c[3], ratio(c[3], c[1]));
     return 0;
 }

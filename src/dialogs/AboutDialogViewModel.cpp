@@ -1,10 +1,10 @@
 #include "dialogs/AboutDialogViewModel.h"
 
+#include "redmine/Console.h"
 #include "shell/MainWindow.h"
 
 #include <QDesktopServices>
 #include <QProcess>
-#include <QTextStream>
 #include <QUrl>
 
 namespace Quorvel::App_Data::Models {
@@ -48,9 +48,8 @@ void AboutDialogViewModel::OpenUrl(const QString& url)
             throw std::runtime_error("the system has no handler for this address");
 #endif
     } catch (const std::exception& error) {
-        QTextStream out(stdout);
-        out << "[ERROR] Failed to open URL '" << url << "': " << QString::fromStdString(error.what())
-            << Qt::endl;
+        Console::Line(QStringLiteral("[ERROR] Failed to open URL '%1': %2")
+                          .arg(url, QString::fromStdString(error.what())));
     }
 }
 

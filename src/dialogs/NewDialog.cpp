@@ -6,6 +6,7 @@
 #include "records/NewIssue.h"
 #include "records/Projects.h"
 #include "records/Trackers.h"
+#include "redmine/Console.h"
 #include "redmine/MembershipsEventArgs.h"
 #include "redmine/Redmine.h"
 #include "shell/MainWindow.h"
@@ -15,18 +16,11 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStringList>
-#include <QTextStream>
 #include <QThread>
 
 namespace Quorvel {
 
 namespace {
-
-void ConsoleLine(const QString& line)
-{
-    QTextStream out(stdout);
-    out << line << Qt::endl;
-}
 
 // New entries replace the old ones and the box is left without selection,
 // without running its selection handler: choosing is the caller's step.
@@ -67,9 +61,9 @@ NewDialog::NewDialog(MainWindow& owner)
         box->setCurrentIndex(-1);
 
     {
-        // The client outlives every dialog and never drops a handler, so the
-        // handler holds the dialog weakly and runs on the dialog's thread.
-        Owner.Redmine().GetMembershipsLoaded.add(
+        // The handler ends with the dialog; an answer raised on a worker thread
+        // goes to the dialog's thread and finds it only if it is still there.
+        Owner.Redmine().GetMembershipsLoaded.add(this,
             [dialog = QPointer<NewDialog>(this)](
                 App_Data::Redmine* sender, const App_Data::MembershipsEventArgs& args) {
                 if (QThread::currentThread() == qApp->thread()) {
@@ -172,7 +166,7 @@ std::optional<Item> NewDialog::Selected(QComboBox* box, const ComboBoxViewModel&
     if (index < 0 || index >= model.rowCount() || box->currentIndex() != index)
         return std::nullopt;
     const Item item = model.Items().at(index);
-    ConsoleLine(QStringLiteral("Selected ID: %1, Name: %2").arg(item.Id).arg(item.ToString()));
+    Console::Line(QStringLiteral("Selected ID: %1, Name: %2").arg(item.Id).arg(item.ToString()));
     return item;
 }
 
@@ -203,7 +197,7 @@ void NewDialog::cbProject_SelectionChanged(int index)
             if (!tracker)
                 continue;
             trackers.append(Item { tracker->id, tracker->name });
-            ConsoleLine(QStringLiteral("Tracker ID: %1, Name: %2").arg(tracker->id).arg(tracker->name));
+            Console::Line(QStringLiteral("Tracker ID: %1, Name: %2").arg(tracker->id).arg(tracker->name));
         }
         ReplaceItems(m_ui->cbTracker, m_trackers, trackers);
         const int remembered = SelectedTracker ? m_trackers.GetItemIndexById(SelectedTracker->Id) : -1;
@@ -239,7 +233,7 @@ void NewDialog::ShowStatusesFor(int trackerId)
     if (!tracker) {
         // A project's tracker unknown to the main window's list: the status
         // list stays as it is.
-        ConsoleLine(QStringLiteral("No tracker found or Trackers collection is null"));
+        Console::Line(QStringLiteral("No tracker found or Trackers collection is null"));
         return;
     }
 

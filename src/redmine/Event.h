@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QMetaObject>
+#include <QObject>
+#include <atomic>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -11,62 +15,144 @@ namespace Quorvel::App_Data {
 // A multicast event: handlers are called in the order they were added, with
 // the sender and the event's arguments, on the thread that raises it.
 //
-// Adding a handler is safe from any thread: the list is never changed in
-// place but replaced whole, so a raise that is under way keeps calling the
-// list it read. The lock guards only the swap of the list pointer, never a
-// handler call, so a handler may add handlers or raise again. (A mutex rather
-// than std::atomic<std::shared_ptr>: libstdc++ 12 releases that one's
-// internal lock with relaxed order on load, a race ThreadSanitizer reports.)
-// Handlers are never removed; an object that can be destroyed guards itself
-// (QPointer) inside its handler.
+// A handler added with a context object ends when that object is destroyed,
+// Qt's rule for a connection with a context: a panel or a dialog that goes
+// leaves nothing behind, and later raises no longer pass it. As with a direct
+// connection, a call that another thread had already begun runs to its end, so
+// a handler that may run off its context's thread reaches the context only
+// through a queued hop that checks it is still there (QPointer). A handler
+// added without a context lives as long as the event.
+//
+// Adding, removing and raising are safe from any thread. A raise calls the
+// handlers of one snapshot of the list, taken under a lock that is never held
+// during a call, so a handler may add handlers, destroy a context or raise
+// again; a handler added during a raise is called from the next raise on, and
+// one whose context goes during a raise is skipped if it has not run yet. The
+// snapshot is made again only after the list changed, so adding a handler
+// copies nothing. (A std::mutex rather than std::atomic<std::shared_ptr>:
+// libstdc++ 12 releases that one's internal lock with relaxed order on load,
+// a race ThreadSanitizer reports.)
 template <class TSender, class TArgs> class Event
 {
 public:
     using Handler = std::function<void(TSender*, const TArgs&)>;
 
-    Event() = default;
+    Event()
+        : m_state(std::make_shared<State>())
+    {
+    }
+    ~Event()
+    {
+        std::list<std::shared_ptr<Subscription>> ending;
+        {
+            std::lock_guard lock(m_state->mutex);
+            for (const auto& subscription : m_state->subscriptions)
+                subscription->connected = false;
+            ending.swap(m_state->subscriptions);
+            m_state->snapshot.reset();
+        }
+        // Outside the lock: a context being destroyed right now waits for it in remove().
+        for (const auto& subscription : ending)
+            QObject::disconnect(subscription->contextGone);
+    }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
-    void add(Handler handler)
+    void add(Handler handler) { insert(std::make_shared<Subscription>(std::move(handler))); }
+
+    // The handler ends when `context` is destroyed (on whichever thread that happens).
+    void add(const QObject* context, Handler handler)
     {
-        std::lock_guard lock(m_mutex);
-        auto next = m_handlers ? std::make_shared<List>(*m_handlers) : std::make_shared<List>();
-        next->push_back(std::move(handler));
-        m_handlers = std::move(next);
+        if (!context) {
+            qWarning("Event::add: a handler without its context object is not added");
+            return;
+        }
+        const auto subscription = std::make_shared<Subscription>(std::move(handler));
+        insert(subscription);
+        // Without a receiver the call is direct, inside the context's destructor.
+        auto gone = QObject::connect(context, &QObject::destroyed,
+            [state = std::weak_ptr<State>(m_state), weak = std::weak_ptr<Subscription>(subscription)] {
+                const auto alive = state.lock();
+                const auto ending = weak.lock();
+                if (alive && ending)
+                    alive->remove(*ending);
+            });
+        std::lock_guard lock(m_state->mutex);
+        if (subscription->connected)
+            subscription->contextGone = std::move(gone);
     }
 
     bool empty() const
     {
-        const auto current = handlers();
-        return !current || current->empty();
+        std::lock_guard lock(m_state->mutex);
+        return m_state->subscriptions.empty();
     }
 
     // A handler that throws ends this raise: the handlers after it are not
     // called and the exception goes no further.
     void raise(TSender* sender, const TArgs& args) const
     {
-        const auto current = handlers();
-        if (!current)
-            return;
+        const auto current = m_state->current();
         try {
-            for (const auto& handler : *current)
-                handler(sender, args);
+            for (const auto& subscription : *current) {
+                if (subscription->connected)
+                    subscription->handler(sender, args);
+            }
         } catch (...) {
         }
     }
 
 private:
-    using List = std::vector<Handler>;
-
-    std::shared_ptr<const List> handlers() const
+    struct Subscription
     {
-        std::lock_guard lock(m_mutex);
-        return m_handlers;
+        explicit Subscription(Handler h)
+            : handler(std::move(h))
+        {
+        }
+        const Handler handler;
+        // Cleared, under the state's lock, when the subscription leaves the list.
+        std::atomic<bool> connected { true };
+        // Set under the state's lock; only for a handler with a context.
+        typename std::list<std::shared_ptr<Subscription>>::iterator position;
+        QMetaObject::Connection contextGone;
+    };
+    using Snapshot = std::vector<std::shared_ptr<Subscription>>;
+
+    // Shared with the context objects' destroyed handlers, which may outlive the event.
+    struct State
+    {
+        std::mutex mutex;
+        std::list<std::shared_ptr<Subscription>> subscriptions;
+        // Null after a change, until the next raise makes it again.
+        std::shared_ptr<const Snapshot> snapshot;
+
+        void remove(Subscription& subscription)
+        {
+            std::lock_guard lock(mutex);
+            if (!subscription.connected)
+                return;
+            subscription.connected = false;
+            subscriptions.erase(subscription.position);
+            snapshot.reset();
+        }
+
+        std::shared_ptr<const Snapshot> current()
+        {
+            std::lock_guard lock(mutex);
+            if (!snapshot)
+                snapshot = std::make_shared<const Snapshot>(subscriptions.begin(), subscriptions.end());
+            return snapshot;
+        }
+    };
+
+    void insert(const std::shared_ptr<Subscription>& subscription)
+    {
+        std::lock_guard lock(m_state->mutex);
+        subscription->position = m_state->subscriptions.insert(m_state->subscriptions.end(), subscription);
+        m_state->snapshot.reset();
     }
 
-    mutable std::mutex m_mutex;
-    std::shared_ptr<const List> m_handlers;
+    const std::shared_ptr<State> m_state;
 };
 
 } // namespace Quorvel::App_Data

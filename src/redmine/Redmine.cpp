@@ -2,11 +2,11 @@
 
 #include "records/NewTimeEntry.h"
 #include "records/NewTimeEntrySerializerContext.h"
+#include "redmine/Console.h"
 
 #include <QDate>
 #include <QUrl>
 #include <atomic>
-#include <iostream>
 #include <mutex>
 #include <shared_mutex>
 
@@ -16,17 +16,13 @@ namespace {
 
 std::atomic<qint64> requestTimeoutMs { 100'000 };
 
-void consoleLine(const QString& line)
-{
-    std::cout << line.toStdString() << std::endl;
-}
-
 } // namespace
 
-// Replies that arrive after the client is gone must not touch it. A raise
-// holds the lock shared (so raises on several threads run side by side); the
-// destructor takes it exclusively and marks the client gone. A raise never
-// nests another on its thread: every call resumes later, never inside its caller.
+// Replies that arrive after the client is gone, or after StopEvents, must not
+// touch it or its handlers. A raise holds the lock shared (so raises on several
+// threads run side by side); StopEvents takes it exclusively and marks the
+// events ended. A raise never nests another on its thread: every call resumes
+// later, never inside its caller.
 struct Redmine::Lifetime
 {
     std::shared_mutex lock;
@@ -42,11 +38,14 @@ Redmine::Redmine()
 
 Redmine::~Redmine()
 {
-    {
-        std::unique_lock lock(m_lifetime->lock);
-        m_lifetime->alive = false;
-    }
+    StopEvents();
     m_transport.reset();
+}
+
+void Redmine::StopEvents()
+{
+    std::unique_lock lock(m_lifetime->lock);
+    m_lifetime->alive = false;
 }
 
 std::chrono::milliseconds Redmine::RequestTimeout()
@@ -269,7 +268,7 @@ ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply)
 {
     // The console keeps the whole finding; the status bar gets a few words of it.
     const auto failed = [](const QString& line, const QString& cause) {
-        consoleLine(line);
+        Console::Line(line);
         return ConnectionTestResult { false, cause };
     };
     switch (reply.failure) {

@@ -55,6 +55,10 @@ public:
     Redmine();
     // Calls still under way end without raising anything; their futures finish.
     virtual ~Redmine();
+    // No event is raised from now on; returns once every raise under way on another thread has
+    // finished, so nothing a handler reads is in use any more. The owner calls it before it frees
+    // what its handlers read; the operations themselves still work. Never from inside a handler.
+    void StopEvents();
     Redmine(const Redmine&) = delete;
     Redmine& operator=(const Redmine&) = delete;
 

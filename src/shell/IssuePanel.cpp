@@ -7,6 +7,7 @@
 #include "records/Projects.h"
 #include "records/Settings.h"
 #include "records/TimeEntries.h"
+#include "redmine/Console.h"
 #include "redmine/Redmine.h"
 #include "redmine/ThreadHandOver.h"
 #include "shell/ActivityComboBox.h"
@@ -32,7 +33,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <iostream>
 #include <mutex>
 
 namespace Quorvel::App_Data {
@@ -163,27 +163,30 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
     CreateDynamicBlock();
 
     Redmine& client = Client();
+    // Each handler ends with this panel. Raises on a worker thread reach the panel only
+    // through the queued hop, which checks it is still there.
     const QPointer<IssuePanel> self(this);
     const int issueId = Issue->id;
-    client.GetTimeEntriesLoaded.add([self, issueId](Redmine*, const Quorvel::TimeEntriesEventArgs& args) {
-        // Answers to a booking's reload arrive on a worker thread for every panel; only the
-        // panel of that issue goes on to the UI thread.
-        if (args.IssueId == issueId)
-            CallOnUiThread(self, &IssuePanel::SetTimeEntries, args);
-    });
+    client.GetTimeEntriesLoaded.add(
+        this, [self, issueId](Redmine*, const Quorvel::TimeEntriesEventArgs& args) {
+            // Answers to a booking's reload arrive on a worker thread for every panel; only the
+            // panel of that issue goes on to the UI thread.
+            if (args.IssueId == issueId)
+                CallOnUiThread(self, &IssuePanel::SetTimeEntries, args);
+        });
     client.GetTimeEntries(issueId);
 
-    client.GetMembershipsLoaded.add([self](Redmine*, const MembershipsEventArgs& args) {
+    client.GetMembershipsLoaded.add(this, [self](Redmine*, const MembershipsEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::SetMemberships, args);
     });
     client.GetMemberships(Issue->project->id);
 
-    client.GetIssueLoaded.add([self](Redmine*, const IssueEventArgs& args) {
+    client.GetIssueLoaded.add(this, [self](Redmine*, const IssueEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::SetProperties, args);
     });
     client.GetIssue(issueId);
 
-    MainWindow->EnablePanel.add([self](Quorvel::MainWindow*, const IssueEventArgs& args) {
+    MainWindow->EnablePanel.add(this, [self](Quorvel::MainWindow*, const IssueEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::EnablePanel, args);
     });
 }
@@ -428,11 +431,8 @@ void IssuePanel::BtnEdit_Click()
             .then(window.data(), [window](const ApiResponse<QString>& reply) {
                 if (reply.ErrorMessage.isEmpty() || !window)
                     return;
-                auto* message = new MessageDialog(QStringLiteral("Save"),
-                    MessageDialog::WithReasons(QStringLiteral("Error updating issue"), reply.Errors), window);
-                message->setAttribute(Qt::WA_DeleteOnClose);
-                message->setWindowModality(Qt::WindowModal);
-                message->show();
+                MessageDialog::ShowOver(window, QStringLiteral("Save"),
+                    MessageDialog::WithReasons(QStringLiteral("Error updating issue"), reply.Errors));
             });
         if (!self)
             return;
@@ -479,11 +479,8 @@ void IssuePanel::StartBranch()
         return;
     }
     if (start.Verdict == TimeEntryBooker::StartVerdict::EntryPending) {
-        auto* notice = new MessageDialog(
-            QStringLiteral("Notice"), QStringLiteral("There is pending time entry to submit"), MainWindow);
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->setWindowModality(Qt::WindowModal);
-        notice->show();
+        MessageDialog::ShowOver(
+            MainWindow, QStringLiteral("Notice"), QStringLiteral("There is pending time entry to submit"));
         booker.SubmitKept(TimeEntryBooker::Trigger::UserAsked);
         return;
     }
@@ -532,7 +529,7 @@ void IssuePanel::StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& book
                 },
                 Qt::QueuedConnection);
         } catch (const std::exception& error) {
-            std::cout << error.what() << std::endl;
+            Console::Line(QString::fromLocal8Bit(error.what()));
         }
         // The n-th count comes n - 1 periods after the start, however long each tick took.
         run->wake.wait_until(lock, start + period * tick, [&run] { return !run->running; });

@@ -94,7 +94,7 @@ public:
 
     // The start/stop toggle; the tray and the panel list call it as the button does.
     void BtnStart_Click();
-    // Opens the edit dialog; filled in by the editing flow.
+    // Opens the edit dialog; a confirmed edit is sent to the server and shown at once.
     void BtnEdit_Click();
 
     // Stops a running timer without booking it, for the way out of the program, and returns its

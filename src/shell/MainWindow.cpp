@@ -4,6 +4,7 @@
 #include "dialogs/NewDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "records/NewIssueSerializerContext.h"
+#include "redmine/Console.h"
 #include "redmine/Redmine.h"
 #include "shell/App.h"
 #include "shell/BackgroundWait.h"
@@ -24,62 +25,60 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <iostream>
 
 namespace Quorvel {
 
 MainWindow::MainWindow(Quorvel::App* app)
-    // Steps 1 and 2: initial field values (in the class) and the window itself.
+    // The fields start with the values given in the class; the window has no parent.
     : QMainWindow(nullptr)
-    // Step 3.
     , m_app(app)
     , m_wait(std::make_shared<BackgroundWait>())
 {
-    // Step 4.
+    // The form's controls, and the named ones looked up once.
     InitializeComponent();
-    // Step 5.
+    // The settings folder, created when missing.
     HomeDirectory = GetHomeDirectory();
-    // Steps 6 and 7: default settings, then the settings file if there is one.
+    // Default settings, then the settings file if there is one; without one the first-start
+    // settings dialog is due once the window is visible.
     ReadSettings();
-    // Step 8.
+    // The one client, with this window as its owner.
     CreateRedmine();
-    // Step 9.
+    // The list of issue panels, shown in the window.
     CreateIssuePanelViewModel();
-    // Step 10: the first handler of the all-issues event.
+    // The rebuild of the issue list: the first handler of the all-issues event.
     SubscribeAutoUpdate();
-    // Step 11.
+    // "SubmitPendingTime": books a time entry an earlier run left pending once issues are in.
     StartSubmitPendingTime();
-    // Step 12.
+    // The refresh chain's other handlers; the store of the all-issues list comes second.
     SubscribeClientEvents();
-    // Step 13: blocks until the server answers or the client's time-out.
+    // The connection test: blocks until the server answers or the client's time-out.
     TestConnection();
-    // Step 14: starts the refresh chain.
+    // The account request, which starts the refresh chain.
     RequestAccount();
-    // Steps 15 and 16.
+    // "UpdateProjectThread" refreshes the projects and "UpdateSettingsThread" saves the
+    // settings, each at its interval.
     StartUpdateProjectThread();
     StartUpdateSettingsThread();
-    // Step 17.
+    // The wall clock in the status bar.
     StartClock();
-    // Step 18.
+    // From now on the first show runs OnWindowLoaded (window icon, search row).
     m_loadedHooked = true;
 }
 
 MainWindow::~MainWindow()
 {
-    // The panels and their bookings go first: a booking still under way needs the client. The
-    // start-up submission uses their booker, so it ends before them.
-    {
-        std::lock_guard lock(m_startUpMutex);
-        KeepRunning = false;
-    }
-    m_startUpChanged.notify_all();
-    m_wait->Stop();
-    if (m_submitPendingThread)
-        m_submitPendingThread->wait();
-    // See StartNamedThread: what the thread did is done before the panels go.
-    m_endedThreads.load(std::memory_order_acquire);
-    IssuePanelViewModel.reset();
+    // One order, in which nothing still running reads what goes:
+    // 1. What produces work stops: the loops, the clock and the start-up submission (which
+    //    uses the panels' booker) end, and their threads are waited for.
     StopBackgroundWork();
+    // 2. The client raises nothing more, and the raises under way on pool threads, whose
+    //    handlers read the client, the lists and the panels, have finished.
+    if (m_redmine)
+        m_redmine->StopEvents();
+    // 3. The panels go, with their bookings, which may still post through the client.
+    IssuePanelViewModel.reset();
+    // 4. The client goes; calls still under way end without raising anything.
+    m_redmine.reset();
 }
 
 void MainWindow::InitializeComponent()
@@ -291,12 +290,8 @@ void RunNewDialog(MainWindow* window, NewDialog* dialog)
                         return;
                     }
                     RunNewDialog(window, dialog);
-                    auto* message = new MessageDialog(QStringLiteral("Save"),
-                        MessageDialog::WithReasons(QStringLiteral("Error creating issue"), reply.Errors),
-                        dialog);
-                    message->setAttribute(Qt::WA_DeleteOnClose);
-                    message->setWindowModality(Qt::WindowModal);
-                    message->show();
+                    MessageDialog::ShowOver(dialog, QStringLiteral("Save"),
+                        MessageDialog::WithReasons(QStringLiteral("Error creating issue"), reply.Errors));
                 });
         },
         Qt::SingleShotConnection);
@@ -307,7 +302,7 @@ void RunNewDialog(MainWindow* window, NewDialog* dialog)
 
 void MainWindow::OnNewIssueClick()
 {
-    std::cout << "New Issue clicked" << std::endl;
+    Console::Line(QStringLiteral("New Issue clicked"));
     RunNewDialog(this, new NewDialog(*this));
 }
 
@@ -668,7 +663,12 @@ void MainWindow::SubmitPendingTime()
 
 void MainWindow::StopBackgroundWork()
 {
-    KeepRunning = false;
+    // Under the lock the start-up submission waits with, so that it cannot miss the change.
+    {
+        std::lock_guard lock(m_startUpMutex);
+        KeepRunning = false;
+    }
+    m_startUpChanged.notify_all();
     m_wait->Stop();
     ClockCancellation.request_stop();
     m_clock.reset();
@@ -676,12 +676,8 @@ void MainWindow::StopBackgroundWork()
         if (thread)
             thread->wait();
     }
+    // See StartNamedThread: what the threads did is done before anything they used goes.
     m_endedThreads.load(std::memory_order_acquire);
-    // Calls still under way end without raising anything once the client is gone. A raise under
-    // way on a worker thread (a refresh's chain) still reads m_redmine to go on: the client's
-    // destructor waits for it and lets none start after, and only then is the pointer let go.
-    delete m_redmine.get();
-    static_cast<void>(m_redmine.release());
 }
 
 void MainWindow::AutoUpdate()

@@ -79,7 +79,7 @@ public:
     void OnQuitClick();
 
     // Keeps the issue panels in step while a timer runs: every panel adds a
-    // handler (from any thread) and none is removed.
+    // handler that ends with the panel.
     App_Data::Event<MainWindow, App_Data::IssueEventArgs> EnablePanel;
     // Called by an issue panel when its timer starts (enable false) or stops
     // (enable true), on the UI thread: tells the other panels through
@@ -168,8 +168,7 @@ private:
     // The window's minimum height, and its list's, give way on a screen too low for them.
     void FitMinimumHeightToScreen();
 
-    // Start-up steps whose parts are filled by the settings file, the client,
-    // the refresh chain and the issue list. Each is empty until its part exists.
+    // The start-up steps, in the order in which the constructor runs them.
     QString GetHomeDirectory();
     void ReadSettings();
     void CreateRedmine();

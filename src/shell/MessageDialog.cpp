@@ -38,3 +38,12 @@ QString MessageDialog::WithReasons(const QString& text, const QStringList& reaso
     lines.append(reasons);
     return lines.join(QLatin1Char('\n'));
 }
+
+MessageDialog* MessageDialog::ShowOver(QWidget* window, const QString& title, const QString& message)
+{
+    auto* dialog = new MessageDialog(title, message, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->show();
+    return dialog;
+}

@@ -17,6 +17,10 @@ public:
     // `text`, then each of the server's reasons for refusing on a line of its own.
     static QString WithReasons(const QString& text, const QStringList& reasons);
 
+    // Shows a notice over `window` without waiting for it: modal to that window (to the whole
+    // application when there is none), and gone once closed. UI thread only.
+    static MessageDialog* ShowOver(QWidget* window, const QString& title, const QString& message);
+
     QLabel* TextBlock() const { return m_text; }
     QPushButton* OkButton() const { return m_ok; }
 

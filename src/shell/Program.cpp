@@ -1,10 +1,10 @@
 #include "shell/Program.h"
 
+#include "redmine/Console.h"
 #include "shell/App.h"
 #include "shell/MessageDialog.h"
 #include "shell/SettingsStore.h"
 
-#include <iostream>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -46,8 +46,7 @@ int Program::Main(int argc, char** argv)
     // The lock lives in the settings folder: one instance per settings file.
     InstanceMutex = std::make_unique<InstanceLock>(LockName, SettingsStore::EnsureHomeDirectory());
     if (InstanceMutex->state() == InstanceLock::State::Failed) {
-        std::cout << "Error creating application lock: " << InstanceMutex->errorMessage().toStdString()
-                  << std::endl;
+        Console::Line(QStringLiteral("Error creating application lock: ") + InstanceMutex->errorMessage());
         return 0;
     }
 

@@ -1,10 +1,10 @@
 #include "shell/QVIcons.h"
 
+#include "redmine/Console.h"
 #include "shell/QVIconsTexts.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <iostream>
 
 namespace Quorvel {
 
@@ -35,7 +35,7 @@ QImage QVIcons::FromBase64(QByteArrayView base64)
     const auto decoded
         = QByteArray::fromBase64Encoding(base64.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
     if (base64.size() % 4 != 0 || !decoded) {
-        std::cout << "Error: The Base64 string is not valid." << std::endl;
+        Console::Line(QStringLiteral("Error: The Base64 string is not valid."));
         return {};
     }
 
@@ -45,7 +45,7 @@ QImage QVIcons::FromBase64(QByteArrayView base64)
     QImageReader reader(&stream);
     QImage image = reader.read();
     if (image.isNull()) {
-        std::cout << "Error loading image: " << reader.errorString().toStdString() << std::endl;
+        Console::Line(QStringLiteral("Error loading image: ") + reader.errorString());
         return {};
     }
     return image;

@@ -1,6 +1,7 @@
 #include "shell/SettingsStore.h"
 
 #include "records/SettingsSerializerContext.h"
+#include "redmine/Console.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
-#include <QTextStream>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,12 +22,6 @@ namespace Quorvel {
 namespace {
 
 const QString FileName = QStringLiteral("/.Quorvel.json");
-
-void ConsoleLine(const QString& line)
-{
-    QTextStream out(stdout);
-    out << line << Qt::endl;
-}
 
 std::optional<QString> Variable(const char* name)
 {
@@ -111,7 +105,7 @@ QString SettingsStore::EnsureSettingsFolder(const QString& homeFolder)
         return folder;
     const QString parent = info.dir().path();
     if (!QDir().mkpath(parent)) {
-        ConsoleLine(
+        Console::Line(
             QStringLiteral("Could not create the settings folder %1: its parent folder cannot be created")
                 .arg(folder));
         return folder;
@@ -119,7 +113,7 @@ QString SettingsStore::EnsureSettingsFolder(const QString& homeFolder)
     if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0) {
         const int error = errno;
         if (!QFileInfo(folder).isDir())
-            ConsoleLine(
+            Console::Line(
                 QStringLiteral("Could not create the settings folder %1: %2").arg(folder, ErrnoText(error)));
     }
     return folder;
@@ -223,10 +217,10 @@ SettingsStore::LoadResult SettingsStore::Load() const
         QString movedTo;
         const int moveError = MoveAside(&movedTo);
         if (moveError == 0)
-            ConsoleLine(QStringLiteral("Settings file %1 %2; moved aside as %3, using the defaults")
-                            .arg(path, problem, movedTo));
+            Console::Line(QStringLiteral("Settings file %1 %2; moved aside as %3, using the defaults")
+                              .arg(path, problem, movedTo));
         else
-            ConsoleLine(
+            Console::Line(
                 QStringLiteral("Settings file %1 %2 and could not be moved aside (%3); using the defaults")
                     .arg(path, problem, ErrnoText(moveError)));
         return result;
@@ -251,7 +245,7 @@ bool SettingsStore::Save(const std::function<App_Data::Settings()>& takeSnapshot
 
     QSaveFile file(FilePath());
     if (!file.open(QIODevice::WriteOnly)) {
-        ConsoleLine(
+        Console::Line(
             QStringLiteral("Could not save the settings file %1: %2").arg(FilePath(), file.errorString()));
         return false;
     }
@@ -259,13 +253,13 @@ bool SettingsStore::Save(const std::function<App_Data::Settings()>& takeSnapshot
     // is written, whatever the old file allowed.
     if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
         const int error = errno;
-        ConsoleLine(
+        Console::Line(
             QStringLiteral("Could not save the settings file %1: %2").arg(FilePath(), ErrnoText(error)));
         file.cancelWriting();
         return false;
     }
     if (file.write(text) != text.size() || !file.commit()) {
-        ConsoleLine(
+        Console::Line(
             QStringLiteral("Could not save the settings file %1: %2").arg(FilePath(), file.errorString()));
         return false;
     }

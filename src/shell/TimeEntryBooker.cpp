@@ -1,6 +1,7 @@
 #include "shell/TimeEntryBooker.h"
 
 #include "records/Settings.h"
+#include "redmine/Console.h"
 #include "redmine/Redmine.h"
 #include "redmine/ThreadHandOver.h"
 #include "shell/MainWindow.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QThread>
-#include <iostream>
 
 namespace Quorvel::App_Data {
 
@@ -37,11 +37,6 @@ QString Describe(const Quorvel::Timer& entry)
         .arg(entry.Issue)
         .arg(Redmine::HoursOf(entry.Seconds))
         .arg((day.isValid() ? day : QDate::currentDate()).toString(DateFormat));
-}
-
-void ConsoleLine(const QString& line)
-{
-    std::cout << line.toStdString() << std::endl;
 }
 
 } // namespace
@@ -269,7 +264,7 @@ bool TimeEntryBooker::BeginBooking(Trigger trigger)
     });
     if (!ready) {
         if (trigger == Trigger::UserAsked && userId == 0)
-            ConsoleLine(QStringLiteral("The pending time entry waits until the account is loaded"));
+            Console::Line(QStringLiteral("The pending time entry waits until the account is loaded"));
         return false;
     }
     m_state = State::Booking;
@@ -345,7 +340,7 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
         entry.UserID = account && account->user ? account->user->id : 0;
         if (entry.UserID == 0) {
             // Redmine refuses an entry of user 0 for good; it waits for the account instead.
-            ConsoleLine(QStringLiteral("Kept to be booked later: ") + Describe(entry)
+            Console::Line(QStringLiteral("Kept to be booked later: ") + Describe(entry)
                 + QStringLiteral(" (the account is not loaded yet)"));
             if (told)
                 ShowMessage(QStringLiteral("Error submitting time entry\n\nKept to be booked later: %1.\n%2")
@@ -381,7 +376,7 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
                 return;
         }
         if (!booked) {
-            ConsoleLine(QStringLiteral("Kept to be booked later: ") + Describe(entry)
+            Console::Line(QStringLiteral("Kept to be booked later: ") + Describe(entry)
                 + QStringLiteral(" (the server could not tell whether an earlier post of it was booked)"));
             if (told)
                 ShowMessage(QStringLiteral("Error submitting time entry\n\nKept to be booked later: %1.\n%2")
@@ -392,7 +387,7 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
             return;
         }
         if (*booked) {
-            ConsoleLine(QStringLiteral("Already booked by an earlier post: ") + Describe(entry));
+            Console::Line(QStringLiteral("Already booked by an earlier post: ") + Describe(entry));
             settleAndSave();
             reload();
             Finish();
@@ -427,7 +422,7 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
         reload();
         break;
     case TimeEntryBooking::Outcome::Refused:
-        ConsoleLine(QStringLiteral("Refused by the server, not booked: ") + Describe(entry)
+        Console::Line(QStringLiteral("Refused by the server, not booked: ") + Describe(entry)
             + QStringLiteral(": ") + result->Reason);
         settleAndSave();
         ShowMessage(
@@ -435,7 +430,7 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
                 .arg(Describe(entry), result->Reason));
         break;
     case TimeEntryBooking::Outcome::Kept:
-        ConsoleLine(QStringLiteral("Kept to be booked later: ") + Describe(entry) + QStringLiteral(": ")
+        Console::Line(QStringLiteral("Kept to be booked later: ") + Describe(entry) + QStringLiteral(": ")
             + result->Reason);
         if (!result->MayHaveArrived && !sentBefore) {
             // It never left: the next attempt need not ask the server first.
@@ -496,10 +491,7 @@ void TimeEntryBooker::ShowMessage(const QString& text)
             if (room->stopping)
                 return;
         }
-        auto* dialog = new MessageDialog(QStringLiteral("Save"), text, window);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-        dialog->show();
+        MessageDialog::ShowOver(window, QStringLiteral("Save"), text);
     });
 }
 

@@ -35,7 +35,7 @@ qint64 AllocatedBytes()
 
 QByteArray Fixture(const char* name)
 {
-    QFile file(QStringLiteral(QUORVEL_FIXTURES "/redmine-5.0.4/") + name);
+    QFile file(QStringLiteral(QUORVEL_FIXTURES "/redmine-replies/") + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return file.readAll();

@@ -17,7 +17,7 @@ namespace {
 
 QByteArray Fixture(const char* name)
 {
-    QFile file(QStringLiteral(QUORVEL_FIXTURES "/redmine-5.0.4/") + name);
+    QFile file(QStringLiteral(QUORVEL_FIXTURES "/redmine-replies/") + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return file.readAll();

@@ -2,23 +2,21 @@
 // through Redmine's log and REST interface, the settings file and the console.
 
 #include "RunningProgram.h"
+#include "XvfbDisplay.h"
 #include "records/Settings.h"
 #include "records/SettingsSerializerContext.h"
 #include "records/Timer.h"
 #include "support/RedmineServerInfo.h"
+#include "support/RestCall.h"
 #include "support/TcpForwarder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -30,34 +28,9 @@
 using Quorvel::App_Data::Settings;
 using Quorvel::App_Data::SettingsSerializerContext;
 using Quorvel::Testing::RunningProgram;
+using Quorvel::Testing::XvfbDisplay;
 
 namespace {
-
-struct Reply
-{
-    int status = 0;
-    QJsonObject json;
-};
-
-// One request of the test itself, outside the program.
-Reply Request(const QByteArray& method, const QString& url, const QString& key, const QJsonObject& body = {})
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request { QUrl(url) };
-    request.setRawHeader("X-Redmine-API-Key", key.toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    request.setTransferTimeout(30000);
-    QNetworkReply* reply = network.sendCustomRequest(
-        request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    Reply result;
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.json = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return result;
-}
 
 // One request as Redmine's log tells it.
 struct LoggedRequest
@@ -151,32 +124,24 @@ class EndToEndRedmineTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void startFollowsTheChainAndBooksThePendingEntryOnce();
     void wrongKeyIsToldOnTheConsole();
     void logoutAndKillKeepTheRunningTime();
     void serverThatComesUpIsFoundWithoutARestart();
 
 private:
-    // The real program on the private X display, so that its buttons can be clicked.
-    void OnDisplay(RunningProgram& program);
     QJsonObject Project(const QString& identifier) const;
     QString AdminKey() const { return m_info.json()["users"]["admin"]["api_key"].toString(); }
     QString Url() const { return m_info.string("url"); }
     // A settings file as an earlier run left it, private to the user.
     void WriteSettingsFile(const QString& home, const Settings& settings);
-    bool StartXvfb();
-    bool Xdotool(const QStringList& arguments, QByteArray* output = nullptr);
-    QStringList Windows(const QString& title);
 
     Quorvel::Testing::RedmineServerInfo m_info;
     // A user of this test alone, so that its requests can be told apart in the shared log.
     QString m_login;
     int m_userId = 0;
     QString m_userKey;
-    QProcess m_xvfb;
-    QString m_display;
-    QString m_xdotool;
+    XvfbDisplay m_display;
 };
 
 void EndToEndRedmineTest::initTestCase()
@@ -197,66 +162,16 @@ void EndToEndRedmineTest::initTestCase()
         { "password", QUuid::createUuid().toString(QUuid::Id128) },
         { "admin", true },
     };
-    const Reply created
-        = Request("POST", Url() + QStringLiteral("/users.json"), AdminKey(), { { "user", user } });
+    const RestReply created
+        = RestCall("POST", Url() + QStringLiteral("/users.json"), AdminKey(), { { "user", user } });
     QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
     m_userId = created.json["user"]["id"].toInt();
-    const Reply shown = Request("GET", Url() + QStringLiteral("/users/%1.json").arg(m_userId), AdminKey());
+    const RestReply shown
+        = RestCall("GET", Url() + QStringLiteral("/users/%1.json").arg(m_userId), AdminKey());
     m_userKey = shown.json["user"]["api_key"].toString();
     QVERIFY2(m_userKey.size() == 40, qPrintable(QJsonDocument(shown.json).toJson()));
 
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    QVERIFY2(!xvfb.isEmpty() && !m_xdotool.isEmpty(),
-        "Xvfb and xdotool are needed; scripts/install-deps.sh --test installs them");
-    QVERIFY(StartXvfb());
-}
-
-void EndToEndRedmineTest::cleanupTestCase()
-{
-    m_xvfb.terminate();
-    m_xvfb.waitForFinished(5000);
-}
-
-bool EndToEndRedmineTest::StartXvfb()
-{
-    // -displayfd 1: Xvfb picks a free display and writes its number to stdout.
-    m_xvfb.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-            QStringLiteral("0"), QStringLiteral("1024x768x24") });
-    if (!m_xvfb.waitForStarted()
-        || !QTest::qWaitFor(
-            [this] { return m_xvfb.canReadLine() || m_xvfb.state() != QProcess::Running; }, 20000))
-        return false;
-    const QByteArray number = m_xvfb.readLine().trimmed();
-    if (number.isEmpty())
-        return false;
-    m_display = u':' + QString::fromLatin1(number);
-    return QTest::qWaitFor([this] { return Xdotool({ QStringLiteral("getdisplaygeometry") }); }, 20000);
-}
-
-bool EndToEndRedmineTest::Xdotool(const QStringList& arguments, QByteArray* output)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    process.setProcessEnvironment(environment);
-    process.start(m_xdotool, arguments);
-    if (!process.waitForFinished(20000))
-        return false;
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QStringList EndToEndRedmineTest::Windows(const QString& title)
-{
-    QByteArray output;
-    Xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                u'^' + QRegularExpression::escape(title) + u'$' },
-        &output);
-    return QString::fromLatin1(output).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(m_display.start(), qPrintable(m_display.error()));
 }
 
 QJsonObject EndToEndRedmineTest::Project(const QString& identifier) const
@@ -287,8 +202,8 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
         { "project_id", web["id"].toInt() },
         { "subject", QStringLiteral("End to end %1").arg(m_login) },
     };
-    const Reply created
-        = Request("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
+    const RestReply created
+        = RestCall("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
     QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
     const int issueId = created.json["issue"]["id"].toInt();
 
@@ -347,7 +262,7 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
 
     // Booked exactly once, as this user, with the hours of 10 minutes.
     QTest::qWait(3000);
-    const Reply entries = Request(
+    const RestReply entries = RestCall(
         "GET", Url() + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId), AdminKey());
     QCOMPARE(entries.status, 200);
     const QJsonArray booked = entries.json["time_entries"].toArray();
@@ -380,16 +295,13 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
     // nothing of it reaches the server.
     const qint64 secondOffset = QFileInfo(logPath).size();
     RunningProgram second(home.path(), runtime.path());
-    OnDisplay(second);
+    m_display.prepare(second.environment());
     QVERIFY(second.start());
     QStringList notices;
     QVERIFY2(
-        QTest::qWaitFor(
-            [&] { return !(notices = Windows(QStringLiteral("Application Already Running"))).isEmpty(); },
-            30000),
+        !(notices = m_display.waitForWindows(QStringLiteral("Application Already Running"), 30000)).isEmpty(),
         second.errors().constData());
-    QVERIFY(Xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), notices.first() }));
-    QVERIFY(Xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    QVERIFY(m_display.pressKey(notices.first(), QStringLiteral("Return")));
     QVERIFY2(second.finishedWith(0, 20000), second.errors().constData());
     QVERIFY2(first.running(), diagnose().constData());
     const QStringList afterSecond = Targets(RequestsBy(LoggedRequests(logPath, secondOffset), m_login));
@@ -433,23 +345,6 @@ void EndToEndRedmineTest::wrongKeyIsToldOnTheConsole()
     program.kill();
 }
 
-void EndToEndRedmineTest::OnDisplay(RunningProgram& program)
-{
-    program.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.environment().insert(QStringLiteral("DISPLAY"), m_display);
-    // Under AddressSanitizer: libxkbcommon-x11 hands strndup exact-length names that are not
-    // NUL-terminated, which is legal but trips the strict string check while Qt connects to
-    // the X server. Under ThreadSanitizer the X client libraries hand over memory in ways it
-    // cannot follow. Only these are relaxed, and only for the programs on the display.
-    if (program.environment().contains(QStringLiteral("ASAN_OPTIONS")))
-        program.environment().insert(QStringLiteral("ASAN_OPTIONS"),
-            program.environment().value(QStringLiteral("ASAN_OPTIONS"))
-                + QStringLiteral(":strict_string_checks=0"));
-    if (program.environment().contains(QStringLiteral("TSAN_OPTIONS")))
-        program.environment().insert(QStringLiteral("TSAN_OPTIONS"),
-            program.environment().value(QStringLiteral("TSAN_OPTIONS")) + QStringLiteral(":report_bugs=0"));
-}
-
 // Two users' programs time the same issue for a little over two minutes; one is ended as a
 // logout ends it (SIGTERM), the other is killed outright. The next start of each books what its
 // file holds, once: all of the first run, all but at most a minute of the second.
@@ -458,7 +353,7 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
     // A project of this test alone, with this test's user as its only member, and one issue
     // assigned to that user: the list that opens shows exactly that issue.
     const QString identifier = QStringLiteral("endings-") + m_login.mid(4).toLower();
-    const Reply project = Request("POST", Url() + QStringLiteral("/projects.json"), AdminKey(),
+    const RestReply project = RestCall("POST", Url() + QStringLiteral("/projects.json"), AdminKey(),
         { { "project",
             QJsonObject { { "name", identifier }, { "identifier", identifier },
                 { "enabled_module_names", QJsonArray { "issue_tracking", "time_tracking" } },
@@ -466,13 +361,13 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
                     QJsonArray { Project(QStringLiteral("web"))["tracker_ids"].toArray().first() } } } } });
     QVERIFY2(project.status == 201, qPrintable(QJsonDocument(project.json).toJson()));
     const int projectId = project.json["project"]["id"].toInt();
-    const Reply roles = Request("GET", Url() + QStringLiteral("/roles.json"), AdminKey());
+    const RestReply roles = RestCall("GET", Url() + QStringLiteral("/roles.json"), AdminKey());
     const int role = roles.json["roles"].toArray().first()["id"].toInt();
-    const Reply member = Request("POST",
+    const RestReply member = RestCall("POST",
         Url() + QStringLiteral("/projects/%1/memberships.json").arg(projectId), AdminKey(),
         { { "membership", QJsonObject { { "user_id", m_userId }, { "role_ids", QJsonArray { role } } } } });
     QVERIFY2(member.status == 201, qPrintable(QJsonDocument(member.json).toJson()));
-    const Reply created = Request("POST", Url() + QStringLiteral("/issues.json"), AdminKey(),
+    const RestReply created = RestCall("POST", Url() + QStringLiteral("/issues.json"), AdminKey(),
         { { "issue",
             QJsonObject { { "project_id", projectId }, { "subject", QStringLiteral("Timed until the end") },
                 { "assigned_to_id", m_userId } } } });
@@ -493,26 +388,27 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
         settings.IssueTime = std::make_shared<Quorvel::Timer>();
         WriteSettingsFile(homes[i].path(), settings);
         programs[i] = std::make_unique<RunningProgram>(homes[i].path(), runtimes[i].path());
-        OnDisplay(*programs[i]);
-        const QStringList before = Windows(QStringLiteral("Quorvel"));
+        m_display.prepare(programs[i]->environment());
+        const QStringList before = m_display.windows(QStringLiteral("Quorvel"));
         QVERIFY(programs[i]->start());
         QStringList now;
         QVERIFY2(
             QTest::qWaitFor(
-                [&] { return (now = Windows(QStringLiteral("Quorvel"))).size() > before.size(); }, 30000),
+                [&] { return (now = m_display.windows(QStringLiteral("Quorvel"))).size() > before.size(); },
+                30000),
             programs[i]->errors().constData());
         QString window;
         for (const QString& id : now)
             if (!before.contains(id))
                 window = id;
         // Side by side, so that each click reaches its own window.
-        QVERIFY(Xdotool({ QStringLiteral("windowmove"), QStringLiteral("--sync"), window,
+        QVERIFY(m_display.xdotool({ QStringLiteral("windowmove"), QStringLiteral("--sync"), window,
             QString::number(i * 500), QStringLiteral("0") }));
         // Its one panel, then "Start" on it (the window's layout is fixed: 397,229).
         const QString file = RunningProgram::SettingsFile(homes[i].path());
         const bool started = QTest::qWaitFor(
             [&] {
-                Xdotool(
+                m_display.xdotool(
                     { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("397"),
                         QStringLiteral("229"), QStringLiteral("click"), QStringLiteral("1") });
                 QTest::qWait(300);
@@ -562,7 +458,7 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
             next.console().constData(), 60000);
         next.kill();
     }
-    const Reply entries = Request(
+    const RestReply entries = RestCall(
         "GET", Url() + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId), AdminKey());
     const QJsonArray booked = entries.json["time_entries"].toArray();
     QCOMPARE(booked.size(), 2);
@@ -585,8 +481,8 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
         { "project_id", Project(QStringLiteral("web"))["id"].toInt() },
         { "subject", QStringLiteral("Comes up %1").arg(m_login) },
     };
-    const Reply created
-        = Request("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
+    const RestReply created
+        = RestCall("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
     QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
     const int issueId = created.json["issue"]["id"].toInt();
 

@@ -1,4 +1,5 @@
 #include "PanelTestMain.h"
+#include "redmine/ThreadHandOver.h"
 #include "shell/LetterColorInfo.h"
 
 #include <QComboBox>
@@ -289,10 +290,11 @@ void IssuePanelTest::loggedTotal()
 
 void IssuePanelTest::answersForOtherIssuesAreIgnored()
 {
+    m_server.SetLoggedHours(64, { 0.25 });
     viewModel()->AddIssues({ MakeIssue(64, "a") });
     IssuePanel* panel = viewModel()->FindPanel(64);
-    QTRY_VERIFY(m_server.TimeEntryReads(64) >= 1);
-    QTest::qWait(50);
+    // The panel's own load has been answered and shown.
+    QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:15"));
     const auto before = panel->TimeEntries();
 
     // An answer for another issue, raised as the client does from a worker thread.
@@ -303,9 +305,15 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
     entry->hours = 3;
     other.TimeEntries->time_entries = QList<std::shared_ptr<Quorvel::TimeEntry>> { entry };
     std::thread([&other] { window()->Redmine().GetTimeEntriesLoaded.raise(nullptr, other); }).join();
-    QTest::qWait(50);
+    // A marker handed over to the UI thread after the raise runs after anything the raise
+    // handed over.
+    bool handedOver = false;
+    std::thread([&handedOver] {
+        ThreadHandOver::PostToUiThread([&handedOver] { handedOver = true; });
+    }).join();
+    QTRY_VERIFY(handedOver);
     QCOMPARE(panel->TimeEntries(), before);
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:00"));
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:15"));
 
     // The same answer for this issue, from a worker thread, reaches the panel on the UI thread.
     other.IssueId = 64;

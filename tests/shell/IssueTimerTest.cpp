@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrlQuery>
+#include <functional>
+#include <optional>
 
 using namespace PanelTest;
 
@@ -44,6 +46,15 @@ std::shared_ptr<Quorvel::Timer> PendingEntry()
 QJsonObject BookedEntry(const ScriptedRequest& post)
 {
     return QJsonDocument::fromJson(post.body).object().value(QStringLiteral("time_entry")).toObject();
+}
+
+// The hours booked for a run of a few minutes: whole hundredths of an hour of its whole minutes,
+// the seconds dropped; -1 for a run this table does not cover.
+double HoursOfRun(qint64 seconds)
+{
+    static const QHash<qint64, double> hoursByMinutes { { 2, 0.03 }, { 3, 0.05 }, { 4, 0.06 }, { 5, 0.08 },
+        { 6, 0.1 } };
+    return hoursByMinutes.value(seconds / 60, -1);
 }
 
 } // namespace
@@ -108,6 +119,9 @@ private:
     IssuePanel* TwoPanels(int first = 42);
     // The settings file as saved, read back.
     std::shared_ptr<Quorvel::Timer> SavedPendingEntry() const;
+    // Stops a run through `stop` while the booking's post is held at the server, and returns
+    // the entry on its way: the seconds as counted at the moment of the stop.
+    std::optional<Quorvel::Timer> StopWithThePostHeld(const std::function<void()>& stop);
 
     FakeRedmine& m_server;
     QString m_settingsFile;
@@ -127,6 +141,19 @@ std::shared_ptr<Quorvel::Timer> IssueTimerTest::SavedPendingEntry() const
         return nullptr;
     const auto read = SettingsSerializerContext::Default().Settings.Read(file.readAll());
     return read.ok() && read.record ? read.record->IssueTime : nullptr;
+}
+
+std::optional<Quorvel::Timer> IssueTimerTest::StopWithThePostHeld(const std::function<void()>& stop)
+{
+    m_server.HoldPosts();
+    stop();
+    // The stop writes the counted seconds into the pending entry; it is settled only once the
+    // post has been answered.
+    const auto pending = PendingEntry();
+    m_server.ReleasePosts();
+    if (!pending || pending->Submitted)
+        return std::nullopt;
+    return *pending;
 }
 
 void IssueTimerTest::startAndStopChangeTheLooks()
@@ -194,9 +221,10 @@ void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
     QTRY_VERIFY(m_server.TimeEntryReads(242) >= 1);
     const int reads = m_server.TimeEntryReads(242);
 
+    // A run that counts its first second and no other.
+    IssuePanel::SetClockPeriod(std::chrono::hours(1));
     panel->BtnStart_Click();
-    QTest::qWait(500);
-    QCOMPARE(panel->Seconds(), 1);
+    QTRY_COMPARE(panel->Seconds(), 1);
     m_server.SetLoggedHours(242, { 0.5 });
     panel->BtnStart_Click();
     QCOMPARE(panel->Seconds(), 0);
@@ -217,7 +245,9 @@ void IssueTimerTest::stopBooksTheCountedTimeForTheChosenActivity()
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
-    panel->BtnStart_Click();
+    const auto stopped = StopWithThePostHeld([panel] { panel->BtnStart_Click(); });
+    QVERIFY(stopped);
+    QVERIFY(stopped->Seconds >= 150);
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 
     const auto posts = m_server.Posts();
@@ -227,7 +257,9 @@ void IssueTimerTest::stopBooksTheCountedTimeForTheChosenActivity()
     QCOMPARE(entry.value(QStringLiteral("user_id")).toInt(), UserId);
     QCOMPARE(entry.value(QStringLiteral("activity_id")).toInt(), DevelopmentActivity);
     QCOMPARE(entry.value(QStringLiteral("comments")).toString(), QStringLiteral(""));
-    QCOMPARE(entry.value(QStringLiteral("hours")).toDouble(), 0.03); // two whole minutes
+    // The seconds counted up to the stop, in hundredths of an hour of their whole minutes.
+    QVERIFY2(HoursOfRun(stopped->Seconds) > 0, qPrintable(QString::number(stopped->Seconds)));
+    QCOMPARE(entry.value(QStringLiteral("hours")).toDouble(), HoursOfRun(stopped->Seconds));
     QVERIFY(PendingEntry()->Submitted);
     // The booking reloads the total; the next run counts from zero.
     QTRY_VERIFY(m_server.TimeEntryReads(43) >= 2);
@@ -238,18 +270,26 @@ void IssueTimerTest::ticksDoNotDrift()
 {
     IssuePanel* panel = TwoPanels();
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(1));
+    // Started before the run, so that the n-th count (due n - 1 periods after the run's start)
+    // never comes before n - 1 ms of this timer.
     QElapsedTimer elapsed;
-    panel->BtnStart_Click();
     elapsed.start();
-    QTest::qWait(1000);
-    const qint64 counted = panel->Seconds();
-    const qint64 expected = elapsed.elapsed() + 1;
     panel->BtnStart_Click();
-    // A clock that slept a period after each tick's work would fall behind by the work and
-    // the wake-up of every tick, a tenth of a period or more; one that keeps to its schedule
-    // counts one tick per period.
-    QVERIFY2(counted >= expected - 30 && counted <= expected + 1,
-        qPrintable(QStringLiteral("counted %1, expected %2").arg(counted).arg(expected)));
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 1000, 20000);
+    // A clock that slept a period after each tick's work would fall behind by the work and the
+    // wake-up of every tick, a tenth of a period or more, and never catch up: after a thousand
+    // ticks it lags by 100 ms and more. One that keeps to its schedule catches up as soon as it
+    // gets the processor, however late a tick was; it is asked until it has.
+    qint64 counted = 0;
+    qint64 due = 0;
+    const auto onSchedule = [&] {
+        counted = panel->Seconds();
+        due = elapsed.elapsed() + 1;
+        return counted >= due - 30;
+    };
+    QTRY_VERIFY2(onSchedule(), qPrintable(QStringLiteral("counted %1, due %2").arg(counted).arg(due)));
+    QVERIFY2(counted <= due, qPrintable(QStringLiteral("counted %1, due %2").arg(counted).arg(due)));
+    panel->BtnStart_Click();
 }
 
 void IssueTimerTest::stopResetStandsAgainstLateTicks()
@@ -326,7 +366,9 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
     QCOMPARE(booked.value(QStringLiteral("issue_id")).toInt(), 42);
     QCOMPARE(booked.value(QStringLiteral("activity_id")).toInt(), DesignActivity);
     QTRY_VERIFY(SavedPendingEntry() && SavedPendingEntry()->Submitted);
-    QTest::qWait(100);
+    // Once no booking is under way and no entry is pending, no post can follow.
+    QTRY_VERIFY(!viewModel()->Booker().BookingUnderWay() && !viewModel()->Booker().EntryPending());
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 2);
     CloseNotices();
 
@@ -355,10 +397,11 @@ void IssueTimerTest::refusedBookingIsReportedAndDropped()
     QVERIFY(PendingEntry()->Submitted);
     CloseNotices();
 
-    // Nothing pending: the next run starts, from zero.
+    // Nothing pending: the next run starts, from zero (a clock that counts its first second only).
+    IssuePanel::SetClockPeriod(std::chrono::hours(1));
     panel->BtnStart_Click();
     QVERIFY(panel->Running());
-    QVERIFY(panel->Seconds() <= 2);
+    QVERIFY(panel->Seconds() <= 1);
     panel->BtnStart_Click();
 }
 
@@ -381,7 +424,8 @@ void IssueTimerTest::pendingEntryIsNeverPostedTwiceAtOnce()
     QVERIFY(!viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
     panel->BtnStart_Click();
     QTRY_VERIFY(PendingEntry()->Submitted);
-    QTest::qWait(200);
+    // Once no booking is under way and no entry is pending, no post can follow.
+    QTRY_VERIFY(!viewModel()->Booker().BookingUnderWay() && !viewModel()->Booker().EntryPending());
     QCOMPARE(m_server.Posts().size(), 1);
     QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("hours")).toDouble(), 1.0);
     QVERIFY(!panel->Running());
@@ -394,10 +438,17 @@ void IssueTimerTest::runningIssueLeavingTheListIsBookedAtOnce()
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    viewModel()->AddIssues({ MakeIssue(43, QStringLiteral("beta")) });
-    QVERIFY2(elapsed.elapsed() < 500, "the list waits for the booking");
+    // The post gets no answer while the list is rebuilt: a list that waited for the booking
+    // would find it finished (failed, in the end) when it returns.
+    bool bookingUnderWay = false;
+    const auto stopped = StopWithThePostHeld([&bookingUnderWay] {
+        viewModel()->AddIssues({ MakeIssue(43, QStringLiteral("beta")) });
+        bookingUnderWay = viewModel()->Booker().BookingUnderWay();
+    });
+    QVERIFY2(bookingUnderWay, "the list waits for the booking");
+    QVERIFY(stopped);
+    QCOMPARE(stopped->Issue, 42);
+    QVERIFY(stopped->Seconds >= 150);
     QCOMPARE(PanelIds(), QList<int> { 43 });
     QCOMPARE(window()->RunningIssue(), 0);
     QVERIFY(window()->eSearch->isEnabled());
@@ -407,7 +458,9 @@ void IssueTimerTest::runningIssueLeavingTheListIsBookedAtOnce()
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 1);
     QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("issue_id")).toInt(), 42);
-    QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("hours")).toDouble(), 0.03);
+    QVERIFY2(HoursOfRun(stopped->Seconds) > 0, qPrintable(QString::number(stopped->Seconds)));
+    QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("hours")).toDouble(),
+        HoursOfRun(stopped->Seconds));
 }
 
 void IssueTimerTest::panelBuiltWhileATimerRunsWaits()

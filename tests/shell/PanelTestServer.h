@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -116,6 +117,7 @@ public:
     {
         m_server.setHandler([this](const ScriptedRequest& request) { return Answer(request); });
     }
+    ~FakeRedmine() { ReleasePosts(); }
 
     QString url() const { return m_server.url(); }
 
@@ -143,6 +145,23 @@ public:
         m_postReply = reply;
     }
     void ResetPostReply() { SetPostReply(DefaultPostReply()); }
+
+    // While held, a booking's post waits at the server for ReleasePosts before it is answered,
+    // so that what the booking carries is still in flight when the test looks at it. Release
+    // well within the client's time-out.
+    void HoldPosts()
+    {
+        std::lock_guard lock(m_holdMutex);
+        m_holding = true;
+    }
+    void ReleasePosts()
+    {
+        {
+            std::lock_guard lock(m_holdMutex);
+            m_holding = false;
+        }
+        m_released.notify_all();
+    }
 
     // Requests before this moment are no longer counted (each test starts from here).
     void Mark() { m_mark = m_server.requestCount(); }
@@ -179,6 +198,10 @@ public:
 private:
     ScriptedReply Answer(const ScriptedRequest& request)
     {
+        if (request.method == "POST") {
+            std::unique_lock hold(m_holdMutex);
+            m_released.wait(hold, [this] { return !m_holding; });
+        }
         std::lock_guard lock(m_mutex);
         const QString path = QString::fromUtf8(request.path());
         const QUrlQuery query(QString::fromUtf8(request.query()));
@@ -225,6 +248,9 @@ private:
     QString m_createdOn = QStringLiteral("2024-05-01T08:30:00Z");
     std::optional<ScriptedReply> m_timeEntriesReply;
     ScriptedReply m_postReply = DefaultPostReply();
+    std::mutex m_holdMutex;
+    std::condition_variable m_released;
+    bool m_holding = false;
     // Last, so that it stops answering before the state its handler reads goes away.
     ScriptedHttpServer m_server;
 };

@@ -1,35 +1,11 @@
 #include "shell/QVIcons.h"
 
+#include "support/ConsoleCapture.h"
+
 #include <QTest>
-#include <cstdio>
-#include <functional>
-#include <unistd.h>
 
 using Quorvel::QVIcons;
-
-namespace {
-
-// What a call writes to stdout, where the console lines go.
-QByteArray captureStdout(const std::function<void()>& call)
-{
-    std::fflush(stdout);
-    char path[] = "/tmp/qvicons-XXXXXX";
-    const int capture = ::mkstemp(path);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(capture, STDOUT_FILENO);
-    call();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    QFile file(QString::fromLocal8Bit(path));
-    file.open(QIODevice::ReadOnly);
-    const QByteArray text = file.readAll();
-    ::close(capture);
-    ::unlink(path);
-    return text;
-}
-
-} // namespace
+using Quorvel::Testing::ConsoleCapture;
 
 class QVIconsTest : public QObject
 {
@@ -118,7 +94,12 @@ void QVIconsTest::brokenTextGivesNoPicture()
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, line);
     QImage image;
-    const QByteArray output = captureStdout([&] { image = QVIcons::FromBase64(text); });
+    QByteArray output;
+    {
+        const ConsoleCapture console;
+        image = QVIcons::FromBase64(text);
+        output = console.text();
+    }
     QVERIFY(image.isNull());
     QVERIFY2(output.startsWith(line), output.constData());
     QCOMPARE(output.count('\n'), 1);

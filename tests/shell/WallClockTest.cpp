@@ -76,7 +76,12 @@ void WallClockTest::showsEverySecondOnTheUiThread()
     QLocale::setDefault(previous);
     QVERIFY(!offThread);
     QCOMPARE(shown.first(), QStringLiteral("02:05:09 PM"));
-    QVERIFY2(at[0] < 500, "the first time is shown at once");
+    // At once: sooner after the start than a cycle lasts. Both are measured on this machine
+    // as loaded as it is, so a slow start of the thread alone does not fail it.
+    QVERIFY2(at[0] < at[1] - at[0],
+        qPrintable(QStringLiteral("the first time is shown at once: at %1 ms, then %2 ms later")
+                       .arg(at[0])
+                       .arg(at[1] - at[0])));
     QVERIFY2(at[1] - at[0] >= 900 && at[2] - at[1] >= 900, "one cycle lasts a second");
 }
 
