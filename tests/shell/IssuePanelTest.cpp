@@ -181,6 +181,8 @@ void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
     QCOMPARE(box->currentIndex(), 0);
     window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
+    // New panels are shown a slice at a time, after the build returns.
+    QTRY_VERIFY(box->isVisible());
 
     // Scrolling the list over a box: the box keeps its activity and leaves the wheel to the
     // list around it, and the wheel does not give it the focus either.
@@ -190,7 +192,10 @@ void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
     QVERIFY(!box->hasFocus());
     QVERIFY((box->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
 
-    // A box the user has gone to with the keyboard or a click takes the wheel.
+    // A box the user has gone to with the keyboard or a click takes the wheel. Focus goes
+    // only to the active window (offscreen, a window shown again after an earlier test hid
+    // it is not made active by itself).
+    QApplication::setActiveWindow(window());
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
     QVERIFY(WheelDown(box));
