@@ -1,9 +1,11 @@
 // Compares, in one run, the cost of sequential GETs of one issue: through
 // the client's runner (one long-lived network manager, so one kept-alive
 // connection), through a fresh client per request (a new connection each
-// time), and with curl reusing one connection. The three ways run in
+// time), with curl reusing one connection, and through the transport alone
+// (the runner's connection without decoding or future), which splits the
+// runner's cost over curl into Qt's part and ours. The four ways run in
 // alternating batches (the order rotating from batch to batch), so that the
-// server's warm-up and the machine's load fall on all three alike; each
+// server's warm-up and the machine's load fall on all four alike; each
 // request is timed on its own (curl's by its own --write-out timing, without
 // its start-up) and the medians are printed.
 //
@@ -53,6 +55,12 @@ bool onOwnThread(const std::function<bool()>& run)
     return ok;
 }
 
+// The transport alone: no record decoded, no future, the caller woken where the reply arrives.
+bool getBare(HttpTransport& transport, const QString& url, const QString& key)
+{
+    return transport.sendAndWait("GET", url, key, std::nullopt, std::chrono::seconds(60)).StatusCode == 200;
+}
+
 bool getThrough(HttpTransport& transport, const QString& url, const QString& key)
 {
     const auto response
@@ -91,7 +99,7 @@ bool curlBatch(const QString& curl, const QStringList& arguments, std::vector<do
     return true;
 }
 
-// Runs the three ways in alternating batches against one server and prints their medians.
+// Runs the four ways in alternating batches against one server and prints their medians.
 bool compare(const QString& title, const QString& url, const QString& key, const QString& curl)
 {
     HttpTransport kept;
@@ -112,7 +120,7 @@ bool compare(const QString& title, const QString& url, const QString& key, const
         arguments << "--output"
                   << "/dev/null" << url;
 
-    std::vector<double> reuse, fresh, viaCurl;
+    std::vector<double> reuse, fresh, viaCurl, bare;
     const std::function<bool()> ways[] = {
         [&] { return timedEach([&] { return getThrough(kept, url, key); }, reuse); },
         [&] {
@@ -124,11 +132,13 @@ bool compare(const QString& title, const QString& url, const QString& key, const
                 fresh);
         },
         [&] { return curlBatch(curl, arguments, viaCurl); },
+        [&] { return timedEach([&] { return getBare(kept, url, key); }, bare); },
     };
-    const char* const names[] = { "the runner", "a fresh client", "curl" };
+    const char* const names[] = { "the runner", "a fresh client", "curl", "the transport alone" };
+    constexpr int wayCount = int(std::size(names));
     for (int batch = 0; batch < batches; ++batch) {
-        for (int i = 0; i < 3; ++i) {
-            const int way = (batch + i) % 3;
+        for (int i = 0; i < wayCount; ++i) {
+            const int way = (batch + i) % wayCount;
             if (!ways[way]()) {
                 std::fprintf(stderr, "a request through %s failed\n", names[way]);
                 return false;
@@ -136,15 +146,18 @@ bool compare(const QString& title, const QString& url, const QString& key, const
         }
     }
 
-    const double r = median(reuse), f = median(fresh), c = median(viaCurl);
+    const double r = median(reuse), f = median(fresh), c = median(viaCurl), b = median(bare);
     std::printf("%s: %d GETs each way of %s, in %d alternating batches (medians per request)\n",
         qPrintable(title), batches * perBatch, qPrintable(url), batches);
     std::printf("  runner, one kept-alive connection : %8.3f ms\n", r);
     std::printf("  fresh client and connection each  : %8.3f ms\n", f);
     std::printf("  curl, one connection              : %8.3f ms\n", c);
+    std::printf("  transport alone (sendAndWait)     : %8.3f ms\n", b);
     std::printf("  ratio runner / curl  : %.2f\n", c > 0 ? r / c : 0.0);
     std::printf("  runner over curl     : %+.3f ms per request\n", r - c);
     std::printf("  ratio fresh / runner : %.2f\n", r > 0 ? f / r : 0.0);
+    std::printf("  transport over curl  : %+.3f ms per request (Qt Network and its threads)\n", b - c);
+    std::printf("  runner over transport: %+.3f ms per request (decoding, future, hop to the pool)\n", r - b);
     return true;
 }
 
