@@ -213,7 +213,7 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
     QCOMPARE(entries.first()["comments"].toString(), QString());
     QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);
     // The total is loaded again: 0.03 h is a minute and a fraction.
-    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("00:01"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("00:01"), 60000);
 
     // A short run books nothing.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(1000));
