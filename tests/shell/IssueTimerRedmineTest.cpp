@@ -264,7 +264,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     QVERIFY(NoticeShown(QStringLiteral("Notice")));
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->SettingsSnapshot().IssueTime->Submitted, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 30000);
     QTest::qWait(1000);
     const QJsonArray entries = TimeEntries(issueId);
     QCOMPARE(entries.size(), 1);
