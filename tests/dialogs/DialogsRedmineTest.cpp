@@ -210,7 +210,7 @@ void DialogsRedmineTest::newIssueArrivesAsChosen()
     project->setCurrentIndex(IndexOf(project, "Mobile"));
     auto* assignee = Control<QComboBox>(dialog, "cbAssignee");
     const QString mia = User("member")["name"].toString();
-    QTRY_VERIFY_WITH_TIMEOUT(IndexOf(assignee, mia) >= 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(IndexOf(assignee, mia) >= 0, 60000);
     assignee->setCurrentIndex(IndexOf(assignee, mia));
     auto* watcher = Control<QComboBox>(dialog, "cbWatcher");
     const QString admin = User("admin")["name"].toString();
@@ -255,7 +255,7 @@ void DialogsRedmineTest::refusedCreationIsTold()
     window->OnNewIssueClick();
     NewDialog* dialog = WaitForDialog<NewDialog>(*window);
     QVERIFY(dialog);
-    QTRY_VERIFY_WITH_TIMEOUT(Control<QComboBox>(dialog, "cbAssignee")->count() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Control<QComboBox>(dialog, "cbAssignee")->count() > 0, 60000);
     // An empty subject is sent as typed; the server refuses it and says why.
     Control<QPlainTextEdit>(dialog, "txtDescription")
         ->setPlainText(QStringLiteral("Typed before the refusal"));

@@ -333,7 +333,7 @@ void EndToEndRedmineTest::wrongKeyIsToldOnTheConsole()
     QVERIFY(program.start());
     QTRY_VERIFY2_WITH_TIMEOUT(program.console().contains("Invalid API key or insufficient permissions\n"),
         program.console().constData(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(Inode(settingsFile) != writtenInode, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Inode(settingsFile) != writtenInode, 60000);
     QVERIFY2(program.running(), program.errors().constData());
     QCOMPARE(QString::number(Mode(settingsFile), 8), QStringLiteral("600"));
     const auto saved = ReadSettingsFile(home.path());

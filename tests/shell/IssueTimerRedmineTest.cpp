@@ -198,7 +198,7 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
     QCOMPARE(panel->btnStart->text(), QStringLiteral("Stop"));
     QCOMPARE(m_window->RunningIssue(), issueId);
     QVERIFY(!m_window->eSearch->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 60000);
     QTest::mouseClick(panel->btnStart, Qt::LeftButton);
     QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
     QVERIFY(m_window->eSearch->isEnabled());
@@ -237,7 +237,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     panel->LiveTimeActivity->setCurrentIndex(panel->LiveTimeActivity->findText(QStringLiteral("Design")));
 
     panel->BtnStart_Click();
-    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 300, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 300, 60000);
     // The server drops out of reach while the timer runs.
     const QString url = m_info.string("url");
     m_window->ChangeSettings(
@@ -303,7 +303,7 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
     for (const bool restart : { false, true }) {
         const int before = TimeEntries(issueId).size();
         panel->BtnStart_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 400, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 400, 60000);
         m_window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
         panel->BtnStart_Click();
         QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));

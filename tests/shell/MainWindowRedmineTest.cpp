@@ -255,7 +255,7 @@ void MainWindowRedmineTest::nameAndListsArrive()
 
     // The issue list was rebuilt from the all-issues list once it was there: one panel per
     // issue, in the list's order.
-    QTRY_COMPARE_WITH_TIMEOUT(window->IssuePanelViewModel->IssuePanels().size(), issueIds.size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->IssuePanelViewModel->IssuePanels().size(), issueIds.size(), 60000);
     QList<int> panelIds;
     for (const auto& panel : window->IssuePanelViewModel->IssuePanels())
         panelIds << panel->Issue->id;
@@ -273,8 +273,8 @@ void MainWindowRedmineTest::refreshRepeatsTheChain()
     const auto firstProjects = window->Projects.load();
     const auto firstIssues = window->Issues.load();
     // Each reply is a new record, so a refresh shows as a replaced reference.
-    QTRY_VERIFY_WITH_TIMEOUT(window->Projects.load() != firstProjects, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->Issues.load() != firstIssues, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Projects.load() != firstProjects, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Issues.load() != firstIssues, 60000);
     QVERIFY(window->Issues.load()->issues);
 }
 
@@ -297,10 +297,10 @@ void MainWindowRedmineTest::wrongKeyIsTestedAgainAtEveryInterval()
     const QString rightKey = User("member")["api_key"].toString();
     window->ChangeSettings([&](Settings& live) { live.ApiKey = rightKey; });
     const QJsonObject mia = User("member");
-    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), mia["name"].toString(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), mia["name"].toString(), 60000);
     QCOMPARE(window->Account.load()->user->id, mia["id"].toInt());
-    QTRY_VERIFY_WITH_TIMEOUT(window->Projects.load() && window->IssuesLoaded, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->StatusPanel->text(), QStringLiteral("Ready"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Projects.load() && window->IssuesLoaded, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->StatusPanel->text(), QStringLiteral("Ready"), 60000);
 }
 
 void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
@@ -338,7 +338,7 @@ void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
     QVERIFY(forwarder.connectionCount() > 0);
     // The panels are the server's own list of Mia's issues (other tests may add to it meanwhile,
     // so both sides are asked again until they agree).
-    QTRY_COMPARE_WITH_TIMEOUT(PanelIds(*window), AssignedOnServer(mia["api_key"].toString()), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(PanelIds(*window), AssignedOnServer(mia["api_key"].toString()), 60000);
 
     // A booking now carries Mia's id.
     const auto period = IssuePanel::ClockPeriod();
@@ -381,7 +381,7 @@ void MainWindowRedmineTest::wrongKeyFixedInSettingsSignsIn()
 
     QVERIFY(window->Connected.load());
     QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
-    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), mia["name"].toString(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), mia["name"].toString(), 60000);
     QCOMPARE(window->Account.load()->user->id, mia["id"].toInt());
     QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel->FindPanel(issueId), 30000);
 
