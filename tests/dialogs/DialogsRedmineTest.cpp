@@ -280,6 +280,8 @@ void DialogsRedmineTest::editChangesTheIssueOnTheServer()
     const int id = CreateIssue(Unique("Edited from the dialog"), true);
     QVERIFY(id > 0);
     auto panel = PanelFor(*window, id);
+    // The dialog lists the members the panel has loaded; the choice below needs them.
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Memberships != nullptr, 60000);
     panel->BtnEdit_Click();
     EditDialog* dialog = WaitForDialog<EditDialog>(*window);
     QVERIFY(dialog);
@@ -293,6 +295,7 @@ void DialogsRedmineTest::editChangesTheIssueOnTheServer()
     status->setCurrentIndex(IndexOf(status, "In Progress"));
     Control<QComboBox>(dialog, "cbDone")->setCurrentIndex(5); // 50 %
     auto* assignee = Control<QComboBox>(dialog, "cbAssignee");
+    QVERIFY(IndexOf(assignee, User("admin")["name"].toString()) >= 0);
     assignee->setCurrentIndex(IndexOf(assignee, User("admin")["name"].toString()));
     Control<QPlainTextEdit>(dialog, "txtNotes")->setPlainText(QStringLiteral("Looked into it"));
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
