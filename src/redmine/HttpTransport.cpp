@@ -148,11 +148,9 @@ HttpTransport::HttpTransport()
         [this] {
             markHandOver();
             m_manager = new QNetworkAccessManager(m_context);
-            m_writeManager = new QNetworkAccessManager(m_context);
             // Requests carry nothing from earlier replies: no jars, so a cookie that one reply
             // sets is neither kept nor sent with the next request.
             m_manager->setCookieJar(nullptr);
-            m_writeManager->setCookieJar(nullptr);
             markHandOver();
         },
         Qt::BlockingQueuedConnection);
@@ -166,15 +164,12 @@ HttpTransport::~HttpTransport()
         m_context,
         [this] {
             markHandOver();
-            // Aborting makes each reply finish now, which hands its outcome on.
-            for (auto* manager : { m_manager, m_writeManager }) {
-                for (auto* reply : manager->findChildren<QNetworkReply*>())
-                    reply->abort();
-            }
-            delete m_manager;
+            // Aborting makes each reply finish now, which hands its outcome on; the writes'
+            // managers are found below the context too.
+            for (auto* reply : m_context->findChildren<QNetworkReply*>())
+                reply->abort();
+            qDeleteAll(m_context->findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly));
             m_manager = nullptr;
-            delete m_writeManager;
-            m_writeManager = nullptr;
             markHandOver();
         },
         Qt::BlockingQueuedConnection);
@@ -240,13 +235,17 @@ void HttpTransport::start(const QByteArray& method, const QString& url, const QS
             markHandOver();
             QNetworkReply* reply = nullptr;
             if (write) {
-                // Writes go out on a fresh connection of their own: a kept-alive connection that
-                // the server has just closed would fail a write that cannot be sent again,
-                // and a failed write is one whose booking stays in doubt.
-                m_writeManager->clearConnectionCache();
+                // Each write goes out on a fresh connection of its own, through a manager of its
+                // own that goes with its reply: a kept-alive connection that the server has just
+                // closed would fail a write that cannot be sent again, and a failed write is one
+                // whose booking stays in doubt. (Clearing a shared manager's connection cache
+                // instead would wait for its HTTP thread while another write is under way.)
+                auto* manager = new QNetworkAccessManager(m_context);
+                manager->setCookieJar(nullptr);
                 auto* body = new OneShotBody(jsonBody.value_or(QByteArray()), nullptr);
-                reply = m_writeManager->sendCustomRequest(request, method, body);
+                reply = manager->sendCustomRequest(request, method, body);
                 body->setParent(reply);
+                QObject::connect(reply, &QObject::destroyed, manager, &QObject::deleteLater);
             } else {
                 reply = m_manager->sendCustomRequest(request, method);
             }

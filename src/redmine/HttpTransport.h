@@ -55,8 +55,8 @@ public:
 private:
     QThread* m_thread = nullptr;
     QObject* m_context = nullptr; // lives on m_thread
-    QNetworkAccessManager* m_manager = nullptr; // reads; lives on m_thread, child of m_context
-    QNetworkAccessManager* m_writeManager = nullptr; // POST and PUT; the same
+    // Reads; lives on m_thread, child of m_context. Each write has a manager of its own there.
+    QNetworkAccessManager* m_manager = nullptr;
 };
 
 } // namespace Quorvel::App_Data
