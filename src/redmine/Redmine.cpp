@@ -191,6 +191,18 @@ QFuture<void> Redmine::GetTimeEntries(int issueId)
             std::shared_ptr<TimeEntries> entries) { OnGetTimeEntriesLoaded(issueId, std::move(entries)); });
 }
 
+QStringList Redmine::ServerReasons(const QByteArray& body)
+{
+    const auto read = ServerErrorsSerializerContext::Default().ServerErrors.Read(body);
+    if (!read.ok() || !read.record || !read.record->errors)
+        return {};
+    QStringList reasons;
+    for (const QString& reason : *read.record->errors)
+        if (!reason.trimmed().isEmpty())
+            reasons.append(reason.trimmed());
+    return reasons;
+}
+
 double Redmine::HoursOf(qint64 seconds)
 {
     // Whole hours count the days too, so a timer left running past midnight

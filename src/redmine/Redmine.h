@@ -157,6 +157,9 @@ public:
         std::function<void(const TimeEntryBooking&)> done);
     // The hours that a booking of `seconds` sends.
     static double HoursOf(qint64 seconds);
+    // Redmine's own sentences from an {"errors":[...]} body, trimmed, in its order; none when
+    // the body is not such a list.
+    static QStringList ServerReasons(const QByteArray& body);
 
     // The user's time entries of one issue on one day, handed to `done` and not raised as an
     // event: the booking asks for them to learn whether a post whose answer was lost was
@@ -307,14 +310,7 @@ public:
     {
         if (reply.StatusCode != 422)
             return {};
-        const auto read = ServerErrorsSerializerContext::Default().ServerErrors.Read(reply.Body);
-        if (!read.ok() || !read.record || !read.record->errors)
-            return {};
-        QStringList reasons;
-        for (const QString& reason : *read.record->errors)
-            if (!reason.trimmed().isEmpty())
-                reasons.append(reason.trimmed());
-        return reasons;
+        return Redmine::ServerReasons(reply.Body);
     }
 
     static ApiResponse<T> DecodeJson(const HttpReply& reply)

@@ -1,8 +1,8 @@
 #include "redmine/TimeEntryBooking.h"
 
 #include "records/NewTimeEntryResponseSerializerContext.h"
-#include "records/ServerErrorsSerializerContext.h"
 #include "redmine/HttpStatus.h"
+#include "redmine/Redmine.h"
 
 #include <QStringList>
 
@@ -13,20 +13,6 @@ namespace {
 QString StatusText(int statusCode)
 {
     return QString::number(statusCode) + QLatin1Char(' ') + HttpStatus::Name(statusCode);
-}
-
-// Redmine's sentences from an "errors" body, in its order; empty when the body has none.
-QString ServerReasons(const QByteArray& body)
-{
-    const auto read = ServerErrorsSerializerContext::Default().ServerErrors.Read(body);
-    if (!read.ok() || !read.record->errors)
-        return {};
-    QStringList reasons;
-    for (const QString& reason : *read.record->errors) {
-        if (!reason.trimmed().isEmpty())
-            reasons.append(reason.trimmed());
-    }
-    return reasons.join(QStringLiteral("; "));
 }
 
 QString KeptReason(const HttpReply& reply)
@@ -106,7 +92,7 @@ TimeEntryBooking TimeEntryBooking::FromReply(const HttpReply& reply)
 
     if (IsRefusal(status)) {
         booking.Result = Outcome::Refused;
-        booking.Reason = ServerReasons(reply.Body);
+        booking.Reason = Redmine::ServerReasons(reply.Body).join(QStringLiteral("; "));
         if (booking.Reason.isEmpty())
             booking.Reason = QStringLiteral("The server refused it (%1)").arg(StatusText(status));
     } else {
