@@ -336,9 +336,18 @@ void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
     qInfo("name %lld ms, panel with its total %lld ms after the server came up", nameAfter, since.elapsed());
     QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
     QVERIFY(forwarder.connectionCount() > 0);
-    // The panels are the server's own list of Mia's issues (other tests may add to it meanwhile,
-    // so both sides are asked again until they agree).
-    QTRY_COMPARE_WITH_TIMEOUT(PanelIds(*window), AssignedOnServer(mia["api_key"].toString()), 60000);
+    // The panels are the server's own list of Mia's issues. Other tests may add to it meanwhile and
+    // a refresh rebuilds the panels, so both sides are read together, once a round, until they
+    // agree; the pair compared is the pair read.
+    QList<int> shown;
+    QList<int> assigned;
+    const bool agreed = QTest::qWaitFor([&] {
+        shown = PanelIds(*window);
+        assigned = AssignedOnServer(mia["api_key"].toString());
+        return shown == assigned;
+    }, 60000);
+    QCOMPARE(shown, assigned);
+    QVERIFY(agreed);
 
     // A booking now carries Mia's id.
     const auto period = IssuePanel::ClockPeriod();
