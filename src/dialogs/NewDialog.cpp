@@ -9,6 +9,7 @@
 #include "redmine/Console.h"
 #include "redmine/MembershipsEventArgs.h"
 #include "redmine/Redmine.h"
+#include "redmine/ThreadHandOver.h"
 #include "shell/MainWindow.h"
 #include "ui_NewDialog.h"
 
@@ -71,13 +72,8 @@ NewDialog::NewDialog(MainWindow& owner)
                         dialog->SetMemberships(sender, args);
                     return;
                 }
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [dialog, sender, args] {
-                        if (dialog)
-                            dialog->SetMemberships(sender, args);
-                    },
-                    Qt::QueuedConnection);
+                App_Data::ThreadHandOver::PostToUiThread(
+                    dialog, [dialog, sender, args] { dialog->SetMemberships(sender, args); });
             });
     }
     connect(m_ui->btnOk, &QPushButton::clicked, this, &NewDialog::OnOkClick);

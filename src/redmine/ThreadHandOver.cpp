@@ -1,6 +1,7 @@
 #include "redmine/ThreadHandOver.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
 #include <deque>
 #include <mutex>
@@ -68,6 +69,19 @@ void ThreadHandOver::PostToPool(std::function<void()> work)
 {
     poolQueue().push(std::move(work));
     QThreadPool::globalInstance()->start([] { poolQueue().runOne(); });
+}
+
+std::unique_ptr<QThread> ThreadHandOver::StartNamedThread(
+    const QString& name, std::function<void()> body, std::atomic<int>* finishedCount)
+{
+    std::unique_ptr<QThread> thread(QThread::create([body = std::move(body), finishedCount] {
+        body();
+        if (finishedCount)
+            finishedCount->fetch_add(1, std::memory_order_release);
+    }));
+    thread->setObjectName(name);
+    thread->start();
+    return thread;
 }
 
 } // namespace Quorvel::App_Data

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QPointer>
+#include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
+
+class QThread;
 
 namespace Quorvel::App_Data {
 
@@ -16,8 +22,25 @@ public:
     // Queued: runs later on the UI thread, never inside the caller. Dropped, like
     // a posted event, when there is no application or it ends first.
     static void PostToUiThread(std::function<void()> work);
+    // The same, run only if `receiver` still lives when its turn comes on the UI thread. Make
+    // the pointer where the receiver is known to live: on the UI thread, or on a thread that
+    // the receiver's owner waits for before destroying it.
+    template <class Receiver, class Work> static void PostToUiThread(QPointer<Receiver> receiver, Work work)
+    {
+        PostToUiThread([receiver = std::move(receiver), work = std::move(work)]() mutable {
+            if (receiver)
+                work();
+        });
+    }
     // Runs on a worker thread of QThreadPool::globalInstance().
     static void PostToPool(std::function<void()> work);
+    // Starts `body` on a thread of its own named `name`; Qt gives the name to the system
+    // thread too, cut to the platform's limit. The caller waits for it before it goes.
+    // When `finishedCount` is given, the body's last step adds one to it with release order: an
+    // acquire load of it after QThread::wait is what tells ThreadSanitizer that the thread's
+    // work is done, since wait() orders it with locks inside the uninstrumented Qt.
+    static std::unique_ptr<QThread> StartNamedThread(
+        const QString& name, std::function<void()> body, std::atomic<int>* finishedCount = nullptr);
 };
 
 } // namespace Quorvel::App_Data

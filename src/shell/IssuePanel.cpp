@@ -116,10 +116,7 @@ void CallOnUiThread(QPointer<IssuePanel> panel, void (IssuePanel::*handler)(cons
         return;
     }
     // Through a lock a thread checker sees: the answer was decoded on this thread.
-    ThreadHandOver::PostToUiThread([panel, handler, args] {
-        if (panel)
-            (panel.data()->*handler)(args);
-    });
+    ThreadHandOver::PostToUiThread(panel, [panel, handler, args] { (panel.data()->*handler)(args); });
 }
 
 } // namespace
@@ -497,9 +494,8 @@ void IssuePanel::StartBranch()
         m_clockThread.reset();
     }
     m_run = std::make_shared<ClockRun>(start.Run);
-    m_clockThread.reset(QThread::create([this, run = m_run, &booker] { StartClock(run, booker); }));
-    m_clockThread->setObjectName(QStringLiteral("ClockThread") + Name);
-    m_clockThread->start();
+    m_clockThread = ThreadHandOver::StartNamedThread(
+        QStringLiteral("ClockThread") + Name, [this, run = m_run, &booker] { StartClock(run, booker); });
 }
 
 void IssuePanel::StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& booker)
@@ -521,13 +517,7 @@ void IssuePanel::StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& book
             lock.unlock();
             booker.Count(run->number, seconds);
             lock.lock();
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, run, seconds] {
-                    if (self)
-                        self->ShowLiveTime(run, seconds);
-                },
-                Qt::QueuedConnection);
+            ThreadHandOver::PostToUiThread(self, [self, run, seconds] { self->ShowLiveTime(run, seconds); });
         } catch (const std::exception& error) {
             Console::Line(QString::fromLocal8Bit(error.what()));
         }

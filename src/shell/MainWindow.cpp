@@ -6,6 +6,7 @@
 #include "records/NewIssueSerializerContext.h"
 #include "redmine/Console.h"
 #include "redmine/Redmine.h"
+#include "redmine/ThreadHandOver.h"
 #include "shell/App.h"
 #include "shell/BackgroundWait.h"
 #include "shell/IssueListSource.h"
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -109,6 +109,7 @@ void MainWindow::showEvent(QShowEvent* event)
         connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::FitMinimumHeightToScreen);
     }
     FitMinimumHeightToScreen();
+    PostFirstStartSettings();
     if (m_loadedHooked && !m_loaded) {
         m_loaded = true;
         OnWindowLoaded();
@@ -222,26 +223,33 @@ void MainWindow::ReadSettings()
 
 void MainWindow::StartFirstStartFlow()
 {
-    // Looks every 50 ms, on the UI thread, until the window is on screen; construction and
-    // the start of the UI loop go on meanwhile.
-    auto* look = new QTimer(this);
-    look->setInterval(50);
-    connect(look, &QTimer::timeout, this, [this, look] {
-        if (!isVisible())
-            return;
-        look->stop();
-        look->deleteLater();
-        auto* dialog = new SettingsDialog(*this);
-        connect(dialog, &QDialog::finished, this, [this, dialog] {
-            dialog->deleteLater();
-            if (!dialog->Result())
-                return;
-            ApplySettings(*dialog->Result());
-            RequestAccount();
-        });
-        dialog->open();
-    });
-    look->start();
+    // The settings open once the window is on screen: construction and the start of the UI
+    // loop go on meanwhile, and the show event (or this, when it is shown already) opens them.
+    m_settingsOnShow = true;
+    if (isVisible())
+        PostFirstStartSettings();
+}
+
+void MainWindow::PostFirstStartSettings()
+{
+    if (!m_settingsOnShow)
+        return;
+    m_settingsOnShow = false;
+    // Queued, so that the window has finished showing before the dialog opens over it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            auto* dialog = new SettingsDialog(*this);
+            connect(dialog, &QDialog::finished, this, [this, dialog] {
+                dialog->deleteLater();
+                if (!dialog->Result())
+                    return;
+                ApplySettings(*dialog->Result());
+                RequestAccount();
+            });
+            dialog->open();
+        },
+        Qt::QueuedConnection);
 }
 
 bool MainWindow::ApplySettings(const App_Data::Settings& confirmed)
@@ -374,16 +382,11 @@ void MainWindow::SubscribeAutoUpdate()
 
 QThread* MainWindow::StartNamedThread(const QString& name, std::function<void()> body)
 {
-    QThread* thread = QThread::create([this, body = std::move(body)] {
-        body();
-        // Pairs with the acquire in StopBackgroundWork, so that what the thread did is seen
-        // as done before the window goes on to destroy what it used.
-        m_endedThreads.fetch_add(1, std::memory_order_release);
-    });
-    // Qt gives the object name to the system thread as well, cut to the platform's limit.
-    thread->setObjectName(name);
+    // The count pairs with the acquire in StopBackgroundWork, so that what the thread did is
+    // seen as done before the window goes on to destroy what it used.
+    QThread* thread
+        = App_Data::ThreadHandOver::StartNamedThread(name, std::move(body), &m_finishedThreadCount).release();
     thread->setParent(this);
-    thread->start(QThread::NormalPriority);
     return thread;
 }
 
@@ -436,8 +439,8 @@ void MainWindow::RequestAccount()
 
 void MainWindow::PostRequestAccount()
 {
-    QMetaObject::invokeMethod(
-        this, [this] { RequestAccount(); }, Qt::QueuedConnection);
+    // From the window's own threads, which it waits for before it goes.
+    App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] { RequestAccount(); });
 }
 
 bool MainWindow::TakeConnectionTest(
@@ -454,8 +457,7 @@ bool MainWindow::TakeConnectionTest(
     if (QThread::currentThread() == thread())
         ShowConnectionStatus();
     else
-        QMetaObject::invokeMethod(
-            this, [this] { ShowConnectionStatus(); }, Qt::QueuedConnection);
+        App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] { ShowConnectionStatus(); });
     return true;
 }
 
@@ -518,13 +520,10 @@ void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::Projects
     // UI thread, where the panels and their booker live. At start-up "SubmitPendingTime" has
     // the first turn, once the issues are loaded.
     if (IssuesLoaded)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (IssuePanelViewModel)
-                    IssuePanelViewModel->Booker().SubmitKept(App_Data::TimeEntryBooker::Trigger::Refresh);
-            },
-            Qt::QueuedConnection);
+        App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] {
+            if (IssuePanelViewModel)
+                IssuePanelViewModel->Booker().SubmitKept(App_Data::TimeEntryBooker::Trigger::Refresh);
+        });
     m_redmine->GetIssuesWatchers();
     m_redmine->GetIssues();
     m_redmine->GetIssuesAssigned();
@@ -676,8 +675,9 @@ void MainWindow::StopBackgroundWork()
         if (thread)
             thread->wait();
     }
-    // See StartNamedThread: what the threads did is done before anything they used goes.
-    m_endedThreads.load(std::memory_order_acquire);
+    // The one way a thread checker sees QThread::wait's ordering (see StartNamedThread): what
+    // the threads did is done before anything they used goes.
+    m_finishedThreadCount.load(std::memory_order_acquire);
 }
 
 void MainWindow::AutoUpdate()
@@ -688,9 +688,9 @@ void MainWindow::AutoUpdate()
 void MainWindow::PostRebuild()
 {
     // Queued, so the list is built after every handler of this event, the store of the list
-    // included, has run, whichever thread raised it.
-    QMetaObject::invokeMethod(
-        this, [this] { IssueListSource::Rebuild(*this); }, Qt::QueuedConnection);
+    // included, has run, whichever thread raised it. Pool threads raise only while the window
+    // lives: it stops the client's events before it goes.
+    App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] { IssueListSource::Rebuild(*this); });
 }
 
 void MainWindow::BtnSearch_Click()

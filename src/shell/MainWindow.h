@@ -185,6 +185,8 @@ private:
     // The first-start settings flow, started by ReadSettings when the settings file is
     // missing, blank or bad: opens the settings dialog once the window is visible.
     void StartFirstStartFlow();
+    // Opens the first start's settings over the window, once, when they are waiting for it.
+    void PostFirstStartSettings();
     // Copies the six user fields of a confirmed settings dialog into the live settings,
     // saves them and tests the connection with them. True when the test succeeded and the
     // account is to be asked for (again): none is loaded, or the address or key changed.
@@ -244,6 +246,7 @@ private:
     bool m_loadedHooked = false;
     bool m_loaded = false;
     bool m_fitsScreen = false;
+    bool m_settingsOnShow = false; // the first start's settings wait for the window to show
 
     mutable std::mutex m_settingsMutex;
     App_Data::Settings m_settings;
@@ -251,7 +254,7 @@ private:
     std::unique_ptr<App_Data::Redmine> m_redmine;
     QThread* m_submitPendingThread = nullptr;
     std::unique_ptr<WallClock> m_clock;
-    std::atomic<int> m_endedThreads { 0 };
+    std::atomic<int> m_finishedThreadCount { 0 };
     // "SubmitPendingTime" waits here until the issues are loaded or the window goes away.
     std::mutex m_startUpMutex;
     std::condition_variable m_startUpChanged;

@@ -92,7 +92,8 @@ TimeEntryBooker::~TimeEntryBooker()
     }
     for (auto& thread : threads)
         thread->wait();
-    m_threadsEnded.load(std::memory_order_acquire);
+    // The one way a thread checker sees QThread::wait's ordering (see StartNamedThread).
+    m_finishedThreadCount.load(std::memory_order_acquire);
 }
 
 Redmine& TimeEntryBooker::Client() const
@@ -472,13 +473,7 @@ void TimeEntryBooker::StartThread(const QString& name, std::function<void()> bod
 {
     std::lock_guard lock(m_mutex);
     m_threads.remove_if([](const std::unique_ptr<QThread>& thread) { return thread->isFinished(); });
-    std::unique_ptr<QThread> thread(QThread::create([this, body = std::move(body)] {
-        body();
-        m_threadsEnded.fetch_add(1, std::memory_order_release);
-    }));
-    thread->setObjectName(name);
-    thread->start();
-    m_threads.push_back(std::move(thread));
+    m_threads.push_back(ThreadHandOver::StartNamedThread(name, std::move(body), &m_finishedThreadCount));
 }
 
 void TimeEntryBooker::ShowMessage(const QString& text)

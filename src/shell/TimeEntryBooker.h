@@ -134,7 +134,7 @@ private:
     std::atomic<bool> m_saveUnderWay { false };
     // Pairs with the release at the end of each thread: QThread's own hand-over at its end
     // lies inside Qt, where the thread checker cannot see it.
-    std::atomic<int> m_threadsEnded { 0 };
+    std::atomic<int> m_finishedThreadCount { 0 };
 };
 
 } // namespace Quorvel::App_Data

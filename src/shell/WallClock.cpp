@@ -1,6 +1,8 @@
 #include "shell/WallClock.h"
 
-#include <QCoreApplication>
+#include "redmine/ThreadHandOver.h"
+
+#include <QThread>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -30,8 +32,8 @@ WallClock::WallClock()
 WallClock::~WallClock()
 {
     m_state->stop.request_stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread)
+        m_thread->wait();
     m_state->forward.reset();
 }
 
@@ -51,21 +53,20 @@ void WallClock::Start(std::stop_token token, QPointer<QObject> guard, Show show,
     state->guard = std::move(guard);
     state->show = std::move(show);
 
-    m_thread = std::thread([state, now = std::move(now)] {
-        const std::stop_token stop = state->stop.get_token();
-        while (!stop.stop_requested()) {
-            const QString text = Format(now(), QLocale());
-            quint64 cycle;
-            {
-                std::lock_guard lock(state->mutex);
-                state->text = text;
-                cycle = state->shown + 1;
-            }
-            // Posted to the application object: the guard, checked on the UI thread, keeps a
-            // destroyed window from being touched. The text travels under the mutex.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [state, cycle] {
+    m_thread = App_Data::ThreadHandOver::StartNamedThread(
+        QStringLiteral("WallClock"), [state, now = std::move(now)] {
+            const std::stop_token stop = state->stop.get_token();
+            while (!stop.stop_requested()) {
+                const QString text = Format(now(), QLocale());
+                quint64 cycle;
+                {
+                    std::lock_guard lock(state->mutex);
+                    state->text = text;
+                    cycle = state->shown + 1;
+                }
+                // Handed to the UI thread: the guard, checked there, keeps a
+                // destroyed window from being touched. The text travels under the mutex.
+                App_Data::ThreadHandOver::PostToUiThread([state, cycle] {
                     QString shownText;
                     {
                         std::lock_guard lock(state->mutex);
@@ -76,14 +77,13 @@ void WallClock::Start(std::stop_token token, QPointer<QObject> guard, Show show,
                     std::lock_guard lock(state->mutex);
                     state->shown = cycle;
                     state->changed.notify_all();
-                },
-                Qt::QueuedConnection);
+                });
 
-            std::unique_lock lock(state->mutex);
-            state->changed.wait(lock, stop, [&] { return state->shown >= cycle; });
-            state->changed.wait_for(lock, stop, std::chrono::milliseconds(1000), [] { return false; });
-        }
-    });
+                std::unique_lock lock(state->mutex);
+                state->changed.wait(lock, stop, [&] { return state->shown >= cycle; });
+                state->changed.wait_for(lock, stop, std::chrono::milliseconds(1000), [] { return false; });
+            }
+        });
 }
 
 } // namespace Quorvel

@@ -4,11 +4,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 #include <QTime>
 #include <functional>
 #include <memory>
 #include <stop_token>
-#include <thread>
 
 namespace Quorvel {
 
@@ -36,7 +36,7 @@ public:
 private:
     struct State;
     std::shared_ptr<State> m_state;
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
 };
 
 } // namespace Quorvel
