@@ -59,11 +59,6 @@ std::atomic<qint64> g_clockPeriodMs { 1000 };
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kBlack(0x00, 0x00, 0x00);
 
-QString Trimmed(const QString& text)
-{
-    return text.trimmed();
-}
-
 QString ToolTipOf(const QString& text)
 {
     if (text.isEmpty())
@@ -215,17 +210,17 @@ Redmine& IssuePanel::Client() const
 QString IssuePanel::InfoLine(const App_Data::Issue& issue, bool trimTracker)
 {
     const QString tracker = NameOf(issue.tracker);
-    return QStringList { Trimmed(NameOf(issue.priority)), QString::number(issue.id),
-        Trimmed(NameOf(issue.project)), Trimmed(NameOf(issue.status)),
-        trimTracker ? Trimmed(tracker) : tracker }
+    return QStringList { NameOf(issue.priority).trimmed(), QString::number(issue.id),
+        NameOf(issue.project).trimmed(), NameOf(issue.status).trimmed(),
+        trimTracker ? tracker.trimmed() : tracker }
         .join(QStringLiteral(", "));
 }
 
 void IssuePanel::CreateDynamicBlock()
 {
     const QString id = Name;
-    const QString subject = Trimmed(Issue->subject);
-    const QString description = Trimmed(Issue->description);
+    const QString subject = Issue->subject.trimmed();
+    const QString description = Issue->description.trimmed();
 
     // Tinted by the first letter of the subject; an empty subject is black on white. The
     // lookup upper-cases that one character by the current locale: a character whose capital
@@ -372,30 +367,30 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
 {
     if (!newer)
         return;
-    const QString subject = Trimmed(newer->subject);
-    if (Trimmed(Issue->subject) != subject) {
+    const QString subject = newer->subject.trimmed();
+    if (Issue->subject.trimmed() != subject) {
         Issue->subject = subject;
         IssueName->setText(subject);
     }
-    const QString description = Trimmed(newer->description);
-    if (Trimmed(Issue->description) != description) {
+    const QString description = newer->description.trimmed();
+    if (Issue->description.trimmed() != description) {
         Issue->description = description;
         IssueDescription->setText(description);
     }
 
-    const bool sameInfo = Trimmed(NameOf(Issue->priority)) == Trimmed(NameOf(newer->priority))
-        && Trimmed(NameOf(Issue->project)) == Trimmed(NameOf(newer->project))
-        && Trimmed(NameOf(Issue->status)) == Trimmed(NameOf(newer->status));
+    const bool sameInfo = NameOf(Issue->priority).trimmed() == NameOf(newer->priority).trimmed()
+        && NameOf(Issue->project).trimmed() == NameOf(newer->project).trimmed()
+        && NameOf(Issue->status).trimmed() == NameOf(newer->status).trimmed();
     if (!sameInfo) {
         if (!Issue->priority)
             Issue->priority = std::make_shared<Priority>();
-        Issue->priority->name = Trimmed(NameOf(newer->priority));
+        Issue->priority->name = NameOf(newer->priority).trimmed();
         if (!Issue->project)
             Issue->project = std::make_shared<IProject>();
-        Issue->project->name = Trimmed(NameOf(newer->project));
+        Issue->project->name = NameOf(newer->project).trimmed();
         if (!Issue->status)
             Issue->status = std::make_shared<Status>();
-        Issue->status->name = Trimmed(NameOf(newer->status));
+        Issue->status->name = NameOf(newer->status).trimmed();
         if (!Issue->tracker)
             Issue->tracker = std::make_shared<ITracker>();
         Issue->tracker->id = newer->tracker ? newer->tracker->id : 0;
@@ -444,9 +439,9 @@ void IssuePanel::BtnEdit_Click()
 void IssuePanel::BtnStart_Click()
 {
     if (btnStart->text() == QStringLiteral("Start"))
-        StartBranch();
+        StartRun();
     else
-        StopBranch();
+        StopRun();
 }
 
 void IssuePanel::SetStartButtonLook(bool running)
@@ -456,7 +451,7 @@ void IssuePanel::SetStartButtonLook(bool running)
     SetWeight(btnStart, running ? QFont::Bold : QFont::Normal);
 }
 
-void IssuePanel::StartBranch()
+void IssuePanel::StartRun()
 {
     // Time that cannot be booked is not counted (the tray's "Play" comes here directly).
     if (Activities.isEmpty())
@@ -550,7 +545,7 @@ qint64 IssuePanel::EndRun()
     return seconds;
 }
 
-void IssuePanel::StopBranch()
+void IssuePanel::StopRun()
 {
     SetStartButtonLook(false);
     m_running = false;

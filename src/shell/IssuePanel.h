@@ -115,8 +115,8 @@ private:
     struct ClockRun;
 
     void CreateDynamicBlock();
-    void StartBranch();
-    void StopBranch();
+    void StartRun();
+    void StopRun();
     void StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& booker);
     void ShowLiveTime(const std::shared_ptr<ClockRun>& run, qint64 seconds);
     void ShowTimeLog();
