@@ -54,8 +54,6 @@ struct IssuePanel::ClockRun
 
 namespace {
 
-std::atomic<qint64> g_clockPeriodMs { 1000 };
-
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kBlack(0x00, 0x00, 0x00);
 
@@ -192,14 +190,16 @@ IssuePanel::~IssuePanel()
     delete m_panel.data();
 }
 
+std::atomic<qint64> IssuePanel::s_clockPeriodMs { 1000 };
+
 std::chrono::milliseconds IssuePanel::ClockPeriod()
 {
-    return std::chrono::milliseconds(g_clockPeriodMs.load());
+    return std::chrono::milliseconds(s_clockPeriodMs.load());
 }
 
 void IssuePanel::SetClockPeriod(std::chrono::milliseconds period)
 {
-    g_clockPeriodMs = period.count();
+    s_clockPeriodMs = period.count();
 }
 
 Redmine& IssuePanel::Client() const

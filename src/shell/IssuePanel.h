@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -124,6 +125,9 @@ private:
     qint64 EndRun();
     void SetStartButtonLook(bool running);
     App_Data::Redmine& Client() const;
+
+    // Read by every clock thread, set by tests.
+    static std::atomic<qint64> s_clockPeriodMs;
 
     QPointer<QFrame> m_panel;
     std::shared_ptr<Quorvel::TimeEntries> m_timeEntries;

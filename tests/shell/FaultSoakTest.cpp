@@ -400,15 +400,19 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
     peakKiB = std::max(peakKiB, endKiB);
 
     const QList<ScriptedRequest> duringFaults = server.requests().mid(faultsFrom);
-    qInfo("%d s of faults: %lld requests, %d of them for the projects", m_seconds,
-        qlonglong(duringFaults.size()), CountPath(duringFaults, 0, "/projects.json"));
+    const int projectRounds = CountPath(duringFaults, 0, "/projects.json");
+    const int connectionTests = CountPath(duringFaults, 0, "/users/current.json");
+    qInfo("%d s of faults: %lld requests, %d of them for the projects, %d connection tests", m_seconds,
+        qlonglong(duringFaults.size()), projectRounds, connectionTests);
     qInfo("resident size: %lld KiB at the start, %lld KiB at the end, %lld KiB at the peak",
         qlonglong(startKiB), qlonglong(endKiB), qlonglong(peakKiB));
     qInfo("resident size during the faults:%s", qPrintable(timeline));
     for (int fault = 0; fault < Faults().size(); ++fault)
         QVERIFY2(server.served(fault) > 0, Faults()[fault].name);
-    // The refresh went on through it all, about once a second.
-    QVERIFY2(CountPath(duringFaults, 0, "/projects.json") >= m_seconds / 3, diagnose().constData());
+    // The refresh went on through it all, about once a second: a round asks for the projects,
+    // or, after a failed one, tests the connection again until a test succeeds.
+    QVERIFY2(projectRounds + connectionTests >= m_seconds / 3, diagnose().constData());
+    QVERIFY2(projectRounds > 0, diagnose().constData());
 
     // Bounded: the replies of a minute, several of them megabytes long, are not kept. Under
     // AddressSanitizer freed memory waits in its quarantine (256 MB) before it is reused.

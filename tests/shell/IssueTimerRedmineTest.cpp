@@ -104,6 +104,12 @@ private:
     QJsonArray TimeEntries(int issueId);
     // A main window signed in as the admin, showing all issues, with the panel of the issue.
     IssuePanel* PanelOf(int issueId);
+    // No booking on its way and no entry kept: nothing is left that could still be posted.
+    bool NothingMoreToPost() const
+    {
+        const auto& booker = m_window->IssuePanelViewModel->Booker();
+        return !booker.BookingUnderWay() && !booker.EntryPending();
+    }
 
     Quorvel::Testing::RedmineServerInfo m_info;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -222,7 +228,7 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
     panel->BtnStart_Click();
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     QVERIFY(m_window->IssuePanelViewModel->Booker().WaitForBookings(std::chrono::seconds(30)));
-    QTest::qWait(500);
+    QVERIFY(NothingMoreToPost());
     QCOMPARE(TimeEntries(issueId).size(), 1);
     QVERIFY(!NoticeShown(QStringLiteral("Save")));
 }
@@ -265,7 +271,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->SettingsSnapshot().IssueTime->Submitted, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 30000);
-    QTest::qWait(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(NothingMoreToPost(), 30000);
     const QJsonArray entries = TimeEntries(issueId);
     QCOMPARE(entries.size(), 1);
     const qint64 minutes = saved->Seconds / 60;
@@ -326,8 +332,8 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
             QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));
             QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);
         }
+        QTRY_VERIFY_WITH_TIMEOUT(NothingMoreToPost(), 30000);
         QCOMPARE(posts.load(), postsSoFar);
-        QTest::qWait(500);
         QCOMPARE(TimeEntries(issueId).size(), before + 1);
     }
 }
