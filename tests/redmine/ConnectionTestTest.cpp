@@ -89,13 +89,7 @@ private slots:
         Redmine client;
         client.Owner = &owner;
 
-        bool result = false;
-        QStringList printed;
-        {
-            ConsoleCapture console;
-            result = client.TestConnectionAsync();
-            printed = console.lines();
-        }
+        const auto [result, printed] = ConsoleCapture::During([&] { return client.TestConnectionAsync(); });
 
         QCOMPARE(result, connected);
         QCOMPARE(printed, lines);

@@ -12,6 +12,10 @@
 #include <QSet>
 #include <QTest>
 #include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 using namespace std::chrono_literals;
 using namespace Quorvel::App_Data;
@@ -21,6 +25,25 @@ using Quorvel::Testing::ConsoleCapture;
 using Quorvel::Testing::RedmineServerInfo;
 
 namespace {
+
+// Runs `work` on a thread of its own, as the program's background threads call the client, and
+// tells whether it ended within `timeoutMs`. The flag is what thread checkers see of the end,
+// since QThread::wait orders it inside Qt. A thread that does not end is left running, so that
+// the test fails instead of the process.
+bool EndsOnAThreadOfItsOwn(std::function<void()> work, int timeoutMs)
+{
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<QThread> thread(QThread::create([work = std::move(work), ended] {
+        work();
+        ended->store(true, std::memory_order_release);
+    }));
+    thread->start();
+    if (!thread->wait(timeoutMs)) {
+        thread.release();
+        return false;
+    }
+    return ended->load(std::memory_order_acquire);
+}
 
 void waitFor(QFuture<void> future)
 {
@@ -283,17 +306,12 @@ private slots:
         QVERIFY(!expectedEntries.isEmpty());
 
         // From a background thread, as the panels' reloads after a booking do.
-        std::atomic<bool> ended { false }; // seen by thread checkers, unlike QThread::wait
-        std::unique_ptr<QThread> thread(QThread::create([&] {
+        QVERIFY(EndsOnAThreadOfItsOwn([&] {
             for (int projectId : expectedMemberships.keys())
                 client.GetMemberships(projectId).waitForFinished();
             for (int issueId : expectedEntries.keys())
                 client.GetTimeEntries(issueId).waitForFinished();
-            ended.store(true, std::memory_order_release);
-        }));
-        thread->start();
-        QVERIFY(thread->wait(120000));
-        QVERIFY(ended.load(std::memory_order_acquire));
+        }, 120000));
 
         std::lock_guard lock(mutex);
         QCOMPARE(membershipsByProject, expectedMemberships);
@@ -371,16 +389,11 @@ private slots:
 
         ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
         const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
-        std::atomic<bool> ended { false }; // seen by thread checkers, unlike QThread::wait
-        std::unique_ptr<QThread> thread(QThread::create([&] {
+        QVERIFY(EndsOnAThreadOfItsOwn([&] {
             auto future = client.PostTimeEntries(issueId, userId, activityId, "", seconds);
             future.waitForFinished();
             result = future.result();
-            ended.store(true, std::memory_order_release);
-        }));
-        thread->start();
-        QVERIFY(thread->wait(60000));
-        QVERIFY(ended.load(std::memory_order_acquire));
+        }, 60000));
         const QString dayAfter = QDate::currentDate().toString("yyyy-MM-dd");
 
         QCOMPARE(result.ErrorMessage, QString(""));
@@ -419,18 +432,13 @@ private slots:
         }();
         QVERIFY(docsIssue > 0);
         ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
-        std::atomic<bool> ended { false }; // seen by thread checkers, unlike QThread::wait
-        std::unique_ptr<QThread> thread(QThread::create([&] {
+        QVERIFY(EndsOnAThreadOfItsOwn([&] {
             // Docs has no active activities: the server refuses the entry.
             auto future = client.PostTimeEntries(docsIssue, m_admin["id"].toInt(),
                 m_info.json()["activities"]["Development"].toInt(), "", 3600);
             future.waitForFinished();
             result = future.result();
-            ended.store(true, std::memory_order_release);
-        }));
-        thread->start();
-        QVERIFY(thread->wait(60000));
-        QVERIFY(ended.load(std::memory_order_acquire));
+        }, 60000));
         QCOMPARE(result.StatusCode, 422);
         QCOMPARE(result.ErrorMessage, QString("Request failed with status code: UnprocessableEntity"));
     }
@@ -462,13 +470,7 @@ private slots:
         Redmine client;
         client.Owner = &m_owner;
 
-        bool result = !connected;
-        QStringList printed;
-        {
-            ConsoleCapture console;
-            result = client.TestConnectionAsync();
-            printed = console.lines();
-        }
+        const auto [result, printed] = ConsoleCapture::During([&] { return client.TestConnectionAsync(); });
         QCOMPARE(result, connected);
         QCOMPARE(printed, lines);
     }
@@ -476,7 +478,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(RedmineClientTest)
 #include "RedmineClientTest.moc"
-
-#include <atomic>
-#include <memory>
-#include <mutex>

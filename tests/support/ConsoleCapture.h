@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <utility>
 
 namespace Quorvel::Testing {
 
@@ -22,6 +23,19 @@ public:
     QByteArray text() const;
     // The lines written so far, without their line ends.
     QStringList lines() const;
+
+    // What `work` returned, and the lines it printed while it ran.
+    template <class Result> struct Printed
+    {
+        Result result;
+        QStringList lines;
+    };
+    template <class Work> static auto During(Work work) -> Printed<decltype(work())>
+    {
+        const ConsoleCapture console;
+        auto result = work();
+        return { std::move(result), console.lines() };
+    }
 
 private:
     QTemporaryFile m_file;
