@@ -21,7 +21,7 @@
 
 // Q_INIT_RESOURCE must be used outside any namespace. Calling it also keeps the
 // resource object of the static library from being dropped by the linker.
-static void initAssets()
+static void InitAssets()
 {
     Q_INIT_RESOURCE(assets);
 }
@@ -36,7 +36,7 @@ std::optional<bool> g_trayAvailable;
 // Where Debian's fonts-inter puts the font files.
 constexpr auto InterFontFolder = "/usr/share/fonts/opentype/inter";
 
-QIcon iconOf(const QImage& image)
+QIcon IconOf(const QImage& image)
 {
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
@@ -46,7 +46,7 @@ QIcon iconOf(const QImage& image)
 App::App(int& argc, char** argv)
     : QApplication(argc, argv)
 {
-    initAssets();
+    InitAssets();
     setApplicationName(QStringLiteral("Quorvel"));
     // The window lives on in the tray when hidden; only "Exit" and "Quit" end the process.
     setQuitOnLastWindowClosed(false);
@@ -133,7 +133,7 @@ void App::SetupTrayIcon()
     m_trayMenu->addSeparator();
     connect(m_trayMenu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, [] { OnExit(); });
 
-    m_trayIcon = std::make_unique<QSystemTrayIcon>(iconOf(QVIcons::GetDefaulticon()));
+    m_trayIcon = std::make_unique<QSystemTrayIcon>(IconOf(QVIcons::GetDefaulticon()));
     m_trayIcon->setToolTip(QStringLiteral("Quorvel"));
     m_trayIcon->setContextMenu(m_trayMenu.get());
     connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this,
@@ -193,13 +193,13 @@ void App::OnExit()
 void App::SetDefaultIcon()
 {
     if (m_trayIcon)
-        m_trayIcon->setIcon(iconOf(QVIcons::GetDefaulticon()));
+        m_trayIcon->setIcon(IconOf(QVIcons::GetDefaulticon()));
 }
 
 void App::SetRunningIcon()
 {
     if (m_trayIcon)
-        m_trayIcon->setIcon(iconOf(QVIcons::GetRunningicon()));
+        m_trayIcon->setIcon(IconOf(QVIcons::GetRunningicon()));
 }
 
 } // namespace Quorvel

@@ -11,7 +11,7 @@ namespace Quorvel {
 
 namespace {
 
-QString systemError(int error)
+QString SystemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -35,7 +35,7 @@ InstanceLock::InstanceLock(const QString& lockName, const QString& folder)
     // O_NOFOLLOW: a link planted in place of the lock file is refused, not followed.
     m_fd = ::open(QFile::encodeName(m_filePath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) {
-        m_errorMessage = QStringLiteral("Cannot open %1: %2").arg(m_filePath, systemError(errno));
+        m_errorMessage = QStringLiteral("Cannot open %1: %2").arg(m_filePath, SystemError(errno));
         return;
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
@@ -46,7 +46,7 @@ InstanceLock::InstanceLock(const QString& lockName, const QString& folder)
     if (lockError == EWOULDBLOCK) {
         m_state = State::HeldElsewhere;
     } else {
-        m_errorMessage = QStringLiteral("Cannot lock %1: %2").arg(m_filePath, systemError(lockError));
+        m_errorMessage = QStringLiteral("Cannot lock %1: %2").arg(m_filePath, SystemError(lockError));
     }
     ::close(m_fd);
     m_fd = -1;

@@ -54,8 +54,8 @@ struct IssuePanel::ClockRun
 
 namespace {
 
-const QColor kRed(0xFF, 0x00, 0x00);
-const QColor kBlack(0x00, 0x00, 0x00);
+const QColor RunningRed(0xFF, 0x00, 0x00);
+const QColor IdleBlack(0x00, 0x00, 0x00);
 
 QString ToolTipOf(const QString& text)
 {
@@ -447,7 +447,7 @@ void IssuePanel::BtnStart_Click()
 void IssuePanel::SetStartButtonLook(bool running)
 {
     btnStart->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
-    SetTextColor(btnStart, QPalette::ButtonText, running ? kRed : kBlack);
+    SetTextColor(btnStart, QPalette::ButtonText, running ? RunningRed : IdleBlack);
     SetWeight(btnStart, running ? QFont::Bold : QFont::Normal);
 }
 
@@ -528,7 +528,7 @@ void IssuePanel::ShowLiveTime(const std::shared_ptr<ClockRun>& run, qint64 secon
         return;
     const auto logged = m_timeEntries ? m_timeEntries->GetTotalTime() : std::chrono::minutes(0);
     SetWeight(IssueLiveTime, QFont::Bold);
-    SetTextColor(IssueLiveTime, QPalette::WindowText, kRed);
+    SetTextColor(IssueLiveTime, QPalette::WindowText, RunningRed);
     IssueLiveTime->setText(DurationText::HoursMinutesSeconds(std::chrono::seconds(logged).count() + seconds));
 }
 

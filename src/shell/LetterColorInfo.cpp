@@ -14,7 +14,7 @@ struct Row
     const char* foreground;
 };
 
-constexpr std::array<Row, 26> kRows { {
+constexpr std::array<Row, 26> Rows { {
     { u'A', "#ecf1fd", "#1a2c4f" },
     { u'B', "#fffbec", "#4a3c00" },
     { u'C', "#d4e3fb", "#0d2b55" },
@@ -43,11 +43,11 @@ constexpr std::array<Row, 26> kRows { {
     { u'Z', "#def8e0", "#0e5528" },
 } };
 
-const char* const kFormatMessage = "Hexadecimal string is not in the correct format.";
+const char* const FormatMessage = "Hexadecimal string is not in the correct format.";
 
 [[noreturn]] void ThrowFormatError()
 {
-    throw LetterColorInfo::ArgumentError(QString::fromLatin1(kFormatMessage), QStringLiteral("hex"));
+    throw LetterColorInfo::ArgumentError(QString::fromLatin1(FormatMessage), QStringLiteral("hex"));
 }
 
 // Number white space, as hexadecimal number parsing allows it around the digits.
@@ -88,8 +88,8 @@ LetterColorInfo::ArgumentError::ArgumentError(const QString& message, const QStr
 QList<LetterColorInfo> LetterColorInfo::AllLetters()
 {
     QList<LetterColorInfo> rows;
-    rows.reserve(kRows.size());
-    for (const Row& row : kRows) {
+    rows.reserve(Rows.size());
+    for (const Row& row : Rows) {
         LetterColorInfo info;
         info.Letter = QChar(row.letter);
         info.BackgroundColor = HexToColor(QString::fromLatin1(row.background));
