@@ -1,7 +1,8 @@
 // From the main window's construction until every panel is complete (logged total, details and
 // memberships in), against a Redmine of tests/redmine/server/start.sh, with the sharing of
 // identical GETs in flight switched on and off in alternating rounds of one run; beside it the
-// requests the server received per round and the server time they took (from its log).
+// requests the server received per round and the server time they took (from its log); and,
+// in the same rounds, the same per-panel requests sent by curl alone: the floor the server sets.
 //
 // The bench seeds its own project ("fill-bench") with 110 issues, one time entry each, on its
 // first run against a server (later runs find them). The list shown is all issues, newest first:
@@ -29,9 +30,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -170,6 +173,45 @@ Round Fill(const QString& url, const QString& key, const QString& log)
     return round;
 }
 
+// The floor the server sets: the same per-panel requests (each issue's details and time entries,
+// each project's memberships) sent by curl, six at a time as Qt sends them to one host, without
+// any window; wall time in ms, or a negative value when curl could not be run.
+double CurlFloor(const QString& url, const QString& key)
+{
+    const RestReply listed = RestCall(
+        "GET", url + "/issues.json?offset=0&limit=100&include=attachments&sort=updated_on:desc", key);
+    QTemporaryFile config;
+    if (!config.open())
+        return -1;
+    QSet<int> projects;
+    for (const auto& value : listed.json["issues"].toArray()) {
+        const QJsonObject issue = value.toObject();
+        const int id = issue["id"].toInt();
+        projects.insert(issue["project"].toObject()["id"].toInt());
+        config.write(QStringLiteral("url = \"%1/issues/%2.json?include=allowed_statuses,watchers\"\noutput = \"/dev/null\"\n"
+                                    "url = \"%1/time_entries.json?issue_id=%2&limit=100\"\noutput = \"/dev/null\"\n")
+                         .arg(url)
+                         .arg(id)
+                         .toUtf8());
+    }
+    for (const int project : projects)
+        config.write(QStringLiteral("url = \"%1/projects/%2/memberships.json?limit=200\"\noutput = \"/dev/null\"\n")
+                         .arg(url)
+                         .arg(project)
+                         .toUtf8());
+    config.close();
+    QProcess curl;
+    QElapsedTimer watch;
+    watch.start();
+    curl.start(QStringLiteral("curl"),
+        { QStringLiteral("-s"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"), QStringLiteral("6"),
+            QStringLiteral("-H"), QStringLiteral("X-Redmine-API-Key: ") + key, QStringLiteral("-K"),
+            config.fileName() });
+    if (!curl.waitForFinished(120000) || curl.exitCode() != 0)
+        return -1;
+    return watch.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -193,7 +235,7 @@ int main(int argc, char** argv)
         return 1;
 
     Fill(url, key, log); // the server's caches and the client warm up
-    std::vector<double> times[2], requests[2], server[2];
+    std::vector<double> times[2], requests[2], server[2], floor;
     Round last[2];
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < 2; ++i) {
@@ -205,6 +247,8 @@ int main(int argc, char** argv)
             server[sharing].push_back(r.serverMs);
             last[sharing] = r;
         }
+        if (const double ms = CurlFloor(url, key); ms >= 0)
+            floor.push_back(ms);
     }
     SharedGets::SetEnabled(true);
 
@@ -219,5 +263,10 @@ int main(int argc, char** argv)
         Median(requests[0]), Median(requests[1]), Median(requests[1]) / std::max(1.0, Median(requests[0])));
     std::printf("server time summed (ms)            %11.0f  %10.0f  %7.2f\n", Median(server[0]),
         Median(server[1]), Median(server[1]) / std::max(1.0, Median(server[0])));
+    // What no client of these requests can go below on this server; the fill adds the start-up
+    // chain and the window's own work to it.
+    if (!floor.empty())
+        std::printf("the panels' requests alone, curl 6 at a time (ms) %6.0f  fill with sharing on / this %.2f\n",
+            Median(floor), Median(times[1]) / std::max(1.0, Median(floor)));
     return 0;
 }
