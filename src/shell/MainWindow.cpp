@@ -510,6 +510,11 @@ void MainWindow::set_Account(std::shared_ptr<App_Data::Account> account)
 
 void MainWindow::OnGetAccountLoaded(App_Data::Redmine*, const App_Data::AccountEventArgs& args)
 {
+    // The account came: the server is there and takes the key, whatever a test before it found
+    // (the network may have come up in between). Counted as a passed test, so the status bar
+    // and the refresh know it now rather than an interval later.
+    if (args.Account && args.Account->user && !Connected)
+        TakeConnectionTest({ true, QString() }, true);
     set_Account(args.Account);
 }
 

@@ -91,7 +91,9 @@ QStringList SystemThreadNames()
 class SwitchableRedmine
 {
 public:
-    enum class Mode { Answer, WrongKey, Outage, Hang };
+    // TestFails: the connection test's request fails, everything else is answered (a network
+    // that comes up between the test and the next request).
+    enum class Mode { Answer, WrongKey, Outage, Hang, TestFails };
 
     SwitchableRedmine()
     {
@@ -118,6 +120,10 @@ private:
             return ScriptedReply::closed();
         case Mode::Hang:
             return ScriptedReply::silent();
+        case Mode::TestFails:
+            if (request.path() == "/users/current.json")
+                return ScriptedReply::empty(503);
+            break;
         case Mode::Answer:
             break;
         }
@@ -171,6 +177,7 @@ private slots:
     void clockShowsTheTime();
     void noServerLeavesTheNameAndEndsCleanly();
     void wrongKeyIsTestedOncePerIntervalThenTheChainRuns();
+    void accountAfterAFailedTestIsAConnection();
     void outageWhileConnectedIsToldAndOvercome();
     void endIsPromptWhileATestWaitsForTheServer();
 
@@ -337,6 +344,28 @@ void MainWindowRefreshTest::noServerLeavesTheNameAndEndsCleanly()
     ending.start();
     window.reset();
     QVERIFY2(ending.elapsed() < 2000, qPrintable(QString::number(ending.elapsed())));
+}
+
+// The start's test fails, yet the account asked for right after it arrives: the server is there
+// and takes the key, so the status bar says "Ready" now, not an interval later.
+void MainWindowRefreshTest::accountAfterAFailedTestIsAConnection()
+{
+    SwitchableRedmine server;
+    server.set(SwitchableRedmine::Mode::TestFails);
+    Settings settings;
+    settings.RedmineUrl = server.url();
+    settings.ApiKey = QStringLiteral("0123456789abcdef");
+    settings.IssueListUpdateInterval = 3600;
+    WriteSettingsFile(*m_home, WriteSettings(settings));
+    auto window = Build();
+    QCOMPARE(window->Connected.load(), false);
+    QVERIFY(window->StatusPanel->text() != QStringLiteral("Ready"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), QStringLiteral("Redmine Admin"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded, 5000);
+    QVERIFY(window->Connected.load());
+    QTRY_COMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+    QCOMPARE(server.count("/users/current.json"), 1);
 }
 
 void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
