@@ -260,8 +260,8 @@ std::unique_ptr<MainWindow> OpenWindow(
     auto window = std::make_unique<MainWindow>(nullptr);
     window->show();
     Settle(300);
-    window->Projects.store(MakeProjects());
-    window->Issues.store(issues);
+    window->StoreProjects(MakeProjects());
+    window->StoreIssues(issues);
     return window;
 }
 
@@ -279,12 +279,12 @@ Figures Round(int count, ScriptedHttpServer& server)
     watch.start();
     FirstPaint painted(watch);
     double cpu = ThreadCpuMs();
-    window->IssuePanelViewModel->AddIssues(*issues->issues);
+    window->IssuePanelViewModel()->AddIssues(*issues->issues);
     figures.firstBuildCpu = ThreadCpuMs() - cpu;
     figures.firstBuild = watch.nsecsElapsed() / 1e6;
     meter.Start();
-    if (!window->IssuePanelViewModel->IssuePanels().isEmpty())
-        window->IssuePanelViewModel->IssuePanels().first()->Panel()->installEventFilter(&painted);
+    if (!window->IssuePanelViewModel()->IssuePanels().isEmpty())
+        window->IssuePanelViewModel()->IssuePanels().first()->Panel()->installEventFilter(&painted);
     Settle(1500);
     figures.firstStall = meter.StopMs();
     figures.firstPaint = painted.Ms();
@@ -295,7 +295,7 @@ Figures Round(int count, ScriptedHttpServer& server)
     const auto again = MakeIssues(count);
     watch.restart();
     cpu = ThreadCpuMs();
-    window->IssuePanelViewModel->AddIssues(*again->issues);
+    window->IssuePanelViewModel()->AddIssues(*again->issues);
     figures.unchangedCpu = ThreadCpuMs() - cpu;
     figures.unchanged = watch.nsecsElapsed() / 1e6;
     Settle(1000);
@@ -304,9 +304,9 @@ Figures Round(int count, ScriptedHttpServer& server)
     Settle(1000);
     figures.unchangedStall = meter.StopMs();
     figures.resident = ResidentMb();
-    if (window->IssuePanelViewModel->IssuePanels().size() != count)
+    if (window->IssuePanelViewModel()->IssuePanels().size() != count)
         std::fprintf(stderr, "expected %d panels, have %lld\n", count,
-            static_cast<long long>(window->IssuePanelViewModel->IssuePanels().size()));
+            static_cast<long long>(window->IssuePanelViewModel()->IssuePanels().size()));
     return figures;
 }
 
@@ -351,7 +351,7 @@ int MeasureChurn(int count, int rounds)
         QElapsedTimer watch;
         watch.start();
         const double cpuBefore = ThreadCpuMs();
-        window->IssuePanelViewModel->AddIssues(list);
+        window->IssuePanelViewModel()->AddIssues(list);
         cpu = ThreadCpuMs() - cpuBefore;
         elapsed = watch.nsecsElapsed() / 1e6;
         QElapsedTimer waited;
@@ -359,7 +359,7 @@ int MeasureChurn(int count, int rounds)
         while (server.requestCount() < expected && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         Settle(100);
-        window->IssuePanelViewModel->AddIssues({});
+        window->IssuePanelViewModel()->AddIssues({});
         Settle(20);
     };
 
@@ -375,7 +375,7 @@ int MeasureChurn(int count, int rounds)
         lastBuild = elapsed;
         lastCpu = cpu;
     }
-    if (!window->IssuePanelViewModel->IssuePanels().isEmpty())
+    if (!window->IssuePanelViewModel()->IssuePanels().isEmpty())
         std::fprintf(stderr, "the list was not cleared\n");
     std::printf("RESULT %f %f %f %f\n", firstBuild, firstCpu, lastBuild, lastCpu);
     return 0;

@@ -147,8 +147,8 @@ Round Fill(const QString& url, const QString& key, const QString& log)
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            const auto& panels = window.IssuePanelViewModel->IssuePanels();
-            const bool done = window.IssuesLoaded && !panels.isEmpty()
+            const auto& panels = window.IssuePanelViewModel()->IssuePanels();
+            const bool done = window.IssuesLoaded() && !panels.isEmpty()
                 && std::all_of(
                     panels.begin(), panels.end(), [](const auto& panel) { return Complete(*panel); });
             if (done || watch.elapsed() > 120000) {

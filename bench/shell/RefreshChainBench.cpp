@@ -102,7 +102,7 @@ double TimedWindow(const QString& url, const QString& key)
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (window.IssuesLoaded || watch.elapsed() > 60000)
+        if (window.IssuesLoaded() || watch.elapsed() > 60000)
             loop.quit();
     });
     poll.start(1);

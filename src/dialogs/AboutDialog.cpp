@@ -1,15 +1,15 @@
 #include "dialogs/AboutDialog.h"
 
 #include "dialogs/AboutDialogViewModel.h"
-#include "shell/MainWindow.h"
+#include "redmine/RedmineView.h"
 #include "ui_AboutDialog.h"
 
 #include <QKeyEvent>
 
 namespace Quorvel {
 
-AboutDialog::AboutDialog(MainWindow& owner)
-    : QDialog(&owner)
+AboutDialog::AboutDialog(const App_Data::RedmineView& owner, QWidget* parent)
+    : QDialog(parent)
     , m_viewModel(new App_Data::Models::AboutDialogViewModel(owner, this))
     , m_ui(std::make_unique<Ui::AboutDialog>())
 {

@@ -9,7 +9,9 @@ class AboutDialog;
 
 namespace Quorvel {
 
-class MainWindow;
+namespace App_Data {
+class RedmineView;
+}
 namespace App_Data::Models {
 class AboutDialogViewModel;
 }
@@ -21,7 +23,7 @@ class AboutDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit AboutDialog(MainWindow& owner);
+    explicit AboutDialog(const App_Data::RedmineView& owner, QWidget* parent = nullptr);
     ~AboutDialog() override;
 
     App_Data::Models::AboutDialogViewModel& DataContext() const { return *m_viewModel; }

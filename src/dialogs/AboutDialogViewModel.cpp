@@ -1,7 +1,7 @@
 #include "dialogs/AboutDialogViewModel.h"
 
 #include "redmine/Console.h"
-#include "shell/MainWindow.h"
+#include "redmine/RedmineView.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -9,10 +9,10 @@
 
 namespace Quorvel::App_Data::Models {
 
-AboutDialogViewModel::AboutDialogViewModel(const Quorvel::MainWindow& owner, QObject* parent)
+AboutDialogViewModel::AboutDialogViewModel(const App_Data::RedmineView& owner, QObject* parent)
     : QObject(parent)
 {
-    set_AppVersion(QStringLiteral("Quorvel V") + owner.Version);
+    set_AppVersion(QStringLiteral("Quorvel V") + owner.Version());
     set_HomePageText(QStringLiteral("Quorvel Home Page"));
     m_openWebsiteCommand = Command([] { OpenUrl(HomePageUrl()); });
 }

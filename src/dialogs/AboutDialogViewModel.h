@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QString>
 
-namespace Quorvel {
-class MainWindow;
+namespace Quorvel::App_Data {
+class RedmineView;
 }
 
 namespace Quorvel::App_Data::Models {
@@ -20,7 +20,7 @@ class AboutDialogViewModel : public QObject
     Q_PROPERTY(QString HomePageText READ HomePageText WRITE set_HomePageText NOTIFY PropertyChanged)
 
 public:
-    explicit AboutDialogViewModel(const Quorvel::MainWindow& owner, QObject* parent = nullptr);
+    explicit AboutDialogViewModel(const App_Data::RedmineView& owner, QObject* parent = nullptr);
 
     QString AppVersion() const { return m_appVersion; }
     void set_AppVersion(const QString& value)

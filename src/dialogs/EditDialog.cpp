@@ -1,5 +1,6 @@
 #include "dialogs/EditDialog.h"
 
+#include "dialogs/IssueItems.h"
 #include "records/EditIssue.h"
 #include "records/Issue.h"
 #include "records/IssuePriorites.h"
@@ -7,8 +8,7 @@
 #include "records/Memberships.h"
 #include "records/Projects.h"
 #include "records/Trackers.h"
-#include "shell/IssuePanel.h"
-#include "shell/MainWindow.h"
+#include "redmine/RedmineView.h"
 #include "ui_EditDialog.h"
 
 #include <QSignalBlocker>
@@ -46,40 +46,33 @@ void WriteReference(std::shared_ptr<Reference>& reference, const std::optional<I
 
 } // namespace
 
-EditDialog::EditDialog(MainWindow& owner, App_Data::IssuePanel& panel)
-    : QDialog(&owner)
+EditDialog::EditDialog(const App_Data::RedmineView& owner, std::shared_ptr<App_Data::Issue> issue,
+    std::shared_ptr<App_Data::Memberships> memberships, QWidget* parent)
+    : QDialog(parent)
     , m_ui(std::make_unique<Ui::EditDialog>())
     , Owner(owner)
-    , Panel(&panel)
-    , Issue(panel.Issue)
+    , Issue(std::move(issue))
+    , Memberships(std::move(memberships))
 {
     m_ui->setupUi(this);
-    m_ui->cbProject->setModel(&m_projects);
-    m_ui->cbTracker->setModel(&m_trackers);
-    m_ui->cbDone->setModel(&m_doneRatios);
-    m_ui->cbStatus->setModel(&m_statuses);
-    m_ui->cbPriority->setModel(&m_priorities);
-    m_ui->cbAssignee->setModel(&m_assignees);
+    m_project.Bind(m_ui->cbProject);
+    m_tracker.Bind(m_ui->cbTracker);
+    m_doneRatio.Bind(m_ui->cbDone);
+    m_status.Bind(m_ui->cbStatus);
+    m_priority.Bind(m_ui->cbPriority);
+    m_assignee.Bind(m_ui->cbAssignee);
 
     // An issue whose project the main window does not hold (or holds not
     // yet) still opens, with what is known about it.
-    if (Issue && Issue->project) {
-        if (const auto all = Owner.Projects.load(); all && all->projects) {
-            for (const auto& project : *all->projects) {
-                if (project && project->id == Issue->project->id) {
-                    Project = project;
-                    break;
-                }
-            }
-        }
-    }
+    if (Issue && Issue->project)
+        Project = Owner.FindProject(Issue->project->id);
     if (Issue) {
-        SelectedProject = ItemOf(Issue->project);
-        SelectedStatus = ItemOf(Issue->status);
-        SelectedPriority = ItemOf(Issue->priority);
-        SelectedAssignee = ItemOf(Issue->assigned_to);
-        SelectedTracker = ItemOf(Issue->tracker);
-        SelectedDoneRatio = Item { Issue->done_ratio, QString::number(Issue->done_ratio) };
+        m_project.SetChosen(ItemOf(Issue->project));
+        m_status.SetChosen(ItemOf(Issue->status));
+        m_priority.SetChosen(ItemOf(Issue->priority));
+        m_assignee.SetChosen(ItemOf(Issue->assigned_to));
+        m_tracker.SetChosen(ItemOf(Issue->tracker));
+        m_doneRatio.SetChosen(Item { Issue->done_ratio, QString::number(Issue->done_ratio) });
     }
     setWindowTitle(QStringLiteral("Edit Issue - %1").arg(Issue ? Issue->id : 0));
 
@@ -98,95 +91,45 @@ void EditDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void EditDialog::Fill(QComboBox* box, ComboBoxViewModel& model, const QList<Item>& items,
-    void (EditDialog::*handler)(int), std::optional<int> preselect)
+void EditDialog::Fill(IssueChoice& choice, const QList<Item>& items, std::optional<int> preselect)
 {
-    {
-        const QSignalBlocker blocker(box);
-        model.SetItems(items);
-        box->setCurrentIndex(-1);
-    }
-    connect(box, &QComboBox::currentIndexChanged, this, handler);
+    choice.Replace(items);
+    choice.TakeSelections(this);
     if (preselect)
-        box->setCurrentIndex(model.GetItemIndexById(*preselect));
+        choice.Box()->setCurrentIndex(choice.IndexOf(*preselect));
 }
 
 void EditDialog::OnWindowLoaded()
 {
-    const auto idOf = [](const std::optional<Item>& choice) -> std::optional<int> {
-        if (!choice)
-            return std::nullopt;
-        return choice->Id;
-    };
-
-    QList<Item> projects;
-    if (const auto all = Owner.Projects.load(); all && all->projects) {
-        for (const auto& project : *all->projects) {
-            if (project && project->trackers && !project->trackers->isEmpty())
-                projects.append(Item { project->id, project->name });
-        }
-    }
-    Fill(m_ui->cbProject, m_projects, projects, &EditDialog::cbProject_SelectionChanged,
-        idOf(SelectedProject));
+    Fill(m_project, IssueItems::ProjectsWithTrackers(Owner.Projects()), m_project.ChosenId());
 
     QList<Item> trackers;
     if (Project && Project->trackers && !Project->trackers->isEmpty()) {
-        for (const auto& tracker : *Project->trackers) {
-            if (tracker)
-                trackers.append(Item { tracker->id, tracker->name });
-        }
-    } else if (const auto all = Owner.Trackers.load(); all && all->trackers) {
-        for (const auto& tracker : *all->trackers) {
-            if (tracker)
-                trackers.append(Item { tracker->id, tracker->name });
-        }
+        trackers = IssueItems::Of(Project->trackers);
+    } else if (const auto all = Owner.Trackers()) {
+        trackers = IssueItems::Of(all->trackers);
     }
-    Fill(m_ui->cbTracker, m_trackers, trackers, &EditDialog::cbTracker_SelectionChanged,
-        idOf(SelectedTracker));
+    Fill(m_tracker, trackers, m_tracker.ChosenId());
 
-    QList<Item> ratios;
-    for (int value = 0; value <= 100; value += 10)
-        ratios.append(Item { value, QString::number(value) });
-    Fill(m_ui->cbDone, m_doneRatios, ratios, &EditDialog::cbDone_SelectionChanged, idOf(SelectedDoneRatio));
+    Fill(m_doneRatio, IssueItems::Numbers(0, 100, 10), m_doneRatio.ChosenId());
 
     QList<Item> statuses;
     if (Issue && Issue->allowed_statuses) {
-        for (const auto& status : *Issue->allowed_statuses) {
-            if (status)
-                statuses.append(Item { status->id, status->name });
-        }
-    } else if (const auto all = Owner.IssueStatuses.load(); all && all->issue_statuses) {
-        for (const auto& status : *all->issue_statuses) {
-            if (status)
-                statuses.append(Item { status->id, status->name });
-        }
+        statuses = IssueItems::Of(Issue->allowed_statuses);
+    } else if (const auto all = Owner.IssueStatuses()) {
+        statuses = IssueItems::Of(all->issue_statuses);
     }
-    Fill(m_ui->cbStatus, m_statuses, statuses, &EditDialog::cbStatus_SelectionChanged, idOf(SelectedStatus));
+    Fill(m_status, statuses, m_status.ChosenId());
 
-    QList<Item> priorities;
-    if (const auto all = Owner.IssuePriorites.load(); all && all->issue_priorities) {
-        for (const auto& priority : *all->issue_priorities) {
-            if (priority)
-                priorities.append(Item { priority->id, priority->name });
-        }
-    }
-    Fill(m_ui->cbPriority, m_priorities, priorities, &EditDialog::cbPriority_SelectionChanged,
-        idOf(SelectedPriority));
+    const auto priorities = Owner.IssuePriorites();
+    Fill(m_priority, priorities ? IssueItems::Of(priorities->issue_priorities) : QList<Item>(),
+        m_priority.ChosenId());
 
     // Without the project's memberships the box stays empty and the issue's
     // assignee is kept.
-    QList<Item> assignees;
-    const std::shared_ptr<App_Data::Memberships> memberships
-        = Panel ? Panel->Memberships : std::shared_ptr<App_Data::Memberships>();
-    const bool haveMembers = memberships && memberships->memberships;
-    if (haveMembers) {
-        for (const auto& membership : *memberships->memberships) {
-            if (membership && membership->user)
-                assignees.append(Item { membership->user->id, membership->user->name });
-        }
-    }
-    Fill(m_ui->cbAssignee, m_assignees, assignees, &EditDialog::cbAssignee_SelectionChanged,
-        haveMembers ? idOf(SelectedAssignee) : std::nullopt);
+    const bool haveMembers = Memberships && Memberships->memberships;
+    Fill(m_assignee, haveMembers ? IssueItems::Users(*Memberships) : QList<Item>(),
+        haveMembers ? m_assignee.ChosenId() : std::nullopt);
 
     m_ui->txtSubject->setText(Issue ? Issue->subject : QString());
     m_ui->txtDescription->setPlainText(Issue ? Issue->description : QString());
@@ -211,65 +154,19 @@ void EditDialog::OnWindowLoaded()
     m_ui->txtNotes->setMinimumHeight(60);
 }
 
-std::optional<Item> EditDialog::Selected(QComboBox* box, const ComboBoxViewModel& model, int index) const
-{
-    if (index < 0 || index >= model.rowCount() || box->currentIndex() != index)
-        return std::nullopt;
-    return model.Items().at(index);
-}
-
-void EditDialog::cbProject_SelectionChanged(int index)
-{
-    if (const std::optional<Item> item = Selected(m_ui->cbProject, m_projects, index))
-        SelectedProject = item;
-}
-
-void EditDialog::cbTracker_SelectionChanged(int index)
-{
-    if (const std::optional<Item> item = Selected(m_ui->cbTracker, m_trackers, index))
-        SelectedTracker = item;
-}
-
-void EditDialog::cbDone_SelectionChanged(int index)
-{
-    if (const std::optional<Item> item = Selected(m_ui->cbDone, m_doneRatios, index))
-        SelectedDoneRatio = item;
-}
-
-void EditDialog::cbStatus_SelectionChanged(int index)
-{
-    if (const std::optional<Item> item = Selected(m_ui->cbStatus, m_statuses, index))
-        SelectedStatus = item;
-}
-
-void EditDialog::cbPriority_SelectionChanged(int index)
-{
-    if (const std::optional<Item> item = Selected(m_ui->cbPriority, m_priorities, index))
-        SelectedPriority = item;
-}
-
-void EditDialog::cbAssignee_SelectionChanged(int index)
-{
-    if (const std::optional<Item> item = Selected(m_ui->cbAssignee, m_assignees, index))
-        SelectedAssignee = item;
-}
-
 void EditDialog::OnOkClick()
 {
     const auto idOr0 = [](const std::optional<Item>& choice) { return choice ? choice->Id : 0; };
 
     auto issue = std::make_shared<App_Data::EIssue>();
-    issue->project_id = idOr0(SelectedProject);
-    issue->status_id = idOr0(SelectedStatus);
-    issue->tracker_id = idOr0(SelectedTracker);
-    issue->priority_id = idOr0(SelectedPriority);
+    issue->project_id = idOr0(m_project.Chosen());
+    issue->status_id = idOr0(m_status.Chosen());
+    issue->tracker_id = idOr0(m_tracker.Chosen());
+    issue->priority_id = idOr0(m_priority.Chosen());
     // An unassigned issue that nobody assigned stays unassigned: null leaves
     // the server's assignee empty, where 0 would be refused.
-    if (SelectedAssignee)
-        issue->assigned_to_id = SelectedAssignee->Id;
-    else
-        issue->assigned_to_id = std::nullopt;
-    issue->done_ratio = idOr0(SelectedDoneRatio);
+    issue->assigned_to_id = m_assignee.ChosenId();
+    issue->done_ratio = idOr0(m_doneRatio.Chosen());
     issue->subject = TrimmedOrEmpty(m_ui->txtSubject->text());
     issue->description = TrimmedOrEmpty(m_ui->txtDescription->toPlainText());
     issue->notes = TrimmedOrEmpty(m_ui->txtNotes->toPlainText());
@@ -287,15 +184,15 @@ void EditDialog::WriteBack() const
 {
     if (!Issue)
         return;
-    WriteReference(Issue->project, SelectedProject);
-    WriteReference(Issue->tracker, SelectedTracker);
-    WriteReference(Issue->status, SelectedStatus);
-    WriteReference(Issue->priority, SelectedPriority);
-    WriteReference(Issue->assigned_to, SelectedAssignee);
+    WriteReference(Issue->project, m_project.Chosen());
+    WriteReference(Issue->tracker, m_tracker.Chosen());
+    WriteReference(Issue->status, m_status.Chosen());
+    WriteReference(Issue->priority, m_priority.Chosen());
+    WriteReference(Issue->assigned_to, m_assignee.Chosen());
     Issue->subject = TrimmedOrEmpty(m_ui->txtSubject->text());
     Issue->description = TrimmedOrEmpty(m_ui->txtDescription->toPlainText());
-    if (SelectedDoneRatio)
-        Issue->done_ratio = SelectedDoneRatio->Id;
+    if (m_doneRatio.Chosen())
+        Issue->done_ratio = m_doneRatio.Chosen()->Id;
     switch (m_ui->ckIsPrivate->checkState()) {
     case Qt::Checked:
         Issue->is_private = true;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "dialogs/ComboBoxViewModel.h"
-#include "dialogs/Item.h"
+#include "dialogs/IssueChoice.h"
 #include "records/Memberships.h"
 #include "records/NewIssue.h"
 #include "records/Project.h"
@@ -17,17 +16,17 @@ class NewDialog;
 }
 
 namespace Quorvel {
-class MainWindow;
 class Project;
 namespace App_Data {
 class Memberships;
 class MembershipsEventArgs;
 class NewIssue;
 class Redmine;
+class RedmineView;
 } // namespace App_Data
 
 // The window in which the user composes a new issue. Its lists come from what
-// the main window last received; the assignees and watchers from the chosen
+// its owner (the main window) last received; the assignees and watchers from the chosen
 // project's memberships, which it asks the client for. The result is built
 // from the choices it remembers, not from the boxes.
 class NewDialog : public QDialog
@@ -35,7 +34,7 @@ class NewDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit NewDialog(MainWindow& owner);
+    explicit NewDialog(const App_Data::RedmineView& owner, QWidget* parent = nullptr);
     ~NewDialog() override;
 
     // The issue to create after "Create"; null after Cancel, Escape or closing.
@@ -50,40 +49,27 @@ protected:
 
 private:
     void OnWindowLoaded();
-    void cbProject_SelectionChanged(int index);
-    void cbTracker_SelectionChanged(int index);
-    void cbStatus_SelectionChanged(int index);
-    void cbPriority_SelectionChanged(int index);
-    void cbAssignee_SelectionChanged(int index);
-    void cbWatcher_SelectionChanged(int index);
-    void cbEstimatedHours_SelectionChanged(int index);
+    void cbProject_SelectionChanged(const Item& project);
     void OnOkClick();
     void OnCancelClick();
 
-    // Copy of the entry now selected in the box (written to the console), or
-    // nothing when the box has no selection.
-    std::optional<Item> Selected(QComboBox* box, const ComboBoxViewModel& model, int index) const;
+    // From now on a selection in the box becomes its choice and is written to the console,
+    // then `taken` runs with it.
+    void TakeSelections(IssueChoice& choice, std::function<void(const Item&)> taken = {});
     void ShowStatusesFor(int trackerId);
 
     std::unique_ptr<Ui::NewDialog> m_ui;
-    MainWindow& Owner;
+    const App_Data::RedmineView& Owner;
     std::shared_ptr<Quorvel::Project> Project;
     std::shared_ptr<App_Data::Memberships> Memberships;
-    std::optional<Item> SelectedProject;
-    std::optional<Item> SelectedTracker;
-    std::optional<Item> SelectedStatus;
-    std::optional<Item> SelectedPriority;
-    std::optional<Item> SelectedAssignee;
-    std::optional<Item> SelectedWatcher;
-    std::optional<Item> SelectedEstimatedHours;
 
-    ComboBoxViewModel m_projects;
-    ComboBoxViewModel m_trackers;
-    ComboBoxViewModel m_statuses;
-    ComboBoxViewModel m_priorities;
-    ComboBoxViewModel m_assignees;
-    ComboBoxViewModel m_watchers;
-    ComboBoxViewModel m_estimatedHours;
+    IssueChoice m_project;
+    IssueChoice m_tracker;
+    IssueChoice m_status;
+    IssueChoice m_priority;
+    IssueChoice m_assignee;
+    IssueChoice m_watcher;
+    IssueChoice m_estimatedHours;
 
     bool m_loaded = false;
     std::shared_ptr<App_Data::NewIssue> m_result;

@@ -1,6 +1,6 @@
 #include "dialogs/SettingsDialog.h"
 
-#include "shell/MainWindow.h"
+#include "redmine/RedmineView.h"
 #include "ui_SettingsDialog.h"
 
 #include <QEvent>
@@ -27,8 +27,8 @@ QLocale IntervalLocale()
 
 } // namespace
 
-SettingsDialog::SettingsDialog(MainWindow& owner)
-    : QDialog(&owner)
+SettingsDialog::SettingsDialog(const App_Data::RedmineView& owner, QWidget* parent)
+    : QDialog(parent)
     , m_ui(std::make_unique<Ui::SettingsDialog>())
     , Owner(owner)
 {

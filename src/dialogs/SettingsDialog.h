@@ -14,18 +14,19 @@ class SettingsDialog;
 }
 
 namespace Quorvel {
-
-class MainWindow;
+namespace App_Data {
+class RedmineView;
+}
 
 // The window in which the user enters the server address, the API key, which
 // issues to list and the two background intervals. It writes nothing itself:
-// it reads the owner's settings to fill its boxes and hands back a new record.
+// it reads the settings as they stand to fill its boxes and hands back a new record.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit SettingsDialog(MainWindow& owner);
+    explicit SettingsDialog(const App_Data::RedmineView& owner, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
     // The settings confirmed with OK (only the six user fields are filled in);
@@ -55,7 +56,7 @@ private:
     std::optional<int> ReadInterval(QLineEdit* box);
 
     std::unique_ptr<Ui::SettingsDialog> m_ui;
-    MainWindow& Owner;
+    const App_Data::RedmineView& Owner;
     App_Data::UrlValidator Validator;
     bool m_loaded = false;
     std::optional<App_Data::Settings> m_result;

@@ -91,8 +91,8 @@ void App::OnFrameworkInitializationCompleted()
             m_mainWindow->SaveSettings();
     });
     connect(this, &QCoreApplication::aboutToQuit, this, [this] {
-        if (m_mainWindow && m_mainWindow->IssuePanelViewModel)
-            m_mainWindow->IssuePanelViewModel->PrepareForExit();
+        if (m_mainWindow && m_mainWindow->IssuePanelViewModel())
+            m_mainWindow->IssuePanelViewModel()->PrepareForExit();
     });
     SetupTrayIcon();
     m_mainWindow->show();
@@ -170,9 +170,9 @@ void App::OnStop()
 
 void App::ClickStartOfIssuePanel(int issueId)
 {
-    if (issueId == 0 || !m_mainWindow->IssuePanelViewModel)
+    if (issueId == 0 || !m_mainWindow->IssuePanelViewModel())
         return;
-    if (App_Data::IssuePanel* panel = m_mainWindow->IssuePanelViewModel->FindPanel(issueId))
+    if (App_Data::IssuePanel* panel = m_mainWindow->IssuePanelViewModel()->FindPanel(issueId))
         panel->BtnStart_Click();
 }
 
@@ -181,8 +181,8 @@ void App::OnExit()
     // Counted time is not lost on the way out: a running timer becomes the pending entry in
     // the settings file, which the next start books.
     if (auto* app = qobject_cast<App*>(QCoreApplication::instance());
-        app && app->mainWindow() && app->mainWindow()->IssuePanelViewModel)
-        app->mainWindow()->IssuePanelViewModel->PrepareForExit();
+        app && app->mainWindow() && app->mainWindow()->IssuePanelViewModel())
+        app->mainWindow()->IssuePanelViewModel()->PrepareForExit();
     std::cout.flush();
     std::fflush(stdout);
     // At once: no destructors, no other saving, background threads simply stop with

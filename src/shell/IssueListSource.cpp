@@ -61,24 +61,24 @@ IssueListSource::IssueList IssueListSource::Filter(const IssueList& issues, cons
 
 void IssueListSource::Rebuild(MainWindow& window)
 {
-    const QString text = window.eSearch->text().trimmed();
+    const QString text = window.SearchText().trimmed();
     const Settings settings = window.SettingsSnapshot();
-    const auto source = Choose(settings.ShowAllIssues, settings.ShowWatcher, window.Issues.load(),
-        window.IssuesWatchers.load(), window.IssuesAssigned.load());
+    const auto source = Choose(settings.ShowAllIssues, settings.ShowWatcher, window.Issues(),
+        window.IssuesWatchers(), window.IssuesAssigned());
     try {
         if (text.isEmpty()) {
-            window.StatusPanel->setText(QStringLiteral("Building All Issues"));
+            window.ShowStatus(QStringLiteral("Building All Issues"));
             if (source)
-                window.IssuePanelViewModel->AddIssues(*source);
+                window.IssuePanelViewModel()->AddIssues(*source);
         } else if (source) {
-            window.IssuePanelViewModel->AddIssues(Filter(*source, text));
+            window.IssuePanelViewModel()->AddIssues(Filter(*source, text));
         }
     } catch (const std::exception&) {
         // A failure leaves the panels as far as they got.
     }
     // "Ready", or while the server cannot be reached why not.
     if (text.isEmpty())
-        window.StatusPanel->setText(window.ReadyStatus());
+        window.ShowStatus(window.ReadyStatus());
 }
 
 } // namespace Quorvel

@@ -128,15 +128,8 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
 {
     Name = QString::number(Issue->id);
 
-    const auto projects = MainWindow->Projects.load();
-    if (Issue->project && projects && projects->projects) {
-        for (const auto& project : *projects->projects) {
-            if (project && project->id == Issue->project->id) {
-                Project = project;
-                break;
-            }
-        }
-    }
+    if (Issue->project)
+        Project = MainWindow->FindProject(Issue->project->id);
     if (!Project)
         throw NoProjectError(Issue->id);
     if (Project->time_entry_activities) {
@@ -302,7 +295,7 @@ void IssuePanel::UpdateStartAvailability()
     // While the last entry is on its way to the server there is no place for a new run's time:
     // the start waits for its answer, without a notice, since nothing is pending yet.
     const bool booking
-        = MainWindow->IssuePanelViewModel && MainWindow->IssuePanelViewModel->Booker().BookingUnderWay();
+        = MainWindow->IssuePanelViewModel() && MainWindow->IssuePanelViewModel()->Booker().BookingUnderWay();
     btnStart->setEnabled(m_enabledByOthers && !Activities.isEmpty() && !booking);
     btnStart->setToolTip(Activities.isEmpty() ? QStringLiteral("This project has no activity to book time on")
             : booking                         ? QStringLiteral("The last time entry is being booked")
@@ -402,7 +395,7 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
 
 void IssuePanel::BtnEdit_Click()
 {
-    auto* dialog = new EditDialog(*MainWindow, *this);
+    auto* dialog = new EditDialog(*MainWindow, Issue, Memberships, MainWindow);
     // The window goes when it closes, also when this panel has left the list meanwhile.
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     // A refresh may drop the issue from the list while the dialog is open, and the panel with
@@ -457,10 +450,10 @@ void IssuePanel::StartRun()
     if (Activities.isEmpty())
         return;
 
-    TimeEntryBooker& booker = MainWindow->IssuePanelViewModel->Booker();
+    TimeEntryBooker& booker = MainWindow->IssuePanelViewModel()->Booker();
     TimeEntryBooker::Entry entry;
     entry.Issue = Issue->id;
-    const auto account = MainWindow->Account.load();
+    const auto account = MainWindow->Account();
     entry.UserID = account && account->user ? account->user->id : 0;
     const int index = LiveTimeActivity->currentIndex();
     entry.Activity = index >= 0 && index < Activities.size() ? Activities.at(index)->id : 0;
@@ -561,7 +554,7 @@ void IssuePanel::StopRun()
     UpdateStartAvailability();
 
     // What the booking needs was taken at the start; the count is the one of this moment.
-    MainWindow->IssuePanelViewModel->Booker().Stop(seconds);
+    MainWindow->IssuePanelViewModel()->Booker().Stop(seconds);
 }
 
 qint64 IssuePanel::EndRunForExit()

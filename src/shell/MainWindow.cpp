@@ -37,7 +37,7 @@ MainWindow::MainWindow(Quorvel::App* app)
     // The form's controls, and the named ones looked up once.
     InitializeComponent();
     // The settings folder, created when missing.
-    HomeDirectory = GetHomeDirectory();
+    m_homeDirectory = GetHomeDirectory();
     // Default settings, then the settings file if there is one; without one the first-start
     // settings dialog is due once the window is visible.
     ReadSettings();
@@ -76,7 +76,7 @@ MainWindow::~MainWindow()
     if (m_redmine)
         m_redmine->StopEvents();
     // 3. The panels go, with their bookings, which may still post through the client.
-    IssuePanelViewModel.reset();
+    m_issuePanelViewModel.reset();
     // 4. The client goes; calls still under way end without raising anything.
     m_redmine.reset();
 }
@@ -170,7 +170,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::OnClosed()
 {
-    ClockCancellation.request_stop();
+    m_clockCancellation.request_stop();
 }
 
 void MainWindow::set_RunningIssue(int value)
@@ -205,6 +205,16 @@ void MainWindow::EnableSearch(bool enable)
     mnuSettings->setEnabled(enable);
 }
 
+QString MainWindow::SearchText() const
+{
+    return eSearch->text();
+}
+
+void MainWindow::ShowStatus(const QString& text)
+{
+    StatusPanel->setText(text);
+}
+
 QString MainWindow::GetHomeDirectory()
 {
     return SettingsStore::EnsureHomeDirectory();
@@ -212,11 +222,11 @@ QString MainWindow::GetHomeDirectory()
 
 void MainWindow::ReadSettings()
 {
-    m_settingsStore = std::make_unique<SettingsStore>(HomeDirectory);
+    m_settingsStore = std::make_unique<SettingsStore>(m_homeDirectory);
     SettingsStore::LoadResult loaded = m_settingsStore->Load();
     ChangeSettings([&loaded](App_Data::Settings& settings) { settings = std::move(loaded.settings); });
     if (loaded.NeedsFirstStart()) {
-        FirstStart = true;
+        m_firstStart = true;
         StartFirstStartFlow();
     }
 }
@@ -239,7 +249,7 @@ void MainWindow::PostFirstStartSettings()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            auto* dialog = new SettingsDialog(*this);
+            auto* dialog = new SettingsDialog(*this, this);
             connect(dialog, &QDialog::finished, this, [this, dialog] {
                 dialog->deleteLater();
                 if (!dialog->Result())
@@ -269,7 +279,7 @@ bool MainWindow::ApplySettings(const App_Data::Settings& confirmed)
     // A user known from another address or key may not be the one this key belongs to, and
     // a booking carries the user's id.
     const bool accessChanged = before.RedmineUrl != confirmed.RedmineUrl || before.ApiKey != confirmed.ApiKey;
-    return Connected && (accessChanged || !Account.load());
+    return m_connected && (accessChanged || !m_account.load());
 }
 
 namespace {
@@ -311,12 +321,12 @@ void RunNewDialog(MainWindow* window, NewDialog* dialog)
 void MainWindow::OnNewIssueClick()
 {
     Console::Line(QStringLiteral("New Issue clicked"));
-    RunNewDialog(this, new NewDialog(*this));
+    RunNewDialog(this, new NewDialog(*this, this));
 }
 
 void MainWindow::OnSettingsClick()
 {
-    auto* dialog = new SettingsDialog(*this);
+    auto* dialog = new SettingsDialog(*this, this);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         dialog->deleteLater();
         if (dialog->Result() && ApplySettings(*dialog->Result()))
@@ -327,7 +337,7 @@ void MainWindow::OnSettingsClick()
 
 void MainWindow::OnAboutClick()
 {
-    auto* dialog = new AboutDialog(*this);
+    auto* dialog = new AboutDialog(*this, this);
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->open();
 }
@@ -370,8 +380,8 @@ void MainWindow::CreateRedmine()
 
 void MainWindow::CreateIssuePanelViewModel()
 {
-    IssuePanelViewModel = std::make_unique<App_Data::IssuePanelViewModel>(this);
-    IssuePanelViewModel->ShowIn(DynamicContainer);
+    m_issuePanelViewModel = std::make_unique<App_Data::IssuePanelViewModel>(this);
+    m_issuePanelViewModel->ShowIn(DynamicContainer);
 }
 
 void MainWindow::SubscribeAutoUpdate()
@@ -433,7 +443,7 @@ void MainWindow::TestConnection()
 
 void MainWindow::RequestAccount()
 {
-    if (m_redmine && KeepRunning)
+    if (m_redmine && m_keepRunning)
         m_redmine->GetAccount();
 }
 
@@ -452,7 +462,7 @@ bool MainWindow::TakeConnectionTest(
             return false;
         ++m_connectionTests;
         m_connectionCause = result.Connected ? QString() : result.Cause;
-        Connected = result.Connected;
+        m_connected = result.Connected;
     }
     if (QThread::currentThread() == thread())
         ShowConnectionStatus();
@@ -470,7 +480,7 @@ quint64 MainWindow::ConnectionTestsTaken() const
 QString MainWindow::ReadyStatus() const
 {
     std::lock_guard lock(m_connectionMutex);
-    return Connected ? QStringLiteral("Ready") : m_connectionCause;
+    return m_connected ? QStringLiteral("Ready") : m_connectionCause;
 }
 
 void MainWindow::ShowConnectionStatus()
@@ -480,19 +490,19 @@ void MainWindow::ShowConnectionStatus()
 
 void MainWindow::StartUpdateProjectThread()
 {
-    ProjectThread = StartNamedThread(QStringLiteral("UpdateProjectThread"), [this] { AutoUpdateThread(); });
+    m_projectThread = StartNamedThread(QStringLiteral("UpdateProjectThread"), [this] { AutoUpdateThread(); });
 }
 
 void MainWindow::StartUpdateSettingsThread()
 {
-    SettingsThread
+    m_settingsThread
         = StartNamedThread(QStringLiteral("UpdateSettingsThread"), [this] { AutoUpdateSettings(); });
 }
 
 void MainWindow::StartClock()
 {
     m_clock = std::make_unique<WallClock>();
-    m_clock->Start(ClockCancellation.get_token(), this, [this](const QString& text) {
+    m_clock->Start(m_clockCancellation.get_token(), this, [this](const QString& text) {
         if (auto* clock = findChild<QLabel*>(QStringLiteral("ClockText")))
             clock->setText(text);
     });
@@ -500,7 +510,7 @@ void MainWindow::StartClock()
 
 void MainWindow::set_Account(std::shared_ptr<App_Data::Account> account)
 {
-    Account.store(account);
+    StoreAccount(account);
     // An account without a user ends the chain here, as a failed request would.
     if (!account || !account->user)
         return;
@@ -513,21 +523,21 @@ void MainWindow::OnGetAccountLoaded(App_Data::Redmine*, const App_Data::AccountE
     // The account came: the server is there and takes the key, whatever a test before it found
     // (the network may have come up in between). Counted as a passed test, so the status bar
     // and the refresh know it now rather than an interval later.
-    if (args.Account && args.Account->user && !Connected)
+    if (args.Account && args.Account->user && !m_connected)
         TakeConnectionTest({ true, QString() }, true);
     set_Account(args.Account);
 }
 
 void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::ProjectsEventArgs& args)
 {
-    Projects.store(args.Projects);
+    StoreProjects(args.Projects);
     // The server answers again: a time entry kept from an earlier failure goes out now, from the
     // UI thread, where the panels and their booker live. At start-up "SubmitPendingTime" has
     // the first turn, once the issues are loaded.
-    if (IssuesLoaded)
+    if (m_issuesLoaded)
         App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] {
-            if (IssuePanelViewModel)
-                IssuePanelViewModel->Booker().SubmitKept(App_Data::TimeEntryBooker::Trigger::Refresh);
+            if (m_issuePanelViewModel)
+                m_issuePanelViewModel->Booker().SubmitKept(App_Data::TimeEntryBooker::Trigger::Refresh);
         });
     m_redmine->GetIssuesWatchers();
     m_redmine->GetIssues();
@@ -539,12 +549,12 @@ void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::Projects
 
 void MainWindow::OnIssuesWatchersLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
 {
-    IssuesWatchers.store(args.Issues);
+    m_issuesWatchers.store(args.Issues);
 }
 
 void MainWindow::OnIssuesAssignedLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
 {
-    IssuesAssigned.store(args.Issues);
+    m_issuesAssigned.store(args.Issues);
     // The list of the user's issues is this reply itself: shown as soon as it is here, when it
     // is the one the settings choose.
     const App_Data::Settings settings = SettingsSnapshot();
@@ -554,27 +564,27 @@ void MainWindow::OnIssuesAssignedLoaded(App_Data::Redmine*, const App_Data::Issu
 
 void MainWindow::OnIssuesLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
 {
-    Issues.store(args.Issues);
+    StoreIssues(args.Issues);
     {
         std::lock_guard lock(m_startUpMutex);
-        IssuesLoaded = true;
+        m_issuesLoaded = true;
     }
     m_startUpChanged.notify_all();
 }
 
 void MainWindow::OnIssueStatusesLoaded(App_Data::Redmine*, const App_Data::IssueStatusesEventArgs& args)
 {
-    IssueStatuses.store(args.IssueStatuses);
+    StoreIssueStatuses(args.IssueStatuses);
 }
 
 void MainWindow::OnIssuePrioritesLoaded(App_Data::Redmine*, const App_Data::IssuePrioritesEventArgs& args)
 {
-    IssuePriorites.store(args.IssuePriorites);
+    StoreIssuePriorites(args.IssuePriorites);
 }
 
 void MainWindow::OnTrackersLoaded(App_Data::Redmine*, const App_Data::TrackersEventArgs& args)
 {
-    Trackers.store(args.Trackers);
+    StoreTrackers(args.Trackers);
 }
 
 bool MainWindow::WaitInterval(int interval) const
@@ -596,13 +606,13 @@ void MainWindow::AutoUpdateThread()
 
 void MainWindow::RefreshOnce()
 {
-    if (!Connected) {
+    if (!m_connected) {
         RetryConnection();
         return;
     }
     // Connected, but the account never came (its request failed): without it the name is
     // unknown and a booking would carry no user.
-    if (!Account.load()) {
+    if (!m_account.load()) {
         PostRequestAccount();
         return;
     }
@@ -613,19 +623,19 @@ void MainWindow::RefreshOnce()
         if (!m_refresh.isFinished())
             return;
         m_refreshUnderWay = false;
-        if (Projects.load() == m_projectsBeforeRefresh) {
+        if (m_projects.load() == m_projectsBeforeRefresh) {
             RetryConnection();
             return;
         }
     }
-    m_projectsBeforeRefresh = Projects.load();
+    m_projectsBeforeRefresh = m_projects.load();
     m_refresh = m_redmine->GetProjects();
     m_refreshUnderWay = true;
 }
 
 void MainWindow::RetryConnection()
 {
-    const bool wasConnected = Connected;
+    const bool wasConnected = m_connected;
     const quint64 testsBefore = ConnectionTestsTaken();
     auto outcome = std::make_shared<std::optional<App_Data::ConnectionTestResult>>();
     m_redmine->StartConnectionTest([wait = m_wait, outcome](const App_Data::ConnectionTestResult& result) {
@@ -637,7 +647,7 @@ void MainWindow::RetryConnection()
     if (!TakeConnectionTest(result, false, testsBefore))
         return;
     // Back after a failed test: everything again from the account on, exactly as at start.
-    if (result.Connected && (!wasConnected || !Account.load()))
+    if (result.Connected && (!wasConnected || !m_account.load()))
         PostRequestAccount();
 }
 
@@ -655,14 +665,14 @@ void MainWindow::SubmitPendingTime()
 {
     {
         std::unique_lock lock(m_startUpMutex);
-        m_startUpChanged.wait(lock, [this] { return IssuesLoaded.load() || !KeepRunning.load(); });
+        m_startUpChanged.wait(lock, [this] { return m_issuesLoaded.load() || !m_keepRunning.load(); });
     }
-    if (!KeepRunning)
+    if (!m_keepRunning)
         return;
     // The booker lets one entry be on its way at a time, so a retry from a panel or a refresh
     // cannot post the same entry beside this one. Its wait gives up when the window goes away,
     // leaving the entry pending in the file.
-    IssuePanelViewModel->Booker().SubmitKeptHere(App_Data::TimeEntryBooker::Trigger::StartUp);
+    m_issuePanelViewModel->Booker().SubmitKeptHere(App_Data::TimeEntryBooker::Trigger::StartUp);
 }
 
 void MainWindow::StopBackgroundWork()
@@ -670,13 +680,13 @@ void MainWindow::StopBackgroundWork()
     // Under the lock the start-up submission waits with, so that it cannot miss the change.
     {
         std::lock_guard lock(m_startUpMutex);
-        KeepRunning = false;
+        m_keepRunning = false;
     }
     m_startUpChanged.notify_all();
     m_wait->Stop();
-    ClockCancellation.request_stop();
+    m_clockCancellation.request_stop();
     m_clock.reset();
-    for (QThread* thread : { m_submitPendingThread, ProjectThread, SettingsThread }) {
+    for (QThread* thread : { m_submitPendingThread, m_projectThread, m_settingsThread }) {
         if (thread)
             thread->wait();
     }

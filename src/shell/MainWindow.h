@@ -11,6 +11,7 @@
 #include "redmine/Event.h"
 #include "redmine/IssueEventArgs.h"
 #include "redmine/RedmineOwner.h"
+#include "redmine/RedmineView.h"
 
 #include <QFuture>
 #include <QMainWindow>
@@ -51,11 +52,11 @@ class SettingsStore;
 class WallClock;
 struct ProjectsEventArgs;
 
-// The one main window and the hub of the application: it shows the account
-// name, the search row, the issue list and the status bar with the clock, and
-// owns for the life of the process the settings, the Redmine client and the
-// lists last loaded from the server, which the issue panels and the dialogs read.
-class MainWindow : public QMainWindow, public App_Data::RedmineOwner
+// The one main window: it shows the account name, the search row, the issue list
+// and the status bar with the clock, and owns for the life of the process the
+// settings, the Redmine client and the lists last loaded from the server. The issue
+// panels read them through its accessors, the dialogs through RedmineView.
+class MainWindow : public QMainWindow, public App_Data::RedmineOwner, public App_Data::RedmineView
 {
     Q_OBJECT
 public:
@@ -89,70 +90,77 @@ public:
 
     // Turns the search box, the search button and "Settings" on or off.
     void EnableSearch(bool enable);
+    // The search box's text as typed; UI thread.
+    QString SearchText() const;
+    // Puts the text into the status bar; UI thread.
+    void ShowStatus(const QString& text);
 
     // The live settings record, shared by every thread through one lock: a snapshot is an
     // independent deep copy; a change runs under the lock and must not block, nor call
     // SettingsSnapshot, ChangeSettings or SaveSettings (the lock is not recursive).
-    App_Data::Settings SettingsSnapshot() const;
+    App_Data::Settings SettingsSnapshot() const override;
     void ChangeSettings(const std::function<void(App_Data::Settings&)>& change);
     // Writes one consistent snapshot of the settings to the settings file; saves from any
     // thread are serialized. A failed save is reported on the console and ends nothing.
     void SaveSettings();
     // True when this run began without a usable settings file (missing, blank or moved aside
     // as bad): the settings dialog is to open by itself once the window is visible.
-    bool FirstStart = false;
+    bool FirstStart() const { return m_firstStart; }
+    // Path of the settings folder.
+    QString HomeDirectory() const { return m_homeDirectory; }
+    QString Version() const override { return QStringLiteral("1.02"); }
 
     // The server address and key for the client, read under the settings lock.
     App_Data::RedmineAccess CurrentAccess() const override;
     // The one client, created at construction with this window as its owner.
-    App_Data::Redmine& Redmine() const { return *m_redmine; }
+    App_Data::Redmine& Redmine() const override { return *m_redmine; }
 
     // The last lists loaded from the server, each replaced whole when a new reply arrives
     // (on the UI thread or a worker thread); readers on any thread see the old or the new one.
-    std::atomic<std::shared_ptr<App_Data::Account>> Account;
-    std::atomic<std::shared_ptr<App_Data::Issues>> Issues;
-    std::atomic<std::shared_ptr<App_Data::Issues>> IssuesWatchers;
-    std::atomic<std::shared_ptr<App_Data::Issues>> IssuesAssigned;
-    std::atomic<std::shared_ptr<Quorvel::Projects>> Projects;
-    std::atomic<std::shared_ptr<App_Data::IssueStatuses>> IssueStatuses;
-    std::atomic<std::shared_ptr<App_Data::IssuePriorites>> IssuePriorites;
-    std::atomic<std::shared_ptr<App_Data::Trackers>> Trackers;
+    std::shared_ptr<App_Data::Account> Account() const { return m_account.load(); }
+    std::shared_ptr<App_Data::Issues> Issues() const { return m_issues.load(); }
+    std::shared_ptr<App_Data::Issues> IssuesWatchers() const { return m_issuesWatchers.load(); }
+    std::shared_ptr<App_Data::Issues> IssuesAssigned() const { return m_issuesAssigned.load(); }
+    std::shared_ptr<Quorvel::Projects> Projects() const override { return m_projects.load(); }
+    std::shared_ptr<App_Data::IssueStatuses> IssueStatuses() const override { return m_issueStatuses.load(); }
+    std::shared_ptr<App_Data::IssuePriorites> IssuePriorites() const override
+    {
+        return m_issuePriorites.load();
+    }
+    std::shared_ptr<App_Data::Trackers> Trackers() const override { return m_trackers.load(); }
+    // Each stores its list as the arrival of its reply does, and nothing more: no request
+    // follows and nothing is shown. The refresh chain stores through them; a test stands in
+    // for a reply with them.
+    void StoreAccount(std::shared_ptr<App_Data::Account> account) { m_account.store(std::move(account)); }
+    void StoreIssues(std::shared_ptr<App_Data::Issues> issues) { m_issues.store(std::move(issues)); }
+    void StoreProjects(std::shared_ptr<Quorvel::Projects> projects) { m_projects.store(std::move(projects)); }
+    void StoreIssueStatuses(std::shared_ptr<App_Data::IssueStatuses> statuses)
+    {
+        m_issueStatuses.store(std::move(statuses));
+    }
+    void StoreIssuePriorites(std::shared_ptr<App_Data::IssuePriorites> priorities)
+    {
+        m_issuePriorites.store(std::move(priorities));
+    }
+    void StoreTrackers(std::shared_ptr<App_Data::Trackers> trackers)
+    {
+        m_trackers.store(std::move(trackers));
+    }
     // Stores the account, shows the user's name and goes on with the projects.
     void set_Account(std::shared_ptr<App_Data::Account> account);
 
-    // Named controls of the form, looked up once after it is built.
-    QLabel* lblAccountName = nullptr;
-    QLineEdit* eSearch = nullptr;
-    QPushButton* btnSearch = nullptr;
-    QAction* mnuNewIssue = nullptr;
-    QAction* mnuQuit = nullptr;
-    QAction* mnuSettings = nullptr;
-    QAction* mnuAbout = nullptr;
-    QLabel* ClockText = nullptr;
-    QLabel* StatusPanel = nullptr;
-    // The vertical list that holds the issue panels' blocks, in list order.
-    QWidget* DynamicContainer = nullptr;
+    // The list of issue panels shown in the window; null once the window is being destroyed.
+    App_Data::IssuePanelViewModel* IssuePanelViewModel() const { return m_issuePanelViewModel.get(); }
 
-    // The list of issue panels shown in DynamicContainer.
-    std::unique_ptr<App_Data::IssuePanelViewModel> IssuePanelViewModel;
-
-    // Path of the settings folder.
-    QString HomeDirectory;
-    const QString Version = QStringLiteral("1.02");
-
-    // Read by the background loops.
-    std::atomic<bool> KeepRunning { true };
-    std::atomic<bool> IssuesLoaded { false };
-    // Outcome of the last connection test taken (see TakeConnectionTest).
-    std::atomic<bool> Connected { false };
+    // False once the window has begun to stop its background work. Any thread.
+    bool KeepRunning() const { return m_keepRunning.load(); }
+    // True once the first list of all issues has arrived. Any thread.
+    bool IssuesLoaded() const { return m_issuesLoaded.load(); }
+    // Outcome of the last connection test taken (see TakeConnectionTest). Any thread.
+    bool Connected() const { return m_connected.load(); }
     // What the status bar shows when it is idle: "Ready" while connected, otherwise the
     // cause that the last connection test found. Any thread.
     QString ReadyStatus() const;
-    // Stops the wall clock.
-    std::stop_source ClockCancellation;
-    // "UpdateProjectThread" and "UpdateSettingsThread".
-    QThread* ProjectThread = nullptr;
-    QThread* SettingsThread = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -241,7 +249,22 @@ private:
     void SearchTextBox_KeyDown(QKeyEvent* event);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
+    // Named controls of the form, looked up once after it is built.
+    QLabel* lblAccountName = nullptr;
+    QLineEdit* eSearch = nullptr;
+    QPushButton* btnSearch = nullptr;
+    QAction* mnuNewIssue = nullptr;
+    QAction* mnuQuit = nullptr;
+    QAction* mnuSettings = nullptr;
+    QAction* mnuAbout = nullptr;
+    QLabel* ClockText = nullptr;
+    QLabel* StatusPanel = nullptr;
+    // The vertical list that holds the issue panels' blocks, in list order.
+    QWidget* DynamicContainer = nullptr;
+
     Quorvel::App* m_app = nullptr;
+    QString m_homeDirectory;
+    bool m_firstStart = false;
     std::atomic<int> m_runningIssue { 0 };
     bool m_loadedHooked = false;
     bool m_loaded = false;
@@ -252,7 +275,27 @@ private:
     App_Data::Settings m_settings;
     std::unique_ptr<SettingsStore> m_settingsStore;
     std::unique_ptr<App_Data::Redmine> m_redmine;
+    std::unique_ptr<App_Data::IssuePanelViewModel> m_issuePanelViewModel;
+
+    std::atomic<std::shared_ptr<App_Data::Account>> m_account;
+    std::atomic<std::shared_ptr<App_Data::Issues>> m_issues;
+    std::atomic<std::shared_ptr<App_Data::Issues>> m_issuesWatchers;
+    std::atomic<std::shared_ptr<App_Data::Issues>> m_issuesAssigned;
+    std::atomic<std::shared_ptr<Quorvel::Projects>> m_projects;
+    std::atomic<std::shared_ptr<App_Data::IssueStatuses>> m_issueStatuses;
+    std::atomic<std::shared_ptr<App_Data::IssuePriorites>> m_issuePriorites;
+    std::atomic<std::shared_ptr<App_Data::Trackers>> m_trackers;
+
+    // Read by the background loops.
+    std::atomic<bool> m_keepRunning { true };
+    std::atomic<bool> m_issuesLoaded { false };
+    std::atomic<bool> m_connected { false };
+    // Stops the wall clock.
+    std::stop_source m_clockCancellation;
+    // "SubmitPendingTime", "UpdateProjectThread" and "UpdateSettingsThread".
     QThread* m_submitPendingThread = nullptr;
+    QThread* m_projectThread = nullptr;
+    QThread* m_settingsThread = nullptr;
     std::unique_ptr<WallClock> m_clock;
     std::atomic<int> m_finishedThreadCount { 0 };
     // "SubmitPendingTime" waits here until the issues are loaded or the window goes away.

@@ -248,7 +248,7 @@ bool TimeEntryBooker::BeginBooking(Trigger trigger)
         if (m_wait->stopping)
             return false;
     }
-    const auto account = m_mainWindow->Account.load();
+    const auto account = m_mainWindow->Account();
     const int userId = account && account->user ? account->user->id : 0;
     bool ready = false;
     m_mainWindow->ChangeSettings([&](Settings& settings) {
@@ -337,7 +337,7 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
     const bool told = trigger == Trigger::Stopped || trigger == Trigger::UserAsked;
 
     if (!entry.Submitted && entry.Issue != 0 && entry.UserID == 0) {
-        const auto account = m_mainWindow->Account.load();
+        const auto account = m_mainWindow->Account();
         entry.UserID = account && account->user ? account->user->id : 0;
         if (entry.UserID == 0) {
             // Redmine refuses an entry of user 0 for good; it waits for the account instead.

@@ -1,7 +1,7 @@
 #include "dialogs/AboutDialog.h"
 
 #include "DialogConsole.h"
-#include "TestMainWindow.h"
+#include "TestRedmineView.h"
 #include "dialogs/AboutDialogViewModel.h"
 
 #include <QDir>
@@ -35,7 +35,7 @@ class AboutDialogTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MainWindow> m_owner;
+    std::unique_ptr<TestRedmineView> m_owner;
 
     static QPushButton* Button(QWidget& dialog, const char* name)
     {
@@ -61,7 +61,7 @@ class AboutDialogTest : public QObject
     }
 
 private slots:
-    void init() { m_owner = MakeTestMainWindow(); }
+    void init() { m_owner = std::make_unique<TestRedmineView>(); }
     void cleanup() { m_owner.reset(); }
 
     void showsVersionAndButtons()
@@ -71,7 +71,6 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("About Quorvel"));
         QCOMPARE(dialog.size(), QSize(375, 530));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-        QCOMPARE(m_owner->Version, QStringLiteral("1.02"));
         QCOMPARE(dialog.findChild<QLabel*>("lblAppVersion")->text(), QStringLiteral("Quorvel V1.02"));
         QCOMPARE(Button(dialog, "btnHomePage")->text(), QStringLiteral("Quorvel Home Page"));
         QVERIFY(Button(dialog, "btnHomePage")->isEnabled());

@@ -3,6 +3,7 @@
 // refused save is told to the user, and a first start without settings file leads to a
 // filled window.
 
+#include "../shell/WindowControls.h"
 #include "RedmineTestSupport.h"
 #include "dialogs/EditDialog.h"
 #include "dialogs/NewDialog.h"
@@ -127,8 +128,8 @@ std::unique_ptr<MainWindow> DialogsRedmineTest::SignedInWindow()
     auto window = std::make_unique<MainWindow>(nullptr);
     if (!QTest::qWaitFor(
             [&] {
-                return window->Projects.load() && window->Trackers.load() && window->IssueStatuses.load()
-                    && window->IssuePriorites.load();
+                return window->Projects() && window->Trackers() && window->IssueStatuses()
+                    && window->IssuePriorites();
             },
             30000))
         qWarning("the lists of the refresh chain did not arrive");
@@ -363,7 +364,7 @@ void DialogsRedmineTest::refusedUpdateIsTold()
 void DialogsRedmineTest::settingsMenuSavesAndTestsTheNewSettings()
 {
     auto window = SignedInWindow();
-    QVERIFY(window->Connected.load());
+    QVERIFY(window->Connected());
     const int lastIssue = 4242;
     window->ChangeSettings([&](Settings& settings) { settings.LastIssue = lastIssue; });
 
@@ -377,7 +378,7 @@ void DialogsRedmineTest::settingsMenuSavesAndTestsTheNewSettings()
 
     // The wrong key fails the connection test at once; the file holds the new
     // values beside the unchanged last issue.
-    QTRY_VERIFY_WITH_TIMEOUT(!window->Connected.load(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Connected(), 30000);
     QCOMPARE(window->SettingsSnapshot().ApiKey, QStringLiteral("0000000000000000000000000000000000000000"));
     QFile file(m_home->filePath(QStringLiteral(".Quorvel/.Quorvel.json")));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -387,13 +388,13 @@ void DialogsRedmineTest::settingsMenuSavesAndTestsTheNewSettings()
     QCOMPARE(saved["LastIssue"].toInt(), lastIssue);
     QVERIFY(saved["IssueTime"].isObject());
     // The name line keeps the user signed in before.
-    QCOMPARE(window->lblAccountName->text(), User("admin")["name"].toString());
+    QCOMPARE(Controls(window).lblAccountName->text(), User("admin")["name"].toString());
 }
 
 void DialogsRedmineTest::firstStartAsksForTheSettingsAndFillsTheWindow()
 {
     auto window = std::make_unique<MainWindow>(nullptr);
-    QVERIFY(window->FirstStart);
+    QVERIFY(window->FirstStart());
     QCoreApplication::processEvents();
     // Nothing opens before the window is on screen.
     QTest::qWait(200);
@@ -411,14 +412,14 @@ void DialogsRedmineTest::firstStartAsksForTheSettingsAndFillsTheWindow()
         QPoint(8, Control<QCheckBox>(dialog, "ShowAllIssuesBox")->height() / 2));
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
 
-    QVERIFY(window->Connected.load());
-    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), User("admin")["name"].toString(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded.load(), 30000);
+    QVERIFY(window->Connected());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Controls(window).lblAccountName->text(), User("admin")["name"].toString(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(
-        window->Issues.load() && window->Issues.load()->issues && !window->Issues.load()->issues->isEmpty(),
-        30000);
+        window->Issues() && window->Issues()->issues && !window->Issues()->issues->isEmpty(), 30000);
     // The list shows the issues as panels.
-    QTRY_VERIFY_WITH_TIMEOUT(!window->IssuePanelViewModel->IssuePanels().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->IssuePanelViewModel()->IssuePanels().isEmpty(), 30000);
     QVERIFY(QFile::exists(m_home->filePath(QStringLiteral(".Quorvel/.Quorvel.json"))));
 }
 

@@ -3,6 +3,7 @@
 #include "RecordBuilders.h"
 #include "TestIssuePanel.h"
 #include "TestMainWindow.h"
+#include "TestRedmineView.h"
 #include "records/EditIssueSerializerContext.h"
 #include "records/Issue.h"
 #include "shell/IssuePanel.h"
@@ -21,7 +22,8 @@
 using namespace Quorvel;
 using namespace DialogTest;
 
-// The main window holds projects 10 Web (Bug, Feature) and 12 Mobile
+// The dialog's owner (a stand-in for the main window, or the window itself where a test is
+// about the panel's edit flow) holds projects 10 Web (Bug, Feature) and 12 Mobile
 // (Support), trackers Bug/Feature/Support, statuses 1 New, 2 In Progress,
 // 3 Closed and priorities 2 Low, 3 Normal. The issue is 42 of Web, Bug, New,
 // Normal, assigned to Mia (5), 30 % done.
@@ -29,8 +31,10 @@ class EditDialogTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MainWindow> m_owner;
+    std::unique_ptr<TestRedmineView> m_owner;
+    std::unique_ptr<MainWindow> m_window;
     std::shared_ptr<App_Data::Issue> m_issue;
+    std::shared_ptr<App_Data::Memberships> m_memberships;
     std::unique_ptr<App_Data::IssuePanel> m_panel;
 
     template <class T> static T* Control(QWidget& dialog, const char* name)
@@ -73,10 +77,23 @@ class EditDialogTest : public QObject
         return issue;
     }
 
+    template <class Owner> static void StoreLists(Owner& owner)
+    {
+        owner.StoreProjects(MakeProjects({ MakeProject(10, "Web", { { 1, "Bug" }, { 4, "Feature" } }),
+            MakeProject(11, "Empty", {}), MakeProject(12, "Mobile", { { 5, "Support" } }) }));
+        owner.StoreTrackers(MakeTrackers({ MakeTracker(1, "Bug", 1, "New"),
+            MakeTracker(4, "Feature", 1, "New"), MakeTracker(5, "Support", 1, "New") }));
+        owner.StoreIssueStatuses(MakeStatuses({ { 1, "New" }, { 2, "In Progress" }, { 3, "Closed" } }));
+        owner.StoreIssuePriorites(MakePriorities({ { 2, "Low" }, { 3, "Normal" } }));
+    }
+
+    // The issue's panel in a main window with the same lists, for the tests of the edit flow.
     void MakePanel()
     {
-        m_panel = MakeTestPanel(*m_owner, m_issue);
-        m_panel->Memberships = MakeMemberships({ { 0, "Developers" }, { 5, "Mia" }, { 1, "Admin" } });
+        m_window = MakeTestMainWindow();
+        StoreLists(*m_window);
+        m_panel = MakeTestPanel(*m_window, m_issue);
+        m_panel->Memberships = m_memberships;
     }
 
     static QByteArray Body(const EditDialog& dialog)
@@ -88,7 +105,7 @@ class EditDialogTest : public QObject
 
     void UseServer(const Quorvel::Testing::ScriptedHttpServer& server)
     {
-        m_owner->ChangeSettings([&](App_Data::Settings& settings) {
+        m_window->ChangeSettings([&](App_Data::Settings& settings) {
             settings.RedmineUrl = server.url();
             settings.ApiKey = QStringLiteral("0123456789abcdef");
         });
@@ -102,25 +119,21 @@ class EditDialogTest : public QObject
 private slots:
     void init()
     {
-        m_owner = MakeTestMainWindow();
-        m_owner->Projects.store(MakeProjects({ MakeProject(10, "Web", { { 1, "Bug" }, { 4, "Feature" } }),
-            MakeProject(11, "Empty", {}), MakeProject(12, "Mobile", { { 5, "Support" } }) }));
-        m_owner->Trackers.store(MakeTrackers({ MakeTracker(1, "Bug", 1, "New"),
-            MakeTracker(4, "Feature", 1, "New"), MakeTracker(5, "Support", 1, "New") }));
-        m_owner->IssueStatuses.store(MakeStatuses({ { 1, "New" }, { 2, "In Progress" }, { 3, "Closed" } }));
-        m_owner->IssuePriorites.store(MakePriorities({ { 2, "Low" }, { 3, "Normal" } }));
+        m_owner = std::make_unique<TestRedmineView>();
+        StoreLists(*m_owner);
         m_issue = MakeIssue();
-        MakePanel();
+        m_memberships = MakeMemberships({ { 0, "Developers" }, { 5, "Mia" }, { 1, "Admin" } });
     }
     void cleanup()
     {
         m_panel.reset();
+        m_window.reset();
         m_owner.reset();
     }
 
     void showsItsControlsAndTheIssueIdInTheTitle()
     {
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Issue - 42"));
         dialog.show();
         QCOMPARE(dialog.size(), QSize(450, 650));
@@ -140,7 +153,7 @@ private slots:
 
     void preselectsTheIssuesValues()
     {
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QCOMPARE(Texts(Control<QComboBox>(dialog, "cbProject")), (QStringList { "Web", "Mobile" }));
         QCOMPARE(Control<QComboBox>(dialog, "cbProject")->currentText(), QStringLiteral("Web"));
@@ -171,7 +184,7 @@ private slots:
         m_issue->done_ratio = 25;
         m_issue->allowed_statuses = QList<std::shared_ptr<App_Data::AllowedStatus>>();
         m_issue->assigned_to = Ref<App_Data::AssignedTo>(9, "Former member");
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QCOMPARE(Control<QComboBox>(dialog, "cbDone")->currentIndex(), -1);
         QCOMPARE(Control<QComboBox>(dialog, "cbStatus")->count(), 0);
@@ -193,7 +206,7 @@ private slots:
             allowed.append(status);
         }
         m_issue->allowed_statuses = allowed;
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QCOMPARE(Texts(Control<QComboBox>(dialog, "cbStatus")), (QStringList { "New", "Closed" }));
         Control<QComboBox>(dialog, "cbStatus")->setCurrentIndex(1);
@@ -203,8 +216,8 @@ private slots:
 
     void withoutMembershipsTheAssigneeIsKept()
     {
-        m_panel->Memberships = std::make_shared<App_Data::Memberships>(); // no list yet
-        EditDialog dialog(*m_owner, *m_panel);
+        m_memberships = std::make_shared<App_Data::Memberships>(); // no list yet
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->count(), 0);
         Update(dialog);
@@ -215,7 +228,7 @@ private slots:
     void anUnassignedIssueStaysUnassigned()
     {
         m_issue->assigned_to = nullptr;
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->currentIndex(), -1);
         Update(dialog);
@@ -228,7 +241,7 @@ private slots:
     void pickingAnAssigneeForAnUnassignedIssueRecordsIt()
     {
         m_issue->assigned_to = nullptr;
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         Control<QComboBox>(dialog, "cbAssignee")->setCurrentIndex(1);
         Update(dialog);
@@ -254,7 +267,7 @@ private slots:
         QFETCH(bool, privateNotes);
         QFETCH(QString, sentNotes);
         QFETCH(int, sentPrivate);
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         Control<QPlainTextEdit>(dialog, "txtNotes")->setPlainText(notes);
         Control<QCheckBox>(dialog, "ckPrivateNotes")->setChecked(privateNotes);
@@ -267,7 +280,7 @@ private slots:
     void anIssueWithoutDescriptionSendsAnEmptyOne()
     {
         m_issue->description = QString();
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QCOMPARE(Control<QPlainTextEdit>(dialog, "txtDescription")->toPlainText(), QString(""));
         Update(dialog);
@@ -279,7 +292,7 @@ private slots:
     {
         const auto project = m_issue->project;
         const auto status = m_issue->status;
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         Control<QComboBox>(dialog, "cbProject")->setCurrentIndex(1); // Mobile
         Control<QComboBox>(dialog, "cbTracker")->setCurrentIndex(1); // Feature
@@ -323,7 +336,7 @@ private slots:
     void cancelLeavesTheIssueAsItWas()
     {
         for (bool escape : { false, true }) {
-            EditDialog dialog(*m_owner, *m_panel);
+            EditDialog dialog(*m_owner, m_issue, m_memberships);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             Control<QComboBox>(dialog, "cbStatus")->setCurrentIndex(2);
@@ -347,8 +360,8 @@ private slots:
     void anIssueWhoseProjectIsNotLoadedOpensWithWhatIsKnown()
     {
         // The list that arrived since the panel was built lacks Web.
-        m_owner->Projects.store(MakeProjects({ MakeProject(12, "Mobile", { { 5, "Support" } }) }));
-        EditDialog dialog(*m_owner, *m_panel);
+        m_owner->StoreProjects(MakeProjects({ MakeProject(12, "Mobile", { { 5, "Support" } }) }));
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QCOMPARE(Control<QComboBox>(dialog, "cbProject")->currentIndex(), -1);
         // Without the project, every tracker is offered.
@@ -359,8 +372,8 @@ private slots:
         QCOMPARE(dialog.Result()->issue->project_id, 10);
         QCOMPARE(m_issue->project->name, QStringLiteral("Web"));
 
-        m_owner->Projects.store(nullptr);
-        EditDialog before(*m_owner, *m_panel);
+        m_owner->StoreProjects(nullptr);
+        EditDialog before(*m_owner, m_issue, m_memberships);
         before.show();
         QCOMPARE(Control<QComboBox>(before, "cbProject")->count(), 0);
         Update(before);
@@ -369,10 +382,11 @@ private slots:
 
     void panelEditCancelledChangesNothingAndSendsNothing()
     {
+        MakePanel();
         const QString name = m_panel->IssueName->text();
         const QString info = m_panel->IssueProject->text();
         m_panel->BtnEdit_Click();
-        auto* dialog = m_owner->findChild<EditDialog*>();
+        auto* dialog = m_window->findChild<EditDialog*>();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->isModal());
@@ -380,7 +394,7 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
         // Without a server an update would fail and be told; nothing is.
         QTest::qWait(300);
-        QVERIFY(m_owner->findChildren<MessageDialog*>().isEmpty());
+        QVERIFY(m_window->findChildren<MessageDialog*>().isEmpty());
         QCOMPARE(m_panel->IssueName->text(), name);
         QCOMPARE(m_panel->IssueProject->text(), info);
         QCOMPARE(m_issue->subject, QStringLiteral("Login fails"));
@@ -388,8 +402,9 @@ private slots:
 
     void panelEditRedrawsThePanelAndTellsARefusedUpdate()
     {
+        MakePanel();
         m_panel->BtnEdit_Click();
-        auto* dialog = m_owner->findChild<EditDialog*>();
+        auto* dialog = m_window->findChild<EditDialog*>();
         QVERIFY(dialog);
         Control<QLineEdit>(*dialog, "txtSubject")->setText(QStringLiteral("  Login fails on Sundays  "));
         Control<QPlainTextEdit>(*dialog, "txtDescription")->setPlainText(QStringLiteral(" Only then\n"));
@@ -400,8 +415,8 @@ private slots:
         QCOMPARE(m_panel->IssueDescription->text(), QStringLiteral("Only then"));
         QCOMPARE(m_panel->IssueProject->text(), QStringLiteral("Normal, 42, Web, In Progress, Bug"));
         // This window has no server: the update fails, and the user is told.
-        QTRY_COMPARE_WITH_TIMEOUT(m_owner->findChildren<MessageDialog*>().size(), 1, 10000);
-        MessageDialog* message = m_owner->findChild<MessageDialog*>();
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->findChildren<MessageDialog*>().size(), 1, 10000);
+        MessageDialog* message = m_window->findChild<MessageDialog*>();
         QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
         QCOMPARE(message->TextBlock()->text(), QStringLiteral("Error updating issue"));
         message->OkButton()->click();
@@ -411,13 +426,14 @@ private slots:
 
     void anEditIsSentAlsoWhenItsPanelLeftTheList()
     {
+        MakePanel();
         Quorvel::Testing::ScriptedHttpServer server;
         server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
             return Quorvel::Testing::ScriptedReply::empty(request.method == "PUT" ? 204 : 404);
         });
         UseServer(server);
         m_panel->BtnEdit_Click();
-        QPointer<EditDialog> dialog = m_owner->findChild<EditDialog*>();
+        QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
         QVERIFY(dialog);
         Control<QPlainTextEdit>(*dialog, "txtNotes")->setPlainText(QStringLiteral("Looked into it"));
         // A refresh drops the issue from the list (closed by a colleague) while the dialog is open.
@@ -430,22 +446,23 @@ private slots:
         QCOMPARE(sent.path(), QByteArray("/issues/42.json"));
         QVERIFY2(sent.body.contains("\"notes\":\"Looked into it\""), sent.body.constData());
         QTRY_VERIFY(!dialog);
-        QVERIFY(m_owner->findChildren<MessageDialog*>().isEmpty());
+        QVERIFY(m_window->findChildren<MessageDialog*>().isEmpty());
     }
 
     void aRefusedUpdateTellsTheServersReasons()
     {
+        MakePanel();
         Quorvel::Testing::ScriptedHttpServer server;
         server.setReply(Quorvel::Testing::ScriptedReply::json(
             422, R"({"errors":["Subject cannot be blank","Status is invalid"]})"));
         UseServer(server);
         m_panel->BtnEdit_Click();
-        auto* dialog = m_owner->findChild<EditDialog*>();
+        auto* dialog = m_window->findChild<EditDialog*>();
         QVERIFY(dialog);
         Control<QLineEdit>(*dialog, "txtSubject")->clear();
         QTest::mouseClick(Control<QPushButton>(*dialog, "btnOk"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_owner->findChildren<MessageDialog*>().size(), 1, 10000);
-        MessageDialog* message = m_owner->findChild<MessageDialog*>();
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->findChildren<MessageDialog*>().size(), 1, 10000);
+        MessageDialog* message = m_window->findChild<MessageDialog*>();
         QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
         QCOMPARE(message->TextBlock()->text(),
             QStringLiteral("Error updating issue\nSubject cannot be blank\nStatus is invalid"));
@@ -464,7 +481,7 @@ private slots:
     {
         QFETCH(QByteArray, box);
         QFETCH(QByteArray, next);
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         auto* text = Control<QPlainTextEdit>(dialog, box.constData());
@@ -480,7 +497,7 @@ private slots:
     {
         m_issue->is_private = std::nullopt;
         {
-            EditDialog dialog(*m_owner, *m_panel);
+            EditDialog dialog(*m_owner, m_issue, m_memberships);
             dialog.show();
             auto* box = Control<QCheckBox>(dialog, "ckIsPrivate");
             QCOMPARE(box->checkState(), Qt::PartiallyChecked);
@@ -488,7 +505,7 @@ private slots:
             QCOMPARE(dialog.Result()->issue->is_private, false);
             QVERIFY(!m_issue->is_private.has_value());
         }
-        EditDialog dialog(*m_owner, *m_panel);
+        EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         auto* box = Control<QCheckBox>(dialog, "ckIsPrivate");
         // A click decides it; the user cannot go back to undetermined.

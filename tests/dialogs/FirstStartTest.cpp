@@ -41,7 +41,7 @@ private slots:
     void dialogWaitsForTheWindowAndCancelKeepsTheDefaults()
     {
         MainWindow window(nullptr);
-        QVERIFY(window.FirstStart);
+        QVERIFY(window.FirstStart());
         QTest::qWait(300);
         QVERIFY(OpenDialogs(window).isEmpty());
 
@@ -57,7 +57,7 @@ private slots:
 
         QVERIFY(OpenDialogs(window).isEmpty());
         QCOMPARE(window.SettingsSnapshot().RedmineUrl, QString(""));
-        QVERIFY(!window.Connected.load());
+        QVERIFY(!window.Connected());
         // Cancelling writes nothing now; the periodic save comes later.
         QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral(".Quorvel/.Quorvel.json"))));
 
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(window.SettingsSnapshot().RedmineUrl, QStringLiteral("http://127.0.0.1:9"));
         QCOMPARE(window.SettingsSnapshot().IssueListUpdateInterval, 120);
         QVERIFY(window.SettingsSnapshot().IssueTime);
-        QVERIFY(!window.Connected.load());
+        QVERIFY(!window.Connected());
         QFile file(m_home.filePath(QStringLiteral(".Quorvel/.Quorvel.json")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();

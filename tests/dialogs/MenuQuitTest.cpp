@@ -1,6 +1,7 @@
 // "Quit" ends the whole process at once with exit code 0 and saves nothing. The
 // process under test is this executable started again with --quit-from-menu.
 
+#include "../shell/WindowControls.h"
 #include "shell/MainWindow.h"
 
 #include <QAction>
@@ -23,7 +24,7 @@ int RunChild(int argc, char** argv)
     Quorvel::MainWindow window(nullptr);
     window.show();
     QTest::qWait(100);
-    window.mnuQuit->trigger();
+    Controls(&window).mnuQuit->trigger();
     // Reaching this line means Quit returned instead of ending the process.
     return 3;
 }

@@ -3,6 +3,7 @@
 #include "DialogConsole.h"
 #include "RecordBuilders.h"
 #include "TestMainWindow.h"
+#include "TestRedmineView.h"
 #include "records/NewIssueSerializerContext.h"
 #include "redmine/MembershipsEventArgs.h"
 #include "redmine/Redmine.h"
@@ -21,7 +22,8 @@
 using namespace Quorvel;
 using namespace DialogTest;
 
-// The lists the main window holds in these tests:
+// The lists the dialog's owner holds in these tests (a stand-in for the main window, or the
+// window itself where a test is about the menu command's flow):
 //   trackers  Bug (default status "New", id 99), Feature ("In Progress"), Support ("New")
 //   statuses  1 New, 2 In Progress, 7 New (same name, other id), 8 new (other case)
 //   priorities 2 Low, 3 Normal
@@ -30,7 +32,8 @@ class NewDialogTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MainWindow> m_owner;
+    std::unique_ptr<TestRedmineView> m_owner;
+    std::unique_ptr<MainWindow> m_window;
 
     template <class T> static T* Control(QWidget& dialog, const char* name)
     {
@@ -48,23 +51,35 @@ class NewDialogTest : public QObject
         return texts;
     }
 
-    void StoreLists()
+    template <class Owner> static void StoreLists(Owner& owner)
     {
-        m_owner->Trackers.store(MakeTrackers({ MakeTracker(1, "Bug", 99, "New"),
+        owner.StoreTrackers(MakeTrackers({ MakeTracker(1, "Bug", 99, "New"),
             MakeTracker(4, "Feature", 2, "In Progress"), MakeTracker(5, "Support", 1, "New") }));
-        m_owner->IssueStatuses.store(
+        owner.StoreIssueStatuses(
             MakeStatuses({ { 1, "New" }, { 2, "In Progress" }, { 7, "New" }, { 8, "new" } }));
-        m_owner->IssuePriorites.store(MakePriorities({ { 2, "Low" }, { 3, "Normal" } }));
-        m_owner->Projects.store(MakeProjects({ MakeProject(10, "Web", { { 1, "Bug" }, { 4, "Feature" } }),
+        owner.StoreIssuePriorites(MakePriorities({ { 2, "Low" }, { 3, "Normal" } }));
+        owner.StoreProjects(MakeProjects({ MakeProject(10, "Web", { { 1, "Bug" }, { 4, "Feature" } }),
             MakeProject(11, "Empty", {}), MakeProject(12, "Mobile", { { 5, "Support" } }) }));
     }
 
+    // The main window with the same lists, for the tests of the menu command.
+    MainWindow& Window()
+    {
+        if (!m_window) {
+            m_window = MakeTestMainWindow();
+            StoreLists(*m_window);
+        }
+        return *m_window;
+    }
+
+    // The memberships answer, raised by the client of whoever opened the dialog.
     void Members(int projectId, const QList<std::pair<int, QString>>& members)
     {
         App_Data::MembershipsEventArgs args;
         args.ProjectId = projectId;
         args.Memberships = MakeMemberships(members);
-        m_owner->Redmine().GetMembershipsLoaded.raise(&m_owner->Redmine(), args);
+        App_Data::Redmine& client = m_window ? m_window->Redmine() : m_owner->Redmine();
+        client.GetMembershipsLoaded.raise(&client, args);
     }
 
     static QByteArray Body(const NewDialog& dialog)
@@ -82,10 +97,14 @@ class NewDialogTest : public QObject
 private slots:
     void init()
     {
-        m_owner = MakeTestMainWindow();
-        StoreLists();
+        m_owner = std::make_unique<TestRedmineView>();
+        StoreLists(*m_owner);
     }
-    void cleanup() { m_owner.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        m_owner.reset();
+    }
 
     void showsItsControls()
     {
@@ -317,10 +336,10 @@ private slots:
 
     void createBeforeTheListsArriveSaysWhatIsMissing()
     {
-        m_owner->Trackers.store(nullptr);
-        m_owner->IssueStatuses.store(nullptr);
-        m_owner->IssuePriorites.store(nullptr);
-        m_owner->Projects.store(nullptr);
+        m_owner->StoreTrackers(nullptr);
+        m_owner->StoreIssueStatuses(nullptr);
+        m_owner->StoreIssuePriorites(nullptr);
+        m_owner->StoreProjects(nullptr);
         NewDialog dialog(*m_owner);
         dialog.show();
         QCOMPARE(Control<QComboBox>(dialog, "cbProject")->count(), 0);
@@ -335,7 +354,7 @@ private slots:
 
     void createWithOnlyThePriorityMissingNamesIt()
     {
-        m_owner->IssuePriorites.store(MakePriorities({}));
+        m_owner->StoreIssuePriorites(MakePriorities({}));
         NewDialog dialog(*m_owner);
         dialog.show();
         Create(dialog);
@@ -377,9 +396,10 @@ private slots:
     void menuCommandWritesItsLineFirstAndCancelSendsNothing()
     {
         NewDialog* dialog = nullptr;
+        MainWindow& window = Window();
         const QString console = CaptureStdout([&] {
-            m_owner->OnNewIssueClick();
-            dialog = m_owner->findChild<NewDialog*>();
+            window.OnNewIssueClick();
+            dialog = m_window->findChild<NewDialog*>();
         });
         QVERIFY(console.startsWith(QStringLiteral("New Issue clicked\n")));
         QVERIFY(dialog);
@@ -388,19 +408,19 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
         // Without a server any request would fail and be told; nothing is.
         QTest::qWait(300);
-        QVERIFY(m_owner->findChildren<MessageDialog*>().isEmpty());
+        QVERIFY(m_window->findChildren<MessageDialog*>().isEmpty());
     }
 
     void aCreationTheServerRefusesIsTold()
     {
         // This window has no server, so the creation fails.
-        m_owner->OnNewIssueClick();
-        NewDialog* dialog = m_owner->findChild<NewDialog*>();
+        Window().OnNewIssueClick();
+        NewDialog* dialog = m_window->findChild<NewDialog*>();
         QVERIFY(dialog);
         Members(10, { { 5, "Mia" } });
         Create(*dialog);
-        QTRY_COMPARE_WITH_TIMEOUT(m_owner->findChildren<MessageDialog*>().size(), 1, 10000);
-        MessageDialog* message = m_owner->findChild<MessageDialog*>();
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->findChildren<MessageDialog*>().size(), 1, 10000);
+        MessageDialog* message = m_window->findChild<MessageDialog*>();
         QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
         QCOMPARE(message->TextBlock()->text(), QStringLiteral("Error creating issue"));
         QVERIFY(message->isVisible());
@@ -416,12 +436,12 @@ private slots:
                     422, R"({"errors":["Subject cannot be blank","Assignee is invalid"]})");
             return Quorvel::Testing::ScriptedReply::empty(404);
         });
-        m_owner->ChangeSettings([&](App_Data::Settings& settings) {
+        Window().ChangeSettings([&](App_Data::Settings& settings) {
             settings.RedmineUrl = server.url();
             settings.ApiKey = QStringLiteral("0123456789abcdef");
         });
-        m_owner->OnNewIssueClick();
-        QPointer<NewDialog> dialog = m_owner->findChild<NewDialog*>();
+        Window().OnNewIssueClick();
+        QPointer<NewDialog> dialog = m_window->findChild<NewDialog*>();
         QVERIFY(dialog);
         Members(10, { { 5, "Mia" }, { 1, "Admin" } });
         Control<QComboBox>(*dialog, "cbAssignee")->setCurrentIndex(1);
@@ -431,9 +451,9 @@ private slots:
         QVERIFY(!dialog->isVisible());
 
         // The same dialog opens again, as the user left it, with the reasons over it.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_owner->findChildren<MessageDialog*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChildren<MessageDialog*>().isEmpty(), 10000);
         QVERIFY(dialog);
-        MessageDialog* message = m_owner->findChild<MessageDialog*>();
+        MessageDialog* message = m_window->findChild<MessageDialog*>();
         QCOMPARE(message->parentWidget(), dialog.data());
         QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
         QCOMPARE(message->TextBlock()->text(),

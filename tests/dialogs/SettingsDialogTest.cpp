@@ -1,6 +1,6 @@
 #include "dialogs/SettingsDialog.h"
 
-#include "TestMainWindow.h"
+#include "TestRedmineView.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -29,7 +29,7 @@ class SettingsDialogTest : public QObject
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }
 
-    std::unique_ptr<MainWindow> m_owner;
+    std::unique_ptr<TestRedmineView> m_owner;
 
     void Store(const QString& url, bool showAll, bool showWatcher, int update = 60, int timeEntry = 60)
     {
@@ -46,7 +46,7 @@ class SettingsDialogTest : public QObject
 private slots:
     void init()
     {
-        m_owner = MakeTestMainWindow();
+        m_owner = std::make_unique<TestRedmineView>();
         Store(QString(""), false, false);
     }
     void cleanup() { m_owner.reset(); }

@@ -1,4 +1,5 @@
 #include "PanelTestMain.h"
+#include "WindowControls.h"
 #include "redmine/ThreadHandOver.h"
 #include "shell/LetterColorInfo.h"
 
@@ -81,7 +82,7 @@ void IssuePanelTest::controlsOfAPanel()
 
     QFrame* frame = panel->Panel();
     QCOMPARE(frame->objectName(), QStringLiteral("IssuePanel42"));
-    QVERIFY(window()->DynamicContainer->isAncestorOf(frame));
+    QVERIFY(Controls(window()).DynamicContainer->isAncestorOf(frame));
     QCOMPARE(frame->height(), 155 + 3 + 3);
 
     struct Expected
@@ -186,7 +187,7 @@ void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
 
     // Scrolling the list over a box: the box keeps its activity and leaves the wheel to the
     // list around it, and the wheel does not give it the focus either.
-    window()->eSearch->setFocus();
+    Controls(window()).eSearch->setFocus();
     QVERIFY(!WheelDown(box));
     QCOMPARE(box->currentIndex(), 0);
     QVERIFY(!box->hasFocus());
@@ -200,7 +201,7 @@ void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
     QTRY_VERIFY(box->hasFocus());
     QVERIFY(WheelDown(box));
     QCOMPARE(box->currentIndex(), 1);
-    window()->eSearch->setFocus();
+    Controls(window()).eSearch->setFocus();
 }
 
 void IssuePanelTest::lettersColourThePanel_data()
@@ -363,12 +364,12 @@ void IssuePanelTest::enablePanelLeavesItsOwnIssueAlone()
     QVERIFY(own->LiveTimeActivity->isEnabled());
     QVERIFY(!other->btnStart->isEnabled());
     QVERIFY(!other->LiveTimeActivity->isEnabled());
-    QVERIFY(!window()->eSearch->isEnabled());
+    QVERIFY(!Controls(window()).eSearch->isEnabled());
 
     window()->OnEnablePanel(true, 71);
     QVERIFY(other->btnStart->isEnabled());
     QVERIFY(other->LiveTimeActivity->isEnabled());
-    QVERIFY(window()->eSearch->isEnabled());
+    QVERIFY(Controls(window()).eSearch->isEnabled());
 }
 
 void IssuePanelTest::updateIssue()
@@ -479,7 +480,7 @@ void IssuePanelTest::aLongListAppearsFromTheTop()
         ids.append(id);
     viewModel()->AddIssues(IssuesOf(ids));
 
-    QLayout* layout = window()->DynamicContainer->layout();
+    QLayout* layout = Controls(window()).DynamicContainer->layout();
     auto blocks = [layout] {
         QList<QWidget*> list;
         for (int i = 0; i < layout->count(); ++i)
@@ -580,14 +581,14 @@ void IssuePanelTest::searchFromTheWindow()
         MakeIssue(7, "Fix login", "fails after 12 tries"),
         MakeIssue(40, "coffee"),
     };
-    window()->Issues.store(issues);
+    window()->StoreIssues(issues);
 
     // Before anything was typed, Enter shows the whole source and ends at "Ready".
-    QLineEdit* box = window()->eSearch;
+    QLineEdit* box = Controls(window()).eSearch;
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 }));
-    QCOMPARE(window()->StatusPanel->text(), QStringLiteral("Ready"));
+    QCOMPARE(Controls(window()).StatusPanel->text(), QStringLiteral("Ready"));
 
     QTest::keyClicks(box, QStringLiteral(" 12 "));
     QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 })); // typing alone builds nothing
@@ -596,13 +597,13 @@ void IssuePanelTest::searchFromTheWindow()
     QCOMPARE(box->text(), QStringLiteral(" 12 ")); // Enter does not reach the box
 
     box->setText(QStringLiteral("REPORT"));
-    QTest::mouseClick(window()->btnSearch, Qt::LeftButton);
+    QTest::mouseClick(Controls(window()).btnSearch, Qt::LeftButton);
     QCOMPARE(PanelIds(), (QList<int> { 123 }));
 
     QTest::keyClick(box, Qt::Key_Escape);
     QCOMPARE(box->text(), QString());
     QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 }));
-    QCOMPARE(window()->StatusPanel->text(), QStringLiteral("Ready"));
+    QCOMPARE(Controls(window()).StatusPanel->text(), QStringLiteral("Ready"));
 
     box->setText(QStringLiteral("zebra"));
     QTest::keyClick(box, Qt::Key_Return);

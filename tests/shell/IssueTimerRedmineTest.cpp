@@ -2,6 +2,7 @@
 // server stores it, a short run that books nothing, and a booking that fails while the server
 // is out of reach and is booked exactly once when it is back.
 
+#include "WindowControls.h"
 #include "records/SettingsSerializerContext.h"
 #include "redmine/Redmine.h"
 #include "shell/IssuePanel.h"
@@ -107,7 +108,7 @@ private:
     // No booking on its way and no entry kept: nothing is left that could still be posted.
     bool NothingMoreToPost() const
     {
-        const auto& booker = m_window->IssuePanelViewModel->Booker();
+        const auto& booker = m_window->IssuePanelViewModel()->Booker();
         return !booker.BookingUnderWay() && !booker.EntryPending();
     }
 
@@ -184,9 +185,9 @@ IssuePanel* IssueTimerRedmineTest::PanelOf(int issueId)
         return nullptr;
     m_window = std::make_unique<MainWindow>(nullptr);
     // The start-up chain builds the list: account, projects, all issues, panels.
-    static_cast<void>(
-        QTest::qWaitFor([&] { return m_window->IssuePanelViewModel->FindPanel(issueId) != nullptr; }, 30000));
-    return m_window->IssuePanelViewModel->FindPanel(issueId);
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return m_window->IssuePanelViewModel()->FindPanel(issueId) != nullptr; }, 30000));
+    return m_window->IssuePanelViewModel()->FindPanel(issueId);
 }
 
 void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
@@ -203,12 +204,12 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
     QTest::mouseClick(panel->btnStart, Qt::LeftButton);
     QCOMPARE(panel->btnStart->text(), QStringLiteral("Stop"));
     QCOMPARE(m_window->RunningIssue(), issueId);
-    QVERIFY(!m_window->eSearch->isEnabled());
+    QVERIFY(!Controls(m_window).eSearch->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 60000);
     QTest::mouseClick(panel->btnStart, Qt::LeftButton);
     QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
-    QVERIFY(m_window->eSearch->isEnabled());
-    QVERIFY(m_window->IssuePanelViewModel->Booker().WaitForBookings(std::chrono::seconds(30)));
+    QVERIFY(Controls(m_window).eSearch->isEnabled());
+    QVERIFY(m_window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30)));
 
     // Two whole minutes, for the chosen activity and the signed-in user.
     QJsonArray entries = TimeEntries(issueId);
@@ -227,7 +228,7 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
     QTest::qWait(200);
     panel->BtnStart_Click();
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    QVERIFY(m_window->IssuePanelViewModel->Booker().WaitForBookings(std::chrono::seconds(30)));
+    QVERIFY(m_window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30)));
     QVERIFY(NothingMoreToPost());
     QCOMPARE(TimeEntries(issueId).size(), 1);
     QVERIFY(!NoticeShown(QStringLiteral("Save")));
@@ -249,12 +250,12 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     m_window->ChangeSettings(
         [](Settings& settings) { settings.RedmineUrl = QStringLiteral("http://127.0.0.1:1"); });
     panel->BtnStart_Click();
-    QVERIFY(m_window->IssuePanelViewModel->Booker().WaitForBookings(std::chrono::seconds(30)));
+    QVERIFY(m_window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30)));
     QTRY_VERIFY(NoticeShown(QStringLiteral("Save")));
     CloseNotices();
 
     // The counted time waits in the settings file.
-    SettingsStore store(m_window->HomeDirectory);
+    SettingsStore store(m_window->HomeDirectory());
     const auto saved = store.Load().settings.IssueTime;
     QVERIFY(!saved->Submitted);
     QCOMPARE(saved->Issue, issueId);
@@ -282,7 +283,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     // And the next start runs.
     panel->BtnStart_Click();
     QVERIFY(panel->Running());
-    m_window->IssuePanelViewModel->PrepareForExit();
+    m_window->IssuePanelViewModel()->PrepareForExit();
 }
 
 // The server books the entry, and its answer never comes back (the connection closes after the
@@ -304,7 +305,7 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
         ++posts;
         return Quorvel::Testing::ScriptedReply::closed();
     });
-    auto& booker = m_window->IssuePanelViewModel->Booker();
+    auto& booker = m_window->IssuePanelViewModel()->Booker();
 
     for (const bool restart : { false, true }) {
         const int before = TimeEntries(issueId).size();
@@ -323,7 +324,7 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
         m_window->ChangeSettings([&url](Settings& settings) { settings.RedmineUrl = url; });
         if (restart) {
             // The program ends with the entry pending; the next one starts from the file.
-            m_window->IssuePanelViewModel->PrepareForExit();
+            m_window->IssuePanelViewModel()->PrepareForExit();
             m_window.reset();
             m_window = std::make_unique<MainWindow>(nullptr);
             QTRY_VERIFY_WITH_TIMEOUT(m_window->SettingsSnapshot().IssueTime->Submitted, 30000);

@@ -1,4 +1,5 @@
 #include "PanelTestMain.h"
+#include "WindowControls.h"
 #include "records/SettingsSerializerContext.h"
 #include "shell/LetterColorInfo.h"
 #include "shell/MessageDialog.h"
@@ -170,9 +171,9 @@ void IssueTimerTest::startAndStopChangeTheLooks()
     QVERIFY(!panel->LiveTimeActivity->isEnabled());
     QVERIFY(!other->btnStart->isEnabled());
     QVERIFY(!other->LiveTimeActivity->isEnabled());
-    QVERIFY(!window()->eSearch->isEnabled());
-    QVERIFY(!window()->btnSearch->isEnabled());
-    QVERIFY(!window()->mnuSettings->isEnabled());
+    QVERIFY(!Controls(window()).eSearch->isEnabled());
+    QVERIFY(!Controls(window()).btnSearch->isEnabled());
+    QVERIFY(!Controls(window()).mnuSettings->isEnabled());
     QCOMPARE(window()->RunningIssue(), 42);
     QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
     QTRY_COMPARE(panel->IssueLiveTime->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
@@ -190,9 +191,9 @@ void IssueTimerTest::startAndStopChangeTheLooks()
     QVERIFY(panel->LiveTimeActivity->isEnabled());
     QVERIFY(other->btnStart->isEnabled());
     QVERIFY(other->LiveTimeActivity->isEnabled());
-    QVERIFY(window()->eSearch->isEnabled());
-    QVERIFY(window()->btnSearch->isEnabled());
-    QVERIFY(window()->mnuSettings->isEnabled());
+    QVERIFY(Controls(window()).eSearch->isEnabled());
+    QVERIFY(Controls(window()).btnSearch->isEnabled());
+    QVERIFY(Controls(window()).mnuSettings->isEnabled());
     QCOMPARE(window()->RunningIssue(), 0);
     QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
 }
@@ -451,8 +452,8 @@ void IssueTimerTest::runningIssueLeavingTheListIsBookedAtOnce()
     QVERIFY(stopped->Seconds >= 150);
     QCOMPARE(PanelIds(), QList<int> { 43 });
     QCOMPARE(window()->RunningIssue(), 0);
-    QVERIFY(window()->eSearch->isEnabled());
-    QVERIFY(window()->mnuSettings->isEnabled());
+    QVERIFY(Controls(window()).eSearch->isEnabled());
+    QVERIFY(Controls(window()).mnuSettings->isEnabled());
     QVERIFY(viewModel()->FindPanel(43)->btnStart->isEnabled());
 
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
@@ -758,11 +759,11 @@ void IssueTimerTest::entriesWithoutIssueOrUserAreNotPosted()
 
     // Without a user and without an account it waits; with the account it goes out as that user.
     SetPending(3600, Day(QDate::currentDate()), QString(), 0);
-    const auto account = window()->Account.load();
-    window()->Account.store(nullptr);
+    const auto account = window()->Account();
+    window()->StoreAccount(nullptr);
     QVERIFY(!viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
     QVERIFY(!PendingEntry()->Submitted);
-    window()->Account.store(account);
+    window()->StoreAccount(account);
     QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     const auto posts = m_server.Posts();

@@ -3,6 +3,7 @@
 // an earlier run left pending, the way back after a server that was away or a key that was
 // wrong, and the user's own issues beyond the first page of all issues.
 
+#include "WindowControls.h"
 #include "dialogs/SettingsDialog.h"
 #include "records/SettingsSerializerContext.h"
 #include "redmine/Redmine.h"
@@ -163,7 +164,7 @@ void MainWindowRedmineTest::LogTime(int issueId, double hours)
 
 bool MainWindowRedmineTest::BookTwoMinutes(MainWindow& window, int issueId)
 {
-    IssuePanel* panel = window.IssuePanelViewModel->FindPanel(issueId);
+    IssuePanel* panel = window.IssuePanelViewModel()->FindPanel(issueId);
     if (!panel)
         return false;
     const int development = panel->LiveTimeActivity->findText(QStringLiteral("Development"));
@@ -174,7 +175,7 @@ bool MainWindowRedmineTest::BookTwoMinutes(MainWindow& window, int issueId)
     if (!QTest::qWaitFor([&] { return panel->Seconds() >= 150; }, 10000))
         return false;
     panel->BtnStart_Click();
-    return window.IssuePanelViewModel->Booker().WaitForBookings(std::chrono::seconds(30));
+    return window.IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30));
 }
 
 QList<int> MainWindowRedmineTest::AssignedOnServer(const QString& key)
@@ -193,7 +194,7 @@ QList<int> MainWindowRedmineTest::AssignedOnServer(const QString& key)
 QList<int> MainWindowRedmineTest::PanelIds(MainWindow& window)
 {
     QList<int> ids;
-    for (const auto& panel : window.IssuePanelViewModel->IssuePanels())
+    for (const auto& panel : window.IssuePanelViewModel()->IssuePanels())
         ids << panel->Issue->id;
     return ids;
 }
@@ -210,20 +211,20 @@ void MainWindowRedmineTest::nameAndListsArrive()
 {
     WriteSettings(ServerSettings("member"));
     auto window = Build();
-    QVERIFY(!window->FirstStart);
-    QCOMPARE(window->Connected.load(), true);
+    QVERIFY(!window->FirstStart());
+    QCOMPARE(window->Connected(), true);
 
     const QJsonObject mia = User("member");
-    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(),
         mia["firstname"].toString() + QLatin1Char(' ') + mia["lastname"].toString(), 20000);
-    QCOMPARE(window->Account.load()->user->id, mia["id"].toInt());
+    QCOMPARE(window->Account()->user->id, mia["id"].toInt());
 
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesWatchers.load() && window->IssueStatuses.load()
-            && window->IssuePriorites.load() && window->Trackers.load(),
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->IssuesWatchers() && window->IssueStatuses() && window->IssuePriorites() && window->Trackers(),
         30000);
 
-    const auto projects = window->Projects.load();
+    const auto projects = window->Projects();
     QVERIFY(projects && projects->projects);
     QList<int> projectIds;
     for (const auto& project : *projects->projects)
@@ -233,7 +234,7 @@ void MainWindowRedmineTest::nameAndListsArrive()
         QVERIFY2(projectIds.contains(Project(identifier)["id"].toInt()), qPrintable(identifier));
 
     // Every seeded issue assigned to Mia is in the all-issues list.
-    const auto issues = window->Issues.load();
+    const auto issues = window->Issues();
     QVERIFY(issues && issues->issues);
     const QList<int> issueIds = Ids(*issues->issues);
     int assignedToMia = 0;
@@ -247,20 +248,20 @@ void MainWindowRedmineTest::nameAndListsArrive()
     QVERIFY(assignedToMia > 0);
 
     QList<int> trackerIds;
-    for (const auto& tracker : *window->Trackers.load()->trackers)
+    for (const auto& tracker : *window->Trackers()->trackers)
         trackerIds << tracker->id;
     QVERIFY(trackerIds.contains(m_info.json()["trackers"]["Bug"].toInt()));
-    QVERIFY(!window->IssueStatuses.load()->issue_statuses->isEmpty());
-    QVERIFY(!window->IssuePriorites.load()->issue_priorities->isEmpty());
+    QVERIFY(!window->IssueStatuses()->issue_statuses->isEmpty());
+    QVERIFY(!window->IssuePriorites()->issue_priorities->isEmpty());
 
     // The issue list was rebuilt from the all-issues list once it was there: one panel per
     // issue, in the list's order.
-    QTRY_COMPARE_WITH_TIMEOUT(window->IssuePanelViewModel->IssuePanels().size(), issueIds.size(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->IssuePanelViewModel()->IssuePanels().size(), issueIds.size(), 60000);
     QList<int> panelIds;
-    for (const auto& panel : window->IssuePanelViewModel->IssuePanels())
+    for (const auto& panel : window->IssuePanelViewModel()->IssuePanels())
         panelIds << panel->Issue->id;
     QCOMPARE(panelIds, issueIds);
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
 }
 
 void MainWindowRedmineTest::refreshRepeatsTheChain()
@@ -269,13 +270,13 @@ void MainWindowRedmineTest::refreshRepeatsTheChain()
     settings.IssueListUpdateInterval = 1;
     WriteSettings(settings);
     auto window = Build();
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded, 30000);
-    const auto firstProjects = window->Projects.load();
-    const auto firstIssues = window->Issues.load();
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 30000);
+    const auto firstProjects = window->Projects();
+    const auto firstIssues = window->Issues();
     // Each reply is a new record, so a refresh shows as a replaced reference.
-    QTRY_VERIFY_WITH_TIMEOUT(window->Projects.load() != firstProjects, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->Issues.load() != firstIssues, 60000);
-    QVERIFY(window->Issues.load()->issues);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Projects() != firstProjects, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Issues() != firstIssues, 60000);
+    QVERIFY(window->Issues()->issues);
 }
 
 void MainWindowRedmineTest::wrongKeyIsTestedAgainAtEveryInterval()
@@ -285,22 +286,24 @@ void MainWindowRedmineTest::wrongKeyIsTestedAgainAtEveryInterval()
     settings.IssueListUpdateInterval = 1;
     WriteSettings(settings);
     auto window = Build();
-    QCOMPARE(window->Connected.load(), false);
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+    QCOMPARE(window->Connected(), false);
+    QCOMPARE(
+        Controls(window).StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
     QTest::qWait(1500);
-    QVERIFY(!window->Projects.load());
-    QVERIFY(!window->Account.load());
-    QCOMPARE(window->lblAccountName->text(), QStringLiteral("Your Name"));
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+    QVERIFY(!window->Projects());
+    QVERIFY(!window->Account());
+    QCOMPARE(Controls(window).lblAccountName->text(), QStringLiteral("Your Name"));
+    QCOMPARE(
+        Controls(window).StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
 
     // The right key in place: the next test succeeds and the window signs in by itself.
     const QString rightKey = User("member")["api_key"].toString();
     window->ChangeSettings([&](Settings& live) { live.ApiKey = rightKey; });
     const QJsonObject mia = User("member");
-    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), mia["name"].toString(), 60000);
-    QCOMPARE(window->Account.load()->user->id, mia["id"].toInt());
-    QTRY_VERIFY_WITH_TIMEOUT(window->Projects.load() && window->IssuesLoaded, 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->StatusPanel->text(), QStringLiteral("Ready"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(), mia["name"].toString(), 60000);
+    QCOMPARE(window->Account()->user->id, mia["id"].toInt());
+    QTRY_VERIFY_WITH_TIMEOUT(window->Projects() && window->IssuesLoaded(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 60000);
 }
 
 void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
@@ -319,22 +322,23 @@ void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
     settings.IssueListUpdateInterval = interval;
     WriteSettings(settings);
     auto window = Build();
-    QCOMPARE(window->Connected.load(), false);
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Cannot reach the server"));
-    QCOMPARE(window->lblAccountName->text(), QStringLiteral("Your Name"));
+    QCOMPARE(window->Connected(), false);
+    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Cannot reach the server"));
+    QCOMPARE(Controls(window).lblAccountName->text(), QStringLiteral("Your Name"));
 
     QVERIFY(forwarder.Open());
     QElapsedTimer since;
     since.start();
     // Within two intervals of the server coming up: the name, the panels, the logged totals.
-    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), mia["name"].toString(), 2 * interval * 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Controls(window).lblAccountName->text(), mia["name"].toString(), 2 * interval * 1000);
     const qint64 nameAfter = since.elapsed();
-    QCOMPARE(window->Account.load()->user->id, mia["id"].toInt());
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel->FindPanel(issueId), 2 * interval * 1000);
-    IssuePanel* panel = window->IssuePanelViewModel->FindPanel(issueId);
+    QCOMPARE(window->Account()->user->id, mia["id"].toInt());
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel()->FindPanel(issueId), 2 * interval * 1000);
+    IssuePanel* panel = window->IssuePanelViewModel()->FindPanel(issueId);
     QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("01:30"), 2 * interval * 1000);
     qInfo("name %lld ms, panel with its total %lld ms after the server came up", nameAfter, since.elapsed());
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
     QVERIFY(forwarder.connectionCount() > 0);
     // The panels are the server's own list of Mia's issues. Other tests may add to it meanwhile and
     // a refresh rebuilds the panels, so both sides are read together, once a round, until they
@@ -375,8 +379,9 @@ void MainWindowRedmineTest::wrongKeyFixedInSettingsSignsIn()
     WriteSettings(settings);
     auto window = Build();
     window->show();
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
-    QCOMPARE(window->lblAccountName->text(), QStringLiteral("Your Name"));
+    QCOMPARE(
+        Controls(window).StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+    QCOMPARE(Controls(window).lblAccountName->text(), QStringLiteral("Your Name"));
 
     window->OnSettingsClick();
     Quorvel::SettingsDialog* dialog = nullptr;
@@ -388,11 +393,11 @@ void MainWindowRedmineTest::wrongKeyFixedInSettingsSignsIn()
     key->setText(mia["api_key"].toString());
     QTest::mouseClick(ok, Qt::LeftButton);
 
-    QVERIFY(window->Connected.load());
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
-    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), mia["name"].toString(), 60000);
-    QCOMPARE(window->Account.load()->user->id, mia["id"].toInt());
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel->FindPanel(issueId), 30000);
+    QVERIFY(window->Connected());
+    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(), mia["name"].toString(), 60000);
+    QCOMPARE(window->Account()->user->id, mia["id"].toInt());
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel()->FindPanel(issueId), 30000);
 
     const auto period = IssuePanel::ClockPeriod();
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
@@ -419,18 +424,18 @@ void MainWindowRedmineTest::assignedToMeIsTheServersOwnList()
     settings.ShowWatcher = false;
     WriteSettings(settings);
     auto window = Build();
-    QVERIFY(window->Connected.load());
+    QVERIFY(window->Connected());
 
     const QList<int> onServer = AssignedOnServer(olle["api_key"].toString());
     QList<int> sortedOnServer = onServer;
     std::sort(sortedOnServer.begin(), sortedOnServer.end());
     QCOMPARE(sortedOnServer, seeded);
     QTRY_COMPARE_WITH_TIMEOUT(PanelIds(*window), onServer, 30000);
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
 
     // None of them is on the page of all issues, so no filter of that page could show them.
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded, 30000);
-    const auto all = window->Issues.load();
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 30000);
+    const auto all = window->Issues();
     QVERIFY(all && all->issues);
     QCOMPARE(all->issues->size(), qsizetype(100));
     QVERIFY(all->total_count > 100);
@@ -453,7 +458,7 @@ void MainWindowRedmineTest::pendingEntryIsBookedOnceAndSettled()
     WriteSettings(settings);
 
     auto window = Build();
-    SettingsStore store(window->HomeDirectory);
+    SettingsStore store(window->HomeDirectory());
     QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 30000);
     const auto saved = store.Load().settings;
     QCOMPARE(saved.IssueTime->Issue, 0);
@@ -484,7 +489,7 @@ void MainWindowRedmineTest::shortPendingEntryIsSettledWithoutBooking()
     WriteSettings(settings);
 
     auto window = Build();
-    SettingsStore store(window->HomeDirectory);
+    SettingsStore store(window->HomeDirectory());
     QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 30000);
     QCOMPARE(store.Load().settings.IssueTime->Issue, 0);
     QCOMPARE(TimeEntries(issueId).size(), 0);

@@ -5,6 +5,7 @@
 // connected, the status bar's cause, the chain from the account on once the server answers.
 
 #include "../redmine/Replies.h"
+#include "WindowControls.h"
 #include "records/SettingsSerializerContext.h"
 #include "redmine/Redmine.h"
 #include "shell/IssuePanelViewModel.h"
@@ -231,12 +232,12 @@ void MainWindowRefreshTest::firstStartDecision()
         WriteSettingsFile(*m_home, file);
 
     auto window = Build();
-    QCOMPARE(window->HomeDirectory, SettingsFolder(*m_home));
-    QCOMPARE(window->FirstStart, firstStart);
+    QCOMPARE(window->HomeDirectory(), SettingsFolder(*m_home));
+    QCOMPARE(window->FirstStart(), firstStart);
     const Settings live = window->SettingsSnapshot();
     QVERIFY(live.IssueTime);
     QCOMPARE(live.LastIssue, lastIssue);
-    QCOMPARE(window->Connected.load(), false);
+    QCOMPARE(window->Connected(), false);
     if (!firstStart)
         QVERIFY(!QFile::exists(SettingsFile(*m_home) + QStringLiteral(".bad")));
     else if (writeFile && !file.trimmed().isEmpty())
@@ -286,10 +287,13 @@ void MainWindowRefreshTest::nonPositiveIntervalIsNoBusyLoop()
 void MainWindowRefreshTest::namedThreadsRun()
 {
     auto window = Build();
-    QVERIFY(window->ProjectThread && window->ProjectThread->isRunning());
-    QVERIFY(window->SettingsThread && window->SettingsThread->isRunning());
-    QCOMPARE(window->ProjectThread->objectName(), QStringLiteral("UpdateProjectThread"));
-    QCOMPARE(window->SettingsThread->objectName(), QStringLiteral("UpdateSettingsThread"));
+    // The window's threads are its children, found by their names.
+    auto* projectThread = window->findChild<QThread*>(QStringLiteral("UpdateProjectThread"));
+    auto* settingsThread = window->findChild<QThread*>(QStringLiteral("UpdateSettingsThread"));
+    QVERIFY(projectThread && projectThread->isRunning());
+    QVERIFY(settingsThread && settingsThread->isRunning());
+    QCOMPARE(projectThread->objectName(), QStringLiteral("UpdateProjectThread"));
+    QCOMPARE(settingsThread->objectName(), QStringLiteral("UpdateSettingsThread"));
     QVERIFY(window->findChild<QThread*>(QStringLiteral("SubmitPendingTime")));
     // The system names are cut to what the platform allows; each thread sets its own as it starts.
     for (const QString& name : { QStringLiteral("UpdateProjectTh"), QStringLiteral("UpdateSettingsT"),
@@ -302,8 +306,8 @@ void MainWindowRefreshTest::clockShowsTheTime()
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     auto window = Build();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->ClockText->text().isEmpty(), 3000);
-    const QString shown = window->ClockText->text();
+    QTRY_VERIFY_WITH_TIMEOUT(!Controls(window).ClockText->text().isEmpty(), 3000);
+    const QString shown = Controls(window).ClockText->text();
     QLocale::setDefault(previous);
     QVERIFY2(QRegularExpression(QStringLiteral("^(0[1-9]|1[0-2]):[0-5]\\d:[0-5]\\d (AM|PM)$"))
                  .match(shown)
@@ -331,13 +335,13 @@ void MainWindowRefreshTest::noServerLeavesTheNameAndEndsCleanly()
     QElapsedTimer watch;
     watch.start();
     auto window = Build();
-    QVERIFY(!window->FirstStart);
-    QCOMPARE(window->Connected.load(), false);
+    QVERIFY(!window->FirstStart());
+    QCOMPARE(window->Connected(), false);
     QTest::qWait(1500);
-    QCOMPARE(window->lblAccountName->text(), QStringLiteral("Your Name"));
-    QVERIFY(!window->Account.load());
-    QVERIFY(!window->Projects.load());
-    QVERIFY(!window->IssuesLoaded);
+    QCOMPARE(Controls(window).lblAccountName->text(), QStringLiteral("Your Name"));
+    QVERIFY(!window->Account());
+    QVERIFY(!window->Projects());
+    QVERIFY(!window->IssuesLoaded());
     // The pending entry stays pending, and the window goes away without waiting for it.
     QVERIFY(!window->SettingsSnapshot().IssueTime->Submitted);
     QElapsedTimer ending;
@@ -358,13 +362,13 @@ void MainWindowRefreshTest::accountAfterAFailedTestIsAConnection()
     settings.IssueListUpdateInterval = 3600;
     WriteSettingsFile(*m_home, WriteSettings(settings));
     auto window = Build();
-    QCOMPARE(window->Connected.load(), false);
-    QVERIFY(window->StatusPanel->text() != QStringLiteral("Ready"));
+    QCOMPARE(window->Connected(), false);
+    QVERIFY(Controls(window).StatusPanel->text() != QStringLiteral("Ready"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), QStringLiteral("Redmine Admin"), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded, 5000);
-    QVERIFY(window->Connected.load());
-    QTRY_COMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(), QStringLiteral("Redmine Admin"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 5000);
+    QVERIFY(window->Connected());
+    QTRY_COMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
     QCOMPARE(server.count("/users/current.json"), 1);
 }
 
@@ -381,8 +385,9 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
     QElapsedTimer since;
     since.start();
     auto window = Build();
-    QCOMPARE(window->Connected.load(), false);
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+    QCOMPARE(window->Connected(), false);
+    QCOMPARE(
+        Controls(window).StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
     // The test at start, then one per interval: never more than the time allows.
     QTRY_VERIFY_WITH_TIMEOUT(server.count("/users/current.json") >= 3, 10000);
     const QStringList seen = Targets(server.requests());
@@ -393,18 +398,18 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
     // Nothing but tests and the one account request of the start went out meanwhile.
     QCOMPARE(seen.size(), tests + 1);
     QCOMPARE(seen.count(QStringLiteral("GET /my/account.json")), 1);
-    QCOMPARE(window->lblAccountName->text(), QStringLiteral("Your Name"));
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+    QCOMPARE(Controls(window).lblAccountName->text(), QStringLiteral("Your Name"));
+    QCOMPARE(
+        Controls(window).StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
 
     // The key is accepted now (an administrator fixed it): the next test succeeds and the
     // chain runs from the account on, as at start.
     const qsizetype before = server.requests().size();
     server.set(SwitchableRedmine::Mode::Answer);
-    QTRY_COMPARE_WITH_TIMEOUT(window->lblAccountName->text(), QStringLiteral("Redmine Admin"), 5000);
-    QVERIFY(window->Connected.load());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        window->IssuesAssigned.load() && window->IssuesLoaded && window->Trackers.load(), 5000);
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(), QStringLiteral("Redmine Admin"), 5000);
+    QVERIFY(window->Connected());
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesAssigned() && window->IssuesLoaded() && window->Trackers(), 5000);
+    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
     const QStringList after = Targets(server.requests(), before);
     QVERIFY2(after.size() >= 9, qPrintable(after.join(u'\n')));
     QCOMPARE(after.mid(0, 3),
@@ -433,31 +438,32 @@ void MainWindowRefreshTest::outageWhileConnectedIsToldAndOvercome()
     settings.IssueListUpdateInterval = 1;
     WriteSettingsFile(*m_home, WriteSettings(settings));
     auto window = Build();
-    QVERIFY(window->Connected.load());
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Ready"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->StatusPanel->text(), QStringLiteral("Ready"), 5000);
-    const auto shown = window->Issues.load();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->IssuePanelViewModel->IssuePanels().isEmpty(), 5000);
-    const qsizetype panels = window->IssuePanelViewModel->IssuePanels().size();
+    QVERIFY(window->Connected());
+    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 5000);
+    const auto shown = window->Issues();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->IssuePanelViewModel()->IssuePanels().isEmpty(), 5000);
+    const qsizetype panels = window->IssuePanelViewModel()->IssuePanels().size();
 
     // The refresh fails: the test that follows tells why, and the list stays on screen.
     server.set(SwitchableRedmine::Mode::Outage);
-    QTRY_COMPARE_WITH_TIMEOUT(window->StatusPanel->text(), QStringLiteral("Cannot reach the server"), 5000);
-    QVERIFY(!window->Connected.load());
-    QCOMPARE(window->Issues.load(), shown);
-    QCOMPARE(window->IssuePanelViewModel->IssuePanels().size(), panels);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Controls(window).StatusPanel->text(), QStringLiteral("Cannot reach the server"), 5000);
+    QVERIFY(!window->Connected());
+    QCOMPARE(window->Issues(), shown);
+    QCOMPARE(window->IssuePanelViewModel()->IssuePanels().size(), panels);
     // The search keeps telling it in place of "Ready".
-    QTest::mouseClick(window->btnSearch, Qt::LeftButton);
-    QCOMPARE(window->StatusPanel->text(), QStringLiteral("Cannot reach the server"));
+    QTest::mouseClick(Controls(window).btnSearch, Qt::LeftButton);
+    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Cannot reach the server"));
 
     const int accountsBefore = server.count("/my/account.json");
     server.set(SwitchableRedmine::Mode::Answer);
-    QTRY_COMPARE_WITH_TIMEOUT(window->StatusPanel->text(), QStringLiteral("Ready"), 5000);
-    QVERIFY(window->Connected.load());
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 5000);
+    QVERIFY(window->Connected());
     // Back from the account on, and the lists are new.
     QTRY_COMPARE_WITH_TIMEOUT(server.count("/my/account.json"), accountsBefore + 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->Issues.load() != shown, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Issues() != shown, 5000);
 }
 
 void MainWindowRefreshTest::endIsPromptWhileATestWaitsForTheServer()

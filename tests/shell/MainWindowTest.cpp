@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "WindowControls.h"
 #include "shell/App.h"
 #include "shell/Program.h"
 #include "shell/QVIcons.h"
@@ -101,14 +102,14 @@ void MainWindowTest::initTestCase()
 void MainWindowTest::controlTreeRightAfterStartUp()
 {
     // No server is configured: nothing is loaded, nothing connected.
-    QVERIFY(!m_window->Account.load());
-    QVERIFY(!m_window->Projects.load());
-    QVERIFY(!m_window->Issues.load());
-    QVERIFY(m_window->KeepRunning);
-    QVERIFY(!m_window->Connected);
-    QVERIFY(!m_window->IssuesLoaded);
-    QCOMPARE(m_window->Version, QStringLiteral("1.02"));
-    QVERIFY(!m_window->FirstStart);
+    QVERIFY(!m_window->Account());
+    QVERIFY(!m_window->Projects());
+    QVERIFY(!m_window->Issues());
+    QVERIFY(m_window->KeepRunning());
+    QVERIFY(!m_window->Connected());
+    QVERIFY(!m_window->IssuesLoaded());
+    QCOMPARE(m_window->Version(), QStringLiteral("1.02"));
+    QVERIFY(!m_window->FirstStart());
 
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Quorvel"));
     QCOMPARE(m_window->size(), QSize(458, 800));
@@ -116,21 +117,24 @@ void MainWindowTest::controlTreeRightAfterStartUp()
     QCOMPARE(m_window->minimumSize(), QSize(458, std::min(800, AvailableHeight(m_window))));
 
     auto* name = m_window->findChild<QLabel*>(QStringLiteral("lblAccountName"));
-    QCOMPARE(name, m_window->lblAccountName);
+    QVERIFY(name);
+    QCOMPARE(m_window->findChildren<QLabel*>(QStringLiteral("lblAccountName")).size(), 1);
     QCOMPARE(name->text(), QStringLiteral("Your Name"));
     QVERIFY(name->wordWrap());
     QCOMPARE(name->height(), 20);
     QCOMPARE(name->geometry().topLeft(), QPoint(5, 5));
 
     auto* search = m_window->findChild<QLineEdit*>(QStringLiteral("eSearch"));
-    QCOMPARE(search, m_window->eSearch);
+    QVERIFY(search);
+    QCOMPARE(m_window->findChildren<QLineEdit*>(QStringLiteral("eSearch")).size(), 1);
     QCOMPARE(search->width(), 330);
     QVERIFY(search->text().isEmpty());
     QVERIFY(search->placeholderText().isEmpty());
     QCOMPARE(search->parentWidget()->height(), 45);
 
     auto* button = m_window->findChild<QPushButton*>(QStringLiteral("btnSearch"));
-    QCOMPARE(button, m_window->btnSearch);
+    QVERIFY(button);
+    QCOMPARE(m_window->findChildren<QPushButton*>(QStringLiteral("btnSearch")).size(), 1);
     QCOMPARE(button->text(), QStringLiteral("  Search  "));
     QVERIFY(button->geometry().left() > search->geometry().right());
 
@@ -138,18 +142,21 @@ void MainWindowTest::controlTreeRightAfterStartUp()
     QVERIFY(list);
     QCOMPARE(list->height(), 660);
     auto* container = m_window->findChild<QWidget*>(QStringLiteral("DynamicContainer"));
-    QCOMPARE(container, m_window->DynamicContainer);
+    QVERIFY(container);
+    QCOMPARE(m_window->findChildren<QWidget*>(QStringLiteral("DynamicContainer")).size(), 1);
     QVERIFY(list->widget()->isAncestorOf(container));
     QCOMPARE(container->layout()->count(), 0);
     QCOMPARE(container->layout()->spacing(), 0);
 
     auto* clock = m_window->findChild<QLabel*>(QStringLiteral("ClockText"));
-    QCOMPARE(clock, m_window->ClockText);
+    QVERIFY(clock);
+    QCOMPARE(m_window->findChildren<QLabel*>(QStringLiteral("ClockText")).size(), 1);
     // The form leaves it empty; the wall clock writes the time from the start.
     QTRY_VERIFY(!clock->text().isEmpty());
     QCOMPARE(clock->width(), 100);
     auto* status = m_window->findChild<QLabel*>(QStringLiteral("StatusPanel"));
-    QCOMPARE(status, m_window->StatusPanel);
+    QVERIFY(status);
+    QCOMPARE(m_window->findChildren<QLabel*>(QStringLiteral("StatusPanel")).size(), 1);
     // Not connected, and the status bar says why in place of "Ready".
     QCOMPARE(status->text(), QStringLiteral("No server address or API key"));
     QCOMPARE(status->geometry().left(), clock->geometry().right() + 1);
@@ -168,8 +175,8 @@ void MainWindowTest::menusAndTheirEntries()
     QCOMPARE(texts(top), (QStringList { "&File", "&Edit", "&Help" }));
     QCOMPARE(texts(top[0]->menu()->actions()), (QStringList { "New Issue", "-", "Quit" }));
     QCOMPARE(texts(top[1]->menu()->actions()), (QStringList { "Settings" }));
-    QCOMPARE(top[1]->menu()->actions().first(), m_window->mnuSettings);
-    QCOMPARE(m_window->mnuSettings->objectName(), QStringLiteral("mnuSettings"));
+    QCOMPARE(top[1]->menu()->actions().first(), Controls(m_window).mnuSettings);
+    QCOMPARE(Controls(m_window).mnuSettings->objectName(), QStringLiteral("mnuSettings"));
     QCOMPARE(texts(top[2]->menu()->actions()), (QStringList { "About" }));
 }
 
@@ -177,7 +184,7 @@ void MainWindowTest::coloursOfListAndStatusBar()
 {
     auto* list = m_window->findChild<QScrollArea*>();
     QCOMPARE(colourAt(list, QPoint(list->width() / 2, list->height() / 2)), QColor(0xAD, 0xD8, 0xE6));
-    QWidget* bar = m_window->StatusPanel->parentWidget();
+    QWidget* bar = Controls(m_window).StatusPanel->parentWidget();
     QCOMPARE(colourAt(bar, QPoint(bar->width() - 3, 2)), QColor(0xD3, 0xD3, 0xD3));
 }
 
@@ -199,7 +206,7 @@ void MainWindowTest::fitsAScreenLowerThanItself()
     QCOMPARE(m_window->height(), available);
     QCoreApplication::processEvents();
     // Everything down to the status bar is inside the window.
-    QWidget* bar = m_window->StatusPanel->parentWidget();
+    QWidget* bar = Controls(m_window).StatusPanel->parentWidget();
     QVERIFY(bar->isVisible());
     const QRect barInWindow(bar->mapTo(m_window, QPoint(0, 0)), bar->size());
     QVERIFY(m_window->rect().contains(barInWindow));
@@ -227,23 +234,24 @@ void MainWindowTest::loadedWindowHasIconAndSearchMargins()
     const QImage icon = m_window->windowIcon().pixmap(128, 128).toImage();
     QCOMPARE(icon.pixelColor(16, 64), Idle);
     // 10 left, 5 above and below each of the two.
-    QCOMPARE(m_window->eSearch->geometry().topLeft(), QPoint(10, 5));
-    QCOMPARE(m_window->eSearch->height(), 45 - 10);
-    QCOMPARE(m_window->btnSearch->geometry().left(), m_window->eSearch->geometry().right() + 1 + 10 + 10);
+    QCOMPARE(Controls(m_window).eSearch->geometry().topLeft(), QPoint(10, 5));
+    QCOMPARE(Controls(m_window).eSearch->height(), 45 - 10);
+    QCOMPARE(Controls(m_window).btnSearch->geometry().left(),
+        Controls(m_window).eSearch->geometry().right() + 1 + 10 + 10);
 }
 
 void MainWindowTest::closingHidesAndShowBringsItBack()
 {
     Quorvel::App::SetTrayAvailable(true);
-    m_window->eSearch->setText(QStringLiteral("kept"));
+    Controls(m_window).eSearch->setText(QStringLiteral("kept"));
     QVERIFY(m_window->close() == false);
     QVERIFY(!m_window->isVisible());
     QCOMPARE(app()->mainWindow(), m_window);
 
     app()->OnShow();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QCOMPARE(m_window->eSearch->text(), QStringLiteral("kept"));
-    QCOMPARE(m_window->StatusPanel->text(), QStringLiteral("No server address or API key"));
+    QCOMPARE(Controls(m_window).eSearch->text(), QStringLiteral("kept"));
+    QCOMPARE(Controls(m_window).StatusPanel->text(), QStringLiteral("No server address or API key"));
 
     // Through the tray menu's "Show" as well, after the close button.
     QCloseEvent* close = new QCloseEvent;
@@ -251,7 +259,7 @@ void MainWindowTest::closingHidesAndShowBringsItBack()
     QTRY_VERIFY(!m_window->isVisible());
     app()->trayMenu()->actions().at(0)->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    m_window->eSearch->clear();
+    Controls(m_window).eSearch->clear();
     Quorvel::App::SetTrayAvailable(std::nullopt);
 }
 
@@ -259,7 +267,7 @@ void MainWindowTest::closingWithoutATrayMinimises()
 {
     // Hidden, the window could not be brought back on a desktop without a tray.
     Quorvel::App::SetTrayAvailable(false);
-    m_window->eSearch->setText(QStringLiteral("kept"));
+    Controls(m_window).eSearch->setText(QStringLiteral("kept"));
     QVERIFY(m_window->close() == false);
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->isMinimized());
@@ -267,8 +275,8 @@ void MainWindowTest::closingWithoutATrayMinimises()
 
     m_window->showNormal();
     QVERIFY(!m_window->isMinimized());
-    QCOMPARE(m_window->eSearch->text(), QStringLiteral("kept"));
-    m_window->eSearch->clear();
+    QCOMPARE(Controls(m_window).eSearch->text(), QStringLiteral("kept"));
+    Controls(m_window).eSearch->clear();
     Quorvel::App::SetTrayAvailable(std::nullopt);
 }
 
@@ -324,23 +332,23 @@ void MainWindowTest::playAndStopWithoutPanelsChangeNothing()
 void MainWindowTest::enableSearchTogglesTheThreeControls()
 {
     m_window->EnableSearch(false);
-    QVERIFY(!m_window->eSearch->isEnabled());
-    QVERIFY(!m_window->btnSearch->isEnabled());
-    QVERIFY(!m_window->mnuSettings->isEnabled());
-    QVERIFY(m_window->mnuNewIssue->isEnabled());
+    QVERIFY(!Controls(m_window).eSearch->isEnabled());
+    QVERIFY(!Controls(m_window).btnSearch->isEnabled());
+    QVERIFY(!Controls(m_window).mnuSettings->isEnabled());
+    QVERIFY(Controls(m_window).mnuNewIssue->isEnabled());
 
     m_window->EnableSearch(true);
-    QVERIFY(m_window->eSearch->isEnabled());
-    QVERIFY(m_window->btnSearch->isEnabled());
-    QVERIFY(m_window->mnuSettings->isEnabled());
+    QVERIFY(Controls(m_window).eSearch->isEnabled());
+    QVERIFY(Controls(m_window).btnSearch->isEnabled());
+    QVERIFY(Controls(m_window).mnuSettings->isEnabled());
 }
 
 void MainWindowTest::onEnablePanelTellsThePanelsThenTheSearch()
 {
     // No panel listens yet: nothing at all happens, the search included.
     m_window->OnEnablePanel(false, 5);
-    QVERIFY(m_window->eSearch->isEnabled());
-    QVERIFY(m_window->mnuSettings->isEnabled());
+    QVERIFY(Controls(m_window).eSearch->isEnabled());
+    QVERIFY(Controls(m_window).mnuSettings->isEnabled());
 
     // The handlers run in order, on the calling thread, before the search is
     // switched; each sees the issue and the flag.
@@ -356,7 +364,8 @@ void MainWindowTest::onEnablePanelTellsThePanelsThenTheSearch()
     for (int handler = 1; handler <= 2; ++handler)
         m_window->EnablePanel.add(
             [calls, handler](MainWindow* sender, const Quorvel::App_Data::IssueEventArgs& args) {
-                calls->append({ handler, args.IssueId, args.Enable, sender->eSearch->isEnabled(), sender });
+                calls->append(
+                    { handler, args.IssueId, args.Enable, Controls(sender).eSearch->isEnabled(), sender });
             });
 
     m_window->OnEnablePanel(false, 42);
@@ -369,18 +378,18 @@ void MainWindowTest::onEnablePanelTellsThePanelsThenTheSearch()
         QCOMPARE(call.searchEnabledThen, true);
         QCOMPARE(call.sender, m_window);
     }
-    QVERIFY(!m_window->eSearch->isEnabled());
-    QVERIFY(!m_window->btnSearch->isEnabled());
-    QVERIFY(!m_window->mnuSettings->isEnabled());
+    QVERIFY(!Controls(m_window).eSearch->isEnabled());
+    QVERIFY(!Controls(m_window).btnSearch->isEnabled());
+    QVERIFY(!Controls(m_window).mnuSettings->isEnabled());
 
     calls->clear();
     m_window->OnEnablePanel(true, 42);
     QCOMPARE(calls->size(), 2);
     QCOMPARE(calls->at(0).enable, true);
     QCOMPARE(calls->at(0).searchEnabledThen, false);
-    QVERIFY(m_window->eSearch->isEnabled());
-    QVERIFY(m_window->btnSearch->isEnabled());
-    QVERIFY(m_window->mnuSettings->isEnabled());
+    QVERIFY(Controls(m_window).eSearch->isEnabled());
+    QVERIFY(Controls(m_window).btnSearch->isEnabled());
+    QVERIFY(Controls(m_window).mnuSettings->isEnabled());
 }
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 // handed to the main window directly; the server answers the panels' own requests (time
 // entries, memberships, issue details) and the bookings, as each test sets it up.
 
+#include "WindowControls.h"
 #include "records/Account.h"
 #include "records/Issues.h"
 #include "records/Projects.h"
@@ -45,7 +46,7 @@ inline MainWindow* window()
 
 inline IssuePanelViewModel* viewModel()
 {
-    return window()->IssuePanelViewModel.get();
+    return window()->IssuePanelViewModel();
 }
 
 constexpr int UserId = 5;
@@ -264,8 +265,8 @@ inline void Connect(FakeRedmine& server)
         settings.ApiKey = QStringLiteral("0123456789abcdef");
         settings.IssueTime = std::make_shared<Quorvel::Timer>();
     });
-    window()->Projects.store(MakeProjects());
-    window()->Account.store(MakeAccount());
+    window()->StoreProjects(MakeProjects());
+    window()->StoreAccount(MakeAccount());
 }
 
 inline QList<int> PanelIds()
@@ -280,7 +281,7 @@ inline QList<int> PanelIds()
 inline QList<int> ShownIds()
 {
     QList<int> ids;
-    QLayout* layout = window()->DynamicContainer->layout();
+    QLayout* layout = Controls(window()).DynamicContainer->layout();
     for (int i = 0; i < layout->count(); ++i) {
         if (QWidget* widget = layout->itemAt(i)->widget())
             ids.append(widget->objectName().mid(QStringLiteral("IssuePanel").size()).toInt());

@@ -1,0 +1,87 @@
+#pragma once
+
+// What the dialogs read of the main window, for tests of a dialog alone: the lists the test
+// stores, settings, a version and a client of its own, which has no server until the test
+// gives it one (so its requests fail quietly). No window and no threads of the window's.
+
+#include "records/Settings.h"
+#include "redmine/Redmine.h"
+#include "redmine/RedmineOwner.h"
+#include "redmine/RedmineView.h"
+
+#include <functional>
+#include <mutex>
+
+class TestRedmineView : public Quorvel::App_Data::RedmineView, public Quorvel::App_Data::RedmineOwner
+{
+public:
+    TestRedmineView() { m_client.Owner = this; }
+    ~TestRedmineView() override { m_client.StopEvents(); }
+
+    std::shared_ptr<Quorvel::Projects> Projects() const override { return Locked(m_projects); }
+    std::shared_ptr<Quorvel::App_Data::Trackers> Trackers() const override { return Locked(m_trackers); }
+    std::shared_ptr<Quorvel::App_Data::IssueStatuses> IssueStatuses() const override
+    {
+        return Locked(m_issueStatuses);
+    }
+    std::shared_ptr<Quorvel::App_Data::IssuePriorites> IssuePriorites() const override
+    {
+        return Locked(m_issuePriorites);
+    }
+    Quorvel::App_Data::Redmine& Redmine() const override { return m_client; }
+    Quorvel::App_Data::Settings SettingsSnapshot() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_settings.Clone();
+    }
+    QString Version() const override { return QStringLiteral("1.02"); }
+
+    Quorvel::App_Data::RedmineAccess CurrentAccess() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return { m_settings.RedmineUrl, m_settings.ApiKey };
+    }
+
+    void StoreProjects(std::shared_ptr<Quorvel::Projects> projects)
+    {
+        Store(m_projects, std::move(projects));
+    }
+    void StoreTrackers(std::shared_ptr<Quorvel::App_Data::Trackers> trackers)
+    {
+        Store(m_trackers, std::move(trackers));
+    }
+    void StoreIssueStatuses(std::shared_ptr<Quorvel::App_Data::IssueStatuses> statuses)
+    {
+        Store(m_issueStatuses, std::move(statuses));
+    }
+    void StoreIssuePriorites(std::shared_ptr<Quorvel::App_Data::IssuePriorites> priorities)
+    {
+        Store(m_issuePriorites, std::move(priorities));
+    }
+    void ChangeSettings(const std::function<void(Quorvel::App_Data::Settings&)>& change)
+    {
+        std::lock_guard lock(m_mutex);
+        change(m_settings);
+    }
+
+private:
+    template <class T> std::shared_ptr<T> Locked(const std::shared_ptr<T>& list) const
+    {
+        std::lock_guard lock(m_mutex);
+        return list;
+    }
+    template <class T> void Store(std::shared_ptr<T>& list, std::shared_ptr<T> value)
+    {
+        std::lock_guard lock(m_mutex);
+        list = std::move(value);
+    }
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<Quorvel::Projects> m_projects;
+    std::shared_ptr<Quorvel::App_Data::Trackers> m_trackers;
+    std::shared_ptr<Quorvel::App_Data::IssueStatuses> m_issueStatuses;
+    std::shared_ptr<Quorvel::App_Data::IssuePriorites> m_issuePriorites;
+    Quorvel::App_Data::Settings m_settings;
+    // Last, so it goes first: its calls still under way read the settings above.
+    mutable Quorvel::App_Data::Redmine m_client;
+};
