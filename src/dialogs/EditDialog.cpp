@@ -17,11 +17,6 @@ namespace Quorvel {
 
 namespace {
 
-QString TrimmedOrEmpty(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text.trimmed();
-}
-
 // The id and name of one of the issue's references, or nothing when the
 // issue has none.
 template <class Reference> std::optional<Item> ItemOf(const std::shared_ptr<Reference>& reference)
@@ -48,19 +43,14 @@ void WriteReference(std::shared_ptr<Reference>& reference, const std::optional<I
 
 EditDialog::EditDialog(const App_Data::RedmineView& owner, std::shared_ptr<App_Data::Issue> issue,
     std::shared_ptr<App_Data::Memberships> memberships, QWidget* parent)
-    : QDialog(parent)
+    : IssueDialog(owner, parent)
     , m_ui(std::make_unique<Ui::EditDialog>())
-    , Owner(owner)
     , Issue(std::move(issue))
-    , Memberships(std::move(memberships))
 {
+    Memberships = std::move(memberships);
     m_ui->setupUi(this);
-    m_project.Bind(m_ui->cbProject);
-    m_tracker.Bind(m_ui->cbTracker);
+    BindIssueBoxes(m_ui->cbProject, m_ui->cbTracker, m_ui->cbStatus, m_ui->cbPriority, m_ui->cbAssignee);
     m_doneRatio.Bind(m_ui->cbDone);
-    m_status.Bind(m_ui->cbStatus);
-    m_priority.Bind(m_ui->cbPriority);
-    m_assignee.Bind(m_ui->cbAssignee);
 
     // An issue whose project the main window does not hold (or holds not
     // yet) still opens, with what is known about it.
@@ -81,15 +71,6 @@ EditDialog::EditDialog(const App_Data::RedmineView& owner, std::shared_ptr<App_D
 }
 
 EditDialog::~EditDialog() = default;
-
-void EditDialog::showEvent(QShowEvent* event)
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        OnWindowLoaded();
-    }
-    QDialog::showEvent(event);
-}
 
 void EditDialog::Fill(IssueChoice& choice, const QList<Item>& items, std::optional<int> preselect)
 {
@@ -204,11 +185,6 @@ void EditDialog::WriteBack() const
         Issue->is_private = std::nullopt;
         break;
     }
-}
-
-void EditDialog::OnCancelClick()
-{
-    reject();
 }
 
 } // namespace Quorvel

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "dialogs/IssueChoice.h"
+#include "dialogs/IssueDialog.h"
 #include "records/EditIssue.h"
 #include "records/Issue.h"
 #include "records/Project.h"
 
-#include <QDialog>
 #include <memory>
 #include <optional>
 
@@ -28,7 +27,7 @@ class RedmineView;
 // the issue's current values and remembers every choice, so a value that its
 // box cannot show (a done ratio of 25, a status outside the allowed ones) goes
 // back unchanged. Confirming also writes the choices into the issue it was given.
-class EditDialog : public QDialog
+class EditDialog : public IssueDialog
 {
     Q_OBJECT
 
@@ -42,13 +41,9 @@ public:
     // The update to send after "Update"; null after Cancel, Escape or closing.
     std::shared_ptr<App_Data::EditIssue> Result() const { return m_result; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void OnWindowLoaded();
+    void OnWindowLoaded() override;
     void OnOkClick();
-    void OnCancelClick();
 
     // Fills the box, lets its selections become its choice and preselects the entry with
     // the id (none when the id is missing or not listed).
@@ -56,19 +51,9 @@ private:
     void WriteBack() const;
 
     std::unique_ptr<Ui::EditDialog> m_ui;
-    const App_Data::RedmineView& Owner;
     std::shared_ptr<App_Data::Issue> Issue;
-    std::shared_ptr<App_Data::Memberships> Memberships;
-    std::shared_ptr<Quorvel::Project> Project;
-
-    IssueChoice m_project;
-    IssueChoice m_tracker;
     IssueChoice m_doneRatio;
-    IssueChoice m_status;
-    IssueChoice m_priority;
-    IssueChoice m_assignee;
 
-    bool m_loaded = false;
     std::shared_ptr<App_Data::EditIssue> m_result;
 };
 

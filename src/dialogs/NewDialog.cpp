@@ -23,26 +23,12 @@
 
 namespace Quorvel {
 
-namespace {
-
-QString TrimmedOrEmpty(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text.trimmed();
-}
-
-} // namespace
-
 NewDialog::NewDialog(const App_Data::RedmineView& owner, QWidget* parent)
-    : QDialog(parent)
+    : IssueDialog(owner, parent)
     , m_ui(std::make_unique<Ui::NewDialog>())
-    , Owner(owner)
 {
     m_ui->setupUi(this);
-    m_project.Bind(m_ui->cbProject);
-    m_tracker.Bind(m_ui->cbTracker);
-    m_status.Bind(m_ui->cbStatus);
-    m_priority.Bind(m_ui->cbPriority);
-    m_assignee.Bind(m_ui->cbAssignee);
+    BindIssueBoxes(m_ui->cbProject, m_ui->cbTracker, m_ui->cbStatus, m_ui->cbPriority, m_ui->cbAssignee);
     m_watcher.Bind(m_ui->cbWatcher);
     m_estimatedHours.Bind(m_ui->cbEstimatedHours);
 
@@ -66,15 +52,6 @@ NewDialog::NewDialog(const App_Data::RedmineView& owner, QWidget* parent)
 }
 
 NewDialog::~NewDialog() = default;
-
-void NewDialog::showEvent(QShowEvent* event)
-{
-    if (!m_loaded) {
-        m_loaded = true;
-        OnWindowLoaded();
-    }
-    QDialog::showEvent(event);
-}
 
 void NewDialog::TakeSelections(IssueChoice& choice, std::function<void(const Item&)> taken)
 {
@@ -264,11 +241,6 @@ void NewDialog::OnOkClick()
     m_result = std::make_shared<App_Data::NewIssue>();
     m_result->issue = issue;
     accept();
-}
-
-void NewDialog::OnCancelClick()
-{
-    reject();
 }
 
 } // namespace Quorvel

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "dialogs/IssueChoice.h"
+#include "dialogs/IssueDialog.h"
 #include "records/Memberships.h"
 #include "records/NewIssue.h"
 #include "records/Project.h"
 
-#include <QDialog>
 #include <memory>
 #include <optional>
 
@@ -29,7 +28,7 @@ class RedmineView;
 // its owner (the main window) last received; the assignees and watchers from the chosen
 // project's memberships, which it asks the client for. The result is built
 // from the choices it remembers, not from the boxes.
-class NewDialog : public QDialog
+class NewDialog : public IssueDialog
 {
     Q_OBJECT
 
@@ -44,14 +43,10 @@ public:
     // the chosen project.
     void SetMemberships(App_Data::Redmine* sender, const App_Data::MembershipsEventArgs& args);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void OnWindowLoaded();
+    void OnWindowLoaded() override;
     void cbProject_SelectionChanged(const Item& project);
     void OnOkClick();
-    void OnCancelClick();
 
     // From now on a selection in the box becomes its choice and is written to the console,
     // then `taken` runs with it.
@@ -59,19 +54,9 @@ private:
     void ShowStatusesFor(int trackerId);
 
     std::unique_ptr<Ui::NewDialog> m_ui;
-    const App_Data::RedmineView& Owner;
-    std::shared_ptr<Quorvel::Project> Project;
-    std::shared_ptr<App_Data::Memberships> Memberships;
-
-    IssueChoice m_project;
-    IssueChoice m_tracker;
-    IssueChoice m_status;
-    IssueChoice m_priority;
-    IssueChoice m_assignee;
     IssueChoice m_watcher;
     IssueChoice m_estimatedHours;
 
-    bool m_loaded = false;
     std::shared_ptr<App_Data::NewIssue> m_result;
 };
 
