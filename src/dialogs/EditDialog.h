@@ -15,11 +15,10 @@ class EditDialog;
 }
 
 namespace Quorvel {
-class Project;
 namespace App_Data {
 class EditIssue;
 class Issue;
-class Memberships;
+struct Memberships;
 class RedmineView;
 } // namespace App_Data
 

@@ -10,7 +10,7 @@ class QComboBox;
 namespace Quorvel {
 struct Project;
 namespace App_Data {
-class Memberships;
+struct Memberships;
 class RedmineView;
 } // namespace App_Data
 

@@ -15,7 +15,6 @@ class NewDialog;
 }
 
 namespace Quorvel {
-class Project;
 namespace App_Data {
 class Memberships;
 class MembershipsEventArgs;
