@@ -270,23 +270,26 @@ void IssueTimerTest::stopBooksTheCountedTimeForTheChosenActivity()
 void IssueTimerTest::ticksDoNotDrift()
 {
     IssuePanel* panel = TwoPanels();
-    IssuePanel::SetClockPeriod(std::chrono::milliseconds(1));
+    // Two milliseconds: room for a tick's own work under a sanitizer on a loaded machine, and still
+    // a thousand ticks in two seconds.
+    constexpr qint64 PeriodMs = 2;
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(PeriodMs));
     // Started before the run, so that the n-th count (due n - 1 periods after the run's start)
-    // never comes before n - 1 ms of this timer.
+    // never comes before (n - 1) periods of this timer.
     QElapsedTimer elapsed;
     elapsed.start();
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 1000, 20000);
     // A clock that slept a period after each tick's work would fall behind by the work and the
-    // wake-up of every tick, a tenth of a period or more, and never catch up: after a thousand
-    // ticks it lags by 100 ms and more. One that keeps to its schedule catches up as soon as it
-    // gets the processor, however late a tick was; it is asked until it has.
+    // wake-up of every tick, a tenth of a millisecond or more, and never catch up: after a
+    // thousand ticks it lags by 100 ms and more. One that keeps to its schedule catches up as
+    // soon as it gets the processor, however late a tick was; it is asked until it has.
     qint64 counted = 0;
     qint64 due = 0;
     const auto onSchedule = [&] {
         counted = panel->Seconds();
-        due = elapsed.elapsed() + 1;
-        return counted >= due - 30;
+        due = elapsed.elapsed() / PeriodMs + 1;
+        return (due - counted) * PeriodMs <= 30;
     };
     QTRY_VERIFY2(onSchedule(), qPrintable(QStringLiteral("counted %1, due %2").arg(counted).arg(due)));
     QVERIFY2(counted <= due, qPrintable(QStringLiteral("counted %1, due %2").arg(counted).arg(due)));

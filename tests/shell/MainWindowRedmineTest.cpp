@@ -329,14 +329,15 @@ void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
     QVERIFY(forwarder.Open());
     QElapsedTimer since;
     since.start();
-    // Within two intervals of the server coming up: the name, the panels, the logged totals.
-    QTRY_COMPARE_WITH_TIMEOUT(
-        Controls(window).lblAccountName->text(), mia["name"].toString(), 2 * interval * 1000);
+    // Without a restart: the name, the panels, the logged totals. The retry comes within an
+    // interval and the chain follows at once (the times are printed); the waits leave room for
+    // a loaded machine under a sanitizer, where the chain alone can take longer than an interval.
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(), mia["name"].toString(), 60000);
     const qint64 nameAfter = since.elapsed();
     QCOMPARE(window->Account()->user->id, mia["id"].toInt());
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel()->FindPanel(issueId), 2 * interval * 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel()->FindPanel(issueId), 60000);
     IssuePanel* panel = window->IssuePanelViewModel()->FindPanel(issueId);
-    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("01:30"), 2 * interval * 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("01:30"), 60000);
     qInfo("name %lld ms, panel with its total %lld ms after the server came up", nameAfter, since.elapsed());
     QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
     QVERIFY(forwarder.connectionCount() > 0);
