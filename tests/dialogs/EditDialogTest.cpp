@@ -1,5 +1,6 @@
 #include "dialogs/EditDialog.h"
 
+#include "DialogControls.h"
 #include "RecordBuilders.h"
 #include "TestIssuePanel.h"
 #include "TestMainWindow.h"
@@ -36,22 +37,6 @@ class EditDialogTest : public QObject
     std::shared_ptr<App_Data::Issue> m_issue;
     std::shared_ptr<App_Data::Memberships> m_memberships;
     std::unique_ptr<App_Data::IssuePanel> m_panel;
-
-    template <class T> static T* Control(QWidget& dialog, const char* name)
-    {
-        T* control = dialog.findChild<T*>(QString::fromLatin1(name));
-        if (!control)
-            qFatal("no control %s", name);
-        return control;
-    }
-
-    static QStringList Texts(QComboBox* box)
-    {
-        QStringList texts;
-        for (int index = 0; index < box->count(); ++index)
-            texts << box->itemText(index);
-        return texts;
-    }
 
     template <class Reference> static std::shared_ptr<Reference> Ref(int id, const QString& name)
     {

@@ -1,5 +1,6 @@
 #include "dialogs/NewDialog.h"
 
+#include "DialogControls.h"
 #include "DialogConsole.h"
 #include "RecordBuilders.h"
 #include "TestMainWindow.h"
@@ -34,22 +35,6 @@ class NewDialogTest : public QObject
 
     std::unique_ptr<TestRedmineView> m_owner;
     std::unique_ptr<MainWindow> m_window;
-
-    template <class T> static T* Control(QWidget& dialog, const char* name)
-    {
-        T* control = dialog.findChild<T*>(QString::fromLatin1(name));
-        if (!control)
-            qFatal("no control %s", name);
-        return control;
-    }
-
-    static QStringList Texts(QComboBox* box)
-    {
-        QStringList texts;
-        for (int index = 0; index < box->count(); ++index)
-            texts << box->itemText(index);
-        return texts;
-    }
 
     template <class Owner> static void StoreLists(Owner& owner)
     {

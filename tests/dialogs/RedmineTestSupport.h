@@ -3,6 +3,7 @@
 // What the dialog tests against the real Redmine share: requests of the test
 // itself (support/RestCall.h), unique names and finding the dialogs the system opens.
 
+#include "DialogControls.h"
 #include "support/RestCall.h"
 
 #include <QComboBox>
@@ -37,14 +38,6 @@ template <class T> T* WaitForDialog(QWidget& owner)
         },
         20000);
     return found;
-}
-
-template <class T> T* Control(QWidget* dialog, const char* name)
-{
-    T* control = dialog->findChild<T*>(QString::fromLatin1(name));
-    if (!control)
-        qFatal("no control %s", name);
-    return control;
 }
 
 } // namespace DialogTest

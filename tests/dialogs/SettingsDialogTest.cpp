@@ -1,5 +1,6 @@
 #include "dialogs/SettingsDialog.h"
 
+#include "DialogControls.h"
 #include "TestRedmineView.h"
 
 #include <QCheckBox>
@@ -9,18 +10,11 @@
 #include <QTest>
 
 using namespace Quorvel;
+using DialogTest::Control;
 
 class SettingsDialogTest : public QObject
 {
     Q_OBJECT
-
-    template <class T> static T* Control(QWidget& dialog, const char* name)
-    {
-        T* control = dialog.findChild<T*>(QString::fromLatin1(name));
-        if (!control)
-            qFatal("no control %s", name);
-        return control;
-    }
 
     // A check box stretches across the window but reacts only to its mark and
     // its text, so the click goes to the mark.

@@ -184,10 +184,21 @@ private slots:
 
 private:
     std::unique_ptr<MainWindow> Build();
+    // A settings file that points at `server` with a key and the refresh interval given.
+    void WriteServerSettings(const SwitchableRedmine& server, int interval);
 
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_oldHome;
 };
+
+void MainWindowRefreshTest::WriteServerSettings(const SwitchableRedmine& server, int interval)
+{
+    Settings settings;
+    settings.RedmineUrl = server.url();
+    settings.ApiKey = QStringLiteral("0123456789abcdef");
+    settings.IssueListUpdateInterval = interval;
+    WriteSettingsFile(*m_home, WriteSettings(settings));
+}
 
 void MainWindowRefreshTest::init()
 {
@@ -356,11 +367,7 @@ void MainWindowRefreshTest::accountAfterAFailedTestIsAConnection()
 {
     SwitchableRedmine server;
     server.set(SwitchableRedmine::Mode::TestFails);
-    Settings settings;
-    settings.RedmineUrl = server.url();
-    settings.ApiKey = QStringLiteral("0123456789abcdef");
-    settings.IssueListUpdateInterval = 3600;
-    WriteSettingsFile(*m_home, WriteSettings(settings));
+    WriteServerSettings(server, 3600);
     auto window = Build();
     QCOMPARE(window->Connected(), false);
     QVERIFY(Controls(window).StatusPanel->text() != QStringLiteral("Ready"));
@@ -376,11 +383,7 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
 {
     SwitchableRedmine server;
     server.set(SwitchableRedmine::Mode::WrongKey);
-    Settings settings;
-    settings.RedmineUrl = server.url();
-    settings.ApiKey = QStringLiteral("0123456789abcdef");
-    settings.IssueListUpdateInterval = 1;
-    WriteSettingsFile(*m_home, WriteSettings(settings));
+    WriteServerSettings(server, 1);
 
     QElapsedTimer since;
     since.start();
@@ -432,11 +435,7 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
 void MainWindowRefreshTest::outageWhileConnectedIsToldAndOvercome()
 {
     SwitchableRedmine server;
-    Settings settings;
-    settings.RedmineUrl = server.url();
-    settings.ApiKey = QStringLiteral("0123456789abcdef");
-    settings.IssueListUpdateInterval = 1;
-    WriteSettingsFile(*m_home, WriteSettings(settings));
+    WriteServerSettings(server, 1);
     auto window = Build();
     QVERIFY(window->Connected());
     QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
@@ -470,11 +469,7 @@ void MainWindowRefreshTest::endIsPromptWhileATestWaitsForTheServer()
 {
     SwitchableRedmine server;
     server.set(SwitchableRedmine::Mode::WrongKey);
-    Settings settings;
-    settings.RedmineUrl = server.url();
-    settings.ApiKey = QStringLiteral("0123456789abcdef");
-    settings.IssueListUpdateInterval = 1;
-    WriteSettingsFile(*m_home, WriteSettings(settings));
+    WriteServerSettings(server, 1);
     Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(100));
     auto window = Build();
     // The next test reaches a server that never answers; the window goes while it waits.
