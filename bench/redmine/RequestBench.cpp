@@ -58,7 +58,7 @@ bool onOwnThread(const std::function<bool()>& run)
 // The transport alone: no record decoded, no future, the caller woken where the reply arrives.
 bool getBare(HttpTransport& transport, const QString& url, const QString& key)
 {
-    return transport.sendAndWait("GET", url, key, std::nullopt, std::chrono::seconds(60)).StatusCode == 200;
+    return transport.SendAndWait("GET", url, key, std::nullopt, std::chrono::seconds(60)).StatusCode == 200;
 }
 
 bool getThrough(HttpTransport& transport, const QString& url, const QString& key)
@@ -152,7 +152,7 @@ bool compare(const QString& title, const QString& url, const QString& key, const
     std::printf("  runner, one kept-alive connection : %8.3f ms\n", r);
     std::printf("  fresh client and connection each  : %8.3f ms\n", f);
     std::printf("  curl, one connection              : %8.3f ms\n", c);
-    std::printf("  transport alone (sendAndWait)     : %8.3f ms\n", b);
+    std::printf("  transport alone (SendAndWait)     : %8.3f ms\n", b);
     std::printf("  ratio runner / curl  : %.2f\n", c > 0 ? r / c : 0.0);
     std::printf("  runner over curl     : %+.3f ms per request\n", r - c);
     std::printf("  ratio fresh / runner : %.2f\n", r > 0 ? f / r : 0.0);
@@ -192,7 +192,7 @@ int main(int argc, char** argv)
         HttpTransport transport;
         onOwnThread([&] {
             body = transport
-                       .sendAndWait(
+                       .SendAndWait(
                            "GET", info.string("url") + path, key, std::nullopt, std::chrono::seconds(60))
                        .Body;
             return true;

@@ -7,7 +7,7 @@ namespace Quorvel::App_Data {
 
 namespace {
 
-QByteArray declaredCharset(const QByteArray& contentType)
+QByteArray DeclaredCharset(const QByteArray& contentType)
 {
     for (const QByteArray& parameter : contentType.split(';')) {
         const QByteArray trimmed = parameter.trimmed();
@@ -23,24 +23,23 @@ QByteArray declaredCharset(const QByteArray& contentType)
 
 } // namespace
 
-bool HttpReply::text(QString* text, QString* error) const
+HttpReply::DecodedText HttpReply::BodyText() const
 {
-    const QByteArray charset = declaredCharset(ContentType);
+    const QByteArray charset = DeclaredCharset(ContentType);
     QStringDecoder decoder(charset.isEmpty() ? QByteArray("UTF-8") : charset);
     if (!decoder.isValid()) {
-        *error = QStringLiteral("The character set '%1' declared by the reply is not supported")
-                     .arg(QString::fromLatin1(charset));
-        return false;
+        return { std::nullopt,
+            QStringLiteral("The character set '%1' declared by the reply is not supported")
+                .arg(QString::fromLatin1(charset)) };
     }
-    *text = decoder.decode(Body);
-    return true;
+    return { QString(decoder.decode(Body)), QString() };
 }
 
-HttpReply HttpReply::failed(Failure failure, const QString& message)
+HttpReply HttpReply::Failed(FailureKind failure, const QString& message)
 {
     HttpReply reply;
-    reply.failure = failure;
-    reply.errorMessage = message;
+    reply.Failure = failure;
+    reply.ErrorMessage = message;
     return reply;
 }
 

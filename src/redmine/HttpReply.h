@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace Quorvel::App_Data {
 
@@ -9,15 +10,15 @@ namespace Quorvel::App_Data {
 // reason there is none.
 struct HttpReply
 {
-    enum class Failure {
+    enum class FailureKind {
         None, // a whole reply arrived; Body is set
         Network, // no usable reply: refused, unresolved, broken, TLS handshake...
         Timeout, // no whole reply within the time-out; the request was cancelled
         Other, // the request could not be made: unusable URL, rejected header value...
     };
 
-    Failure failure = Failure::Other;
-    QString errorMessage; // set when failure is not None; never holds the API key
+    FailureKind Failure = FailureKind::Other;
+    QString ErrorMessage; // set when Failure is not None; never holds the API key
     int StatusCode = 0; // the status line's code, also when the rest of the reply failed; 0 if none came
     QByteArray Body;
     QByteArray ContentType; // the Content-Type header as received, empty if none
@@ -27,14 +28,18 @@ struct HttpReply
     // other way may have been carried out by the server.
     bool MayHaveArrived = true;
 
-    bool received() const { return failure == Failure::None; }
+    bool Received() const { return Failure == FailureKind::None; }
 
-    // The body as text, decoded by the character set the reply declares
-    // (UTF-8 when it declares none). False, with *error set, for a character
-    // set that cannot be decoded.
-    bool text(QString* text, QString* error) const;
+    // The body as text, or why it cannot be read as text.
+    struct DecodedText
+    {
+        std::optional<QString> Text; // none for a character set that cannot be decoded
+        QString Error; // set when there is no Text
+    };
+    // Decodes the body by the character set the reply declares (UTF-8 when it declares none).
+    DecodedText BodyText() const;
 
-    static HttpReply failed(Failure failure, const QString& message);
+    static HttpReply Failed(FailureKind failure, const QString& message);
 };
 
 } // namespace Quorvel::App_Data

@@ -9,7 +9,7 @@ namespace Quorvel::App_Data {
 namespace {
 
 // Where a status has two customary names, the one of the current RFC wins.
-constexpr std::pair<int, const char*> names[] = {
+constexpr std::pair<int, const char*> kNames[] = {
     { 100, "Continue" },
     { 101, "SwitchingProtocols" },
     { 102, "Processing" },
@@ -73,23 +73,23 @@ constexpr std::pair<int, const char*> names[] = {
     { 511, "NetworkAuthenticationRequired" },
 };
 
-constexpr bool sorted()
+constexpr bool Sorted()
 {
-    for (std::size_t i = 1; i < std::size(names); ++i)
-        if (names[i - 1].first >= names[i].first)
+    for (std::size_t i = 1; i < std::size(kNames); ++i)
+        if (kNames[i - 1].first >= kNames[i].first)
             return false;
     return true;
 }
 
-static_assert(sorted(), "status names must stay sorted for the binary search");
+static_assert(Sorted(), "status names must stay sorted for the binary search");
 
 } // namespace
 
 QString HttpStatus::Name(int statusCode)
 {
-    const auto end = std::end(names);
+    const auto end = std::end(kNames);
     const auto found = std::lower_bound(
-        std::begin(names), end, statusCode, [](const auto& entry, int code) { return entry.first < code; });
+        std::begin(kNames), end, statusCode, [](const auto& entry, int code) { return entry.first < code; });
     if (found != end && found->first == statusCode)
         return QString::fromLatin1(found->second);
     return QString::number(statusCode);

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <mutex>
 
@@ -18,18 +20,7 @@ namespace Quorvel::App_Data {
 
 namespace {
 
-constexpr char timedOutProperty[] = "quorvelTimedOut";
-
-// Work handed to another thread goes through Qt's event queues and thread
-// pool, whose locking lies inside Qt, out of ThreadSanitizer's sight. Passing
-// this (uncontended) lock on both sides of each hand-over shows the checker
-// the order that Qt already guarantees.
-std::mutex handOverFence;
-
-void markHandOver()
-{
-    std::lock_guard lock(handOverFence);
-}
+constexpr char kTimedOutProperty[] = "quorvelTimedOut";
 
 // The body of a write, handed to Qt as a device that cannot be rewound. When a connection
 // breaks after the request went out, Qt's HTTP layer sends the request again on a new
@@ -69,47 +60,47 @@ private:
     qint64 m_read = 0;
 };
 
-bool isWrite(const QByteArray& method)
+bool IsWrite(const QByteArray& method)
 {
     return method == "POST" || method == "PUT";
 }
 
-bool onUiThread()
+bool OnUiThread()
 {
     const auto* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 
-HttpReply::Failure failureOf(QNetworkReply::NetworkError error)
+HttpReply::FailureKind FailureOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::OperationCanceledError:
-        return HttpReply::Failure::Other;
+        return HttpReply::FailureKind::Other;
     default:
-        return HttpReply::Failure::Network;
+        return HttpReply::FailureKind::Network;
     }
 }
 
 // Errors below the HTTP layer: whatever status line came, the reply is not whole.
-bool belowHttp(QNetworkReply::NetworkError error)
+bool BelowHttp(QNetworkReply::NetworkError error)
 {
     return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
         || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
-HttpReply outcome(QNetworkReply* reply, std::chrono::milliseconds timeout)
+HttpReply Outcome(QNetworkReply* reply, std::chrono::milliseconds timeout)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();
     HttpReply result;
-    if (reply->property(timedOutProperty).toBool()) {
-        result = HttpReply::failed(HttpReply::Failure::Timeout,
+    if (reply->property(kTimedOutProperty).toBool()) {
+        result = HttpReply::Failed(HttpReply::FailureKind::Timeout,
             QStringLiteral("The request was cancelled: no complete reply within %1 ms")
                 .arg(qint64(timeout.count())));
-    } else if (belowHttp(error) || !status.isValid()) {
-        result = HttpReply::failed(
-            error == QNetworkReply::NoError ? HttpReply::Failure::Other : failureOf(error),
+    } else if (BelowHttp(error) || !status.isValid()) {
+        result = HttpReply::Failed(
+            error == QNetworkReply::NoError ? HttpReply::FailureKind::Other : FailureOf(error),
             reply->errorString());
         result.MayHaveArrived = error != QNetworkReply::ConnectionRefusedError
             && error != QNetworkReply::HostNotFoundError && error != QNetworkReply::ProtocolUnknownError;
@@ -120,10 +111,10 @@ HttpReply outcome(QNetworkReply* reply, std::chrono::milliseconds timeout)
         bool lengthKnown = false;
         const qint64 declared = reply->rawHeader("Content-Length").toLongLong(&lengthKnown);
         if (lengthKnown && !reply->hasRawHeader("Content-Encoding") && result.Body.size() < declared) {
-            result = HttpReply::failed(HttpReply::Failure::Network,
+            result = HttpReply::Failed(HttpReply::FailureKind::Network,
                 QStringLiteral("The connection was closed before the whole reply had arrived"));
         } else {
-            result.failure = HttpReply::Failure::None;
+            result.Failure = HttpReply::FailureKind::None;
             result.ContentType = reply->rawHeader("Content-Type");
             result.Location = reply->rawHeader("Location");
         }
@@ -135,70 +126,160 @@ HttpReply outcome(QNetworkReply* reply, std::chrono::milliseconds timeout)
 
 } // namespace
 
+// The network thread: it owns the managers and every reply. Requests wait for it in a queue
+// under a standard lock, so ThreadSanitizer sees each one handed over (Qt's event queue locks
+// inside the uninstrumented Qt); Qt carries only the wake-up (ThreadHandOver::Wake).
+class HttpTransport::NetworkThread : public QThread
+{
+    // Lives on the network thread and parents the managers; each wake-up sends what waits.
+    class Context : public QObject
+    {
+    public:
+        explicit Context(NetworkThread* owner)
+            : m_owner(owner)
+        {
+        }
+
+    protected:
+        void customEvent(QEvent*) override { m_owner->SendWaiting(); }
+
+    private:
+        NetworkThread* const m_owner; // set before the thread starts
+    };
+
+public:
+    struct Request
+    {
+        QNetworkRequest request;
+        QByteArray method;
+        std::optional<QByteArray> jsonBody;
+        std::chrono::milliseconds timeout;
+        std::function<void(HttpReply)> done;
+    };
+
+    NetworkThread()
+    {
+        setObjectName(QStringLiteral("RedmineNetwork"));
+        m_context.moveToThread(this);
+        start();
+    }
+
+    // Requests still waiting are sent and, like those under way, aborted: each one's `done` runs.
+    ~NetworkThread() override
+    {
+        quit();
+        wait();
+        // wait() orders the thread's end with locks inside Qt; this acquire shows that order
+        // to ThreadSanitizer.
+        if (!m_finished.load(std::memory_order_acquire))
+            qFatal("the network thread did not finish");
+    }
+
+    void Post(Request request)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_waiting.push_back(std::move(request));
+        }
+        ThreadHandOver::Wake(&m_context);
+    }
+
+protected:
+    void run() override
+    {
+        m_reads = new QNetworkAccessManager(&m_context);
+        // Requests carry nothing from earlier replies: no jars, so a cookie that one reply
+        // sets is neither kept nor sent with the next request.
+        m_reads->setCookieJar(nullptr);
+        exec();
+        // Those whose wake-up came after the end of the loop.
+        SendWaiting();
+        // Aborting makes each reply finish now, which hands its outcome on; the writes'
+        // managers are found below the context too.
+        for (auto* reply : m_context.findChildren<QNetworkReply*>())
+            reply->abort();
+        qDeleteAll(m_context.findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly));
+        m_reads = nullptr;
+        m_finished.store(true, std::memory_order_release);
+    }
+
+private:
+    void SendWaiting()
+    {
+        std::deque<Request> taken;
+        {
+            std::lock_guard lock(m_mutex);
+            taken.swap(m_waiting);
+        }
+        for (Request& request : taken)
+            Send(std::move(request));
+    }
+
+    void Send(Request request)
+    {
+        QNetworkReply* reply = nullptr;
+        if (IsWrite(request.method)) {
+            // Each write goes out on a fresh connection of its own, through a manager of its
+            // own that goes with its reply: a kept-alive connection that the server has just
+            // closed would fail a write that cannot be sent again, and a failed write is one
+            // whose booking stays in doubt. (Clearing a shared manager's connection cache
+            // instead would wait for its HTTP thread while another write is under way.)
+            auto* manager = new QNetworkAccessManager(&m_context);
+            manager->setCookieJar(nullptr);
+            auto* body = new OneShotBody(request.jsonBody.value_or(QByteArray()), nullptr);
+            reply = manager->sendCustomRequest(request.request, request.method, body);
+            body->setParent(reply);
+            QObject::connect(reply, &QObject::destroyed, manager, &QObject::deleteLater);
+        } else {
+            reply = m_reads->sendCustomRequest(request.request, request.method);
+        }
+        auto* timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+            reply->setProperty(kTimedOutProperty, true);
+            reply->abort();
+        });
+        timer->start(request.timeout);
+        QObject::connect(reply, &QNetworkReply::finished, reply,
+            [reply, timeout = request.timeout, done = std::move(request.done)] {
+                reply->deleteLater();
+                done(Outcome(reply, timeout));
+            });
+    }
+
+    Context m_context { this }; // lives on this thread; the managers are its children
+    QNetworkAccessManager* m_reads = nullptr; // used on this thread only
+    std::mutex m_mutex;
+    std::deque<Request> m_waiting; // under m_mutex
+    std::atomic<bool> m_finished { false };
+};
+
 HttpTransport::HttpTransport()
-    : m_thread(new QThread)
-    , m_context(new QObject)
+    : m_thread(std::make_unique<NetworkThread>())
 {
-    m_thread->setObjectName(QStringLiteral("RedmineNetwork"));
-    m_context->moveToThread(m_thread);
-    m_thread->start();
-    markHandOver();
-    QMetaObject::invokeMethod(
-        m_context,
-        [this] {
-            markHandOver();
-            m_manager = new QNetworkAccessManager(m_context);
-            // Requests carry nothing from earlier replies: no jars, so a cookie that one reply
-            // sets is neither kept nor sent with the next request.
-            m_manager->setCookieJar(nullptr);
-            markHandOver();
-        },
-        Qt::BlockingQueuedConnection);
-    markHandOver();
 }
 
-HttpTransport::~HttpTransport()
-{
-    markHandOver();
-    QMetaObject::invokeMethod(
-        m_context,
-        [this] {
-            markHandOver();
-            // Aborting makes each reply finish now, which hands its outcome on; the writes'
-            // managers are found below the context too.
-            for (auto* reply : m_context->findChildren<QNetworkReply*>())
-                reply->abort();
-            qDeleteAll(m_context->findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly));
-            m_manager = nullptr;
-            markHandOver();
-        },
-        Qt::BlockingQueuedConnection);
-    markHandOver();
-    m_thread->quit();
-    m_thread->wait();
-    delete m_context;
-    delete m_thread;
-}
+HttpTransport::~HttpTransport() = default;
 
-void HttpTransport::start(const QByteArray& method, const QString& url, const QString& apiKey,
+void HttpTransport::Start(const QByteArray& method, const QString& url, const QString& apiKey,
     const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout,
     std::function<void(HttpReply)> done)
 {
     // Nothing of these requests leaves the process.
-    const auto notSent = [](HttpReply::Failure failure, const QString& message) {
-        HttpReply reply = HttpReply::failed(failure, message);
+    const auto notSent = [](HttpReply::FailureKind failure, const QString& message) {
+        HttpReply reply = HttpReply::Failed(failure, message);
         reply.MayHaveArrived = false;
         return reply;
     };
     const QUrl target(url);
     if (url.isEmpty() || target.isRelative()) {
-        done(notSent(HttpReply::Failure::Other,
+        done(notSent(HttpReply::FailureKind::Other,
             QStringLiteral(
                 "The request URL is not absolute, and there is no base address to resolve it against")));
         return;
     }
     if (!target.isValid()) {
-        done(notSent(HttpReply::Failure::Other,
+        done(notSent(HttpReply::FailureKind::Other,
             QStringLiteral("The request URL is not valid: ") + target.errorString()));
         return;
     }
@@ -206,7 +287,7 @@ void HttpTransport::start(const QByteArray& method, const QString& url, const QS
     // pass as headers of its own.
     if (apiKey.contains(QLatin1Char('\r')) || apiKey.contains(QLatin1Char('\n'))
         || apiKey.contains(QChar(0))) {
-        done(notSent(HttpReply::Failure::Other,
+        done(notSent(HttpReply::FailureKind::Other,
             QStringLiteral(
                 "The value of the header X-Redmine-API-Key is not valid: it holds a line break or a "
                 "NUL character")));
@@ -217,8 +298,7 @@ void HttpTransport::start(const QByteArray& method, const QString& url, const QS
     request.setRawHeader("X-Redmine-API-Key", apiKey.toUtf8());
     if (jsonBody)
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-    const bool write = isWrite(method);
-    if (write) {
+    if (IsWrite(method)) {
         // Qt follows 301 and 302 by turning a POST or PUT into a GET, whose answer then looks
         // like a success although nothing was written. A write answered with a redirect comes
         // back as that redirect, with its Location, so the user can correct the address.
@@ -227,48 +307,12 @@ void HttpTransport::start(const QByteArray& method, const QString& url, const QS
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         request.setHeader(QNetworkRequest::ContentLengthHeader, qint64(jsonBody ? jsonBody->size() : 0));
     }
-
-    markHandOver();
-    QMetaObject::invokeMethod(
-        m_context,
-        [this, request, method, jsonBody, write, timeout, done = std::move(done)] {
-            markHandOver();
-            QNetworkReply* reply = nullptr;
-            if (write) {
-                // Each write goes out on a fresh connection of its own, through a manager of its
-                // own that goes with its reply: a kept-alive connection that the server has just
-                // closed would fail a write that cannot be sent again, and a failed write is one
-                // whose booking stays in doubt. (Clearing a shared manager's connection cache
-                // instead would wait for its HTTP thread while another write is under way.)
-                auto* manager = new QNetworkAccessManager(m_context);
-                manager->setCookieJar(nullptr);
-                auto* body = new OneShotBody(jsonBody.value_or(QByteArray()), nullptr);
-                reply = manager->sendCustomRequest(request, method, body);
-                body->setParent(reply);
-                QObject::connect(reply, &QObject::destroyed, manager, &QObject::deleteLater);
-            } else {
-                reply = m_manager->sendCustomRequest(request, method);
-            }
-            auto* timer = new QTimer(reply);
-            timer->setSingleShot(true);
-            QObject::connect(timer, &QTimer::timeout, reply, [reply] {
-                reply->setProperty(timedOutProperty, true);
-                reply->abort();
-            });
-            timer->start(timeout);
-            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, timeout, done] {
-                reply->deleteLater();
-                const HttpReply result = outcome(reply, timeout);
-                markHandOver();
-                done(result);
-            });
-        },
-        Qt::QueuedConnection);
+    m_thread->Post({ std::move(request), method, jsonBody, timeout, std::move(done) });
 }
 
 bool HttpTransport::CalledOnUiThread()
 {
-    return onUiThread();
+    return OnUiThread();
 }
 
 void HttpTransport::ResumeWith(bool onUiThread, Resume resume, HttpReply reply)
@@ -281,21 +325,21 @@ void HttpTransport::ResumeWith(bool onUiThread, Resume resume, HttpReply reply)
         ThreadHandOver::PostToPool(std::move(resumeHere));
 }
 
-void HttpTransport::send(const QByteArray& method, const QString& url, const QString& apiKey,
+void HttpTransport::Send(const QByteArray& method, const QString& url, const QString& apiKey,
     const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout, Resume resume)
 {
-    const bool resumeOnUi = onUiThread();
-    start(method, url, apiKey, jsonBody, timeout, [resumeOnUi, resume = std::move(resume)](HttpReply reply) {
+    const bool resumeOnUi = OnUiThread();
+    Start(method, url, apiKey, jsonBody, timeout, [resumeOnUi, resume = std::move(resume)](HttpReply reply) {
         ResumeWith(resumeOnUi, resume, std::move(reply));
     });
 }
 
-HttpReply HttpTransport::sendAndWait(const QByteArray& method, const QString& url, const QString& apiKey,
+HttpReply HttpTransport::SendAndWait(const QByteArray& method, const QString& url, const QString& apiKey,
     const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout)
 {
     auto promise = std::make_shared<std::promise<HttpReply>>();
     auto result = promise->get_future();
-    start(method, url, apiKey, jsonBody, timeout,
+    Start(method, url, apiKey, jsonBody, timeout,
         [promise](HttpReply reply) { promise->set_value(std::move(reply)); });
     return result.get();
 }

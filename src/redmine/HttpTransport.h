@@ -6,11 +6,8 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
-class QObject;
-class QThread;
 
 namespace Quorvel::App_Data {
 
@@ -30,33 +27,32 @@ public:
     HttpTransport& operator=(const HttpTransport&) = delete;
 
     // Starts one request and returns at once. `resume` runs exactly once with
-    // the outcome: on the UI thread when send() is called on the UI thread,
+    // the outcome: on the UI thread when Send() is called on the UI thread,
     // on a worker thread of the global pool otherwise. `jsonBody` (POST, PUT)
     // goes out as UTF-8 JSON.
-    void send(const QByteArray& method, const QString& url, const QString& apiKey,
+    void Send(const QByteArray& method, const QString& url, const QString& apiKey,
         const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout, Resume resume);
 
     // The same, blocking the calling thread until the outcome is there.
-    HttpReply sendAndWait(const QByteArray& method, const QString& url, const QString& apiKey,
+    HttpReply SendAndWait(const QByteArray& method, const QString& url, const QString& apiKey,
         const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout);
 
     // Checks what can be checked before anything is sent, then hands the
     // request to the network thread; `done` runs there (or at once, on the
     // calling thread, for a request that cannot be made).
-    void start(const QByteArray& method, const QString& url, const QString& apiKey,
+    void Start(const QByteArray& method, const QString& url, const QString& apiKey,
         const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout,
         std::function<void(HttpReply)> done);
 
-    // What send() does with an outcome: `resume` runs with it on the UI thread
+    // What Send() does with an outcome: `resume` runs with it on the UI thread
     // when `onUiThread`, on a worker thread of the global pool otherwise.
     static bool CalledOnUiThread();
     static void ResumeWith(bool onUiThread, Resume resume, HttpReply reply);
 
 private:
-    QThread* m_thread = nullptr;
-    QObject* m_context = nullptr; // lives on m_thread
-    // Reads; lives on m_thread, child of m_context. Each write has a manager of its own there.
-    QNetworkAccessManager* m_manager = nullptr;
+    // Holds the network manager for reads; each write has a manager of its own there.
+    class NetworkThread;
+    std::unique_ptr<NetworkThread> m_thread;
 };
 
 } // namespace Quorvel::App_Data

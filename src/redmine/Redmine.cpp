@@ -249,7 +249,7 @@ void Redmine::BookTimeEntry(int issueId, int userId, int activityId, qint64 seco
     const QByteArray body = NewTimeEntrySerializerContext::Default().NewTimeEntry.Write(entry);
 
     const RedmineAccess access = CurrentAccess();
-    m_transport->send("POST", access.RedmineUrl + QStringLiteral("/time_entries.json"), access.ApiKey, body,
+    m_transport->Send("POST", access.RedmineUrl + QStringLiteral("/time_entries.json"), access.ApiKey, body,
         RequestTimeout(),
         [done = std::move(done)](const HttpReply& reply) { done(TimeEntryBooking::FromReply(reply)); });
 }
@@ -283,26 +283,26 @@ ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply)
         Console::Line(line);
         return ConnectionTestResult { false, cause };
     };
-    switch (reply.failure) {
-    case HttpReply::Failure::None:
+    switch (reply.Failure) {
+    case HttpReply::FailureKind::None:
         break;
-    case HttpReply::Failure::Network:
-        return failed(QStringLiteral("Network error: ") + reply.errorMessage,
+    case HttpReply::FailureKind::Network:
+        return failed(QStringLiteral("Network error: ") + reply.ErrorMessage,
             QStringLiteral("Cannot reach the server"));
-    case HttpReply::Failure::Timeout:
-        return failed(QStringLiteral("Connection timeout: ") + reply.errorMessage,
+    case HttpReply::FailureKind::Timeout:
+        return failed(QStringLiteral("Connection timeout: ") + reply.ErrorMessage,
             QStringLiteral("Cannot reach the server"));
-    case HttpReply::Failure::Other:
-        return failed(QStringLiteral("Connection test failed: ") + reply.errorMessage,
+    case HttpReply::FailureKind::Other:
+        return failed(QStringLiteral("Connection test failed: ") + reply.ErrorMessage,
             QStringLiteral("Connection test failed"));
     }
 
     if (HttpStatus::IsSuccess(reply.StatusCode)) {
-        QString text;
-        QString error;
-        if (!reply.text(&text, &error))
-            return failed(
-                QStringLiteral("Connection test failed: ") + error, QStringLiteral("Connection test failed"));
+        const HttpReply::DecodedText body = reply.BodyText();
+        if (!body.Text)
+            return failed(QStringLiteral("Connection test failed: ") + body.Error,
+                QStringLiteral("Connection test failed"));
+        const QString& text = *body.Text;
         if (!text.trimmed().isEmpty()
             && (text.contains(QLatin1String("\"user\"")) || text.contains(QLatin1String("\"project\""))))
             return { true, QString() };
@@ -330,7 +330,7 @@ ConnectionTestResult Redmine::TestConnection()
     if (!url)
         return { false, QStringLiteral("No server address or API key") };
     return JudgeConnectionTest(
-        m_transport->sendAndWait("GET", *url, access.ApiKey, std::nullopt, RequestTimeout()));
+        m_transport->SendAndWait("GET", *url, access.ApiKey, std::nullopt, RequestTimeout()));
 }
 
 void Redmine::StartConnectionTest(std::function<void(const ConnectionTestResult&)> done)
@@ -341,7 +341,7 @@ void Redmine::StartConnectionTest(std::function<void(const ConnectionTestResult&
         done({ false, QStringLiteral("No server address or API key") });
         return;
     }
-    m_transport->send("GET", *url, access.ApiKey, std::nullopt, RequestTimeout(),
+    m_transport->Send("GET", *url, access.ApiKey, std::nullopt, RequestTimeout(),
         [done = std::move(done)](const HttpReply& reply) { done(JudgeConnectionTest(reply)); });
 }
 

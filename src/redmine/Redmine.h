@@ -276,9 +276,9 @@ public:
                   promise->finish();
               };
         if (m_sharedGets && method == "GET" && !body && SharedGets::Enabled())
-            m_sharedGets->send(url, apiKey, Redmine::RequestTimeout(), std::move(resume));
+            m_sharedGets->Send(url, apiKey, Redmine::RequestTimeout(), std::move(resume));
         else
-            m_transport.send(method, url, apiKey, body, Redmine::RequestTimeout(), std::move(resume));
+            m_transport.Send(method, url, apiKey, body, Redmine::RequestTimeout(), std::move(resume));
         return future;
     }
 
@@ -290,12 +290,12 @@ public:
     // Everything but the reading of a 2xx body, which `read` does.
     template <class Read> static ApiResponse<T> DecodeWith(const HttpReply& reply, Read read)
     {
-        if (!reply.received())
-            return Failed(reply.errorMessage);
-        QString text;
-        QString error;
-        if (!reply.text(&text, &error))
-            return Failed(error);
+        if (!reply.Received())
+            return Failed(reply.ErrorMessage);
+        const HttpReply::DecodedText body = reply.BodyText();
+        if (!body.Text)
+            return Failed(body.Error);
+        const QString& text = *body.Text;
         if (!HttpStatus::IsSuccess(reply.StatusCode))
             return { nullptr, reply.StatusCode,
                 QStringLiteral("Request failed with status code: ") + HttpStatus::Name(reply.StatusCode),

@@ -1,15 +1,10 @@
 #include "redmine/SharedGets.h"
 
-#include <atomic>
 #include <optional>
 
 namespace Quorvel::App_Data {
 
-namespace {
-
-std::atomic<bool> g_enabled { true };
-
-} // namespace
+std::atomic<bool> SharedGets::m_enabled { true };
 
 SharedGets::SharedGets(HttpTransport& transport)
     : m_transport(transport)
@@ -21,15 +16,15 @@ SharedGets::~SharedGets() = default;
 
 bool SharedGets::Enabled()
 {
-    return g_enabled.load();
+    return m_enabled.load();
 }
 
 void SharedGets::SetEnabled(bool enabled)
 {
-    g_enabled = enabled;
+    m_enabled = enabled;
 }
 
-void SharedGets::send(const QString& url, const QString& apiKey, std::chrono::milliseconds timeout,
+void SharedGets::Send(const QString& url, const QString& apiKey, std::chrono::milliseconds timeout,
     HttpTransport::Resume resume)
 {
     const bool onUiThread = HttpTransport::CalledOnUiThread();
@@ -45,7 +40,7 @@ void SharedGets::send(const QString& url, const QString& apiKey, std::chrono::mi
     }
     // The entry goes when the reply is there, before anyone resumes with it: a GET made from
     // then on, a handler's included, is a new request.
-    m_transport.start("GET", url, apiKey, std::nullopt, timeout,
+    m_transport.Start("GET", url, apiKey, std::nullopt, timeout,
         [inFlight = m_inFlight, key = std::move(key)](HttpReply reply) {
             std::vector<Waiter> waiters;
             {

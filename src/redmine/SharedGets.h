@@ -3,6 +3,7 @@
 #include "redmine/HttpTransport.h"
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -25,8 +26,8 @@ public:
     SharedGets(const SharedGets&) = delete;
     SharedGets& operator=(const SharedGets&) = delete;
 
-    // As HttpTransport::send for a GET.
-    void send(const QString& url, const QString& apiKey, std::chrono::milliseconds timeout,
+    // As HttpTransport::Send for a GET.
+    void Send(const QString& url, const QString& apiKey, std::chrono::milliseconds timeout,
         HttpTransport::Resume resume);
 
     // On by default; the fill benchmark compares both ways in one run.
@@ -46,6 +47,7 @@ private:
         std::map<std::pair<QString, QString>, std::vector<Waiter>> waiting;
     };
 
+    static std::atomic<bool> m_enabled;
     HttpTransport& m_transport;
     std::shared_ptr<InFlight> m_inFlight;
 };

@@ -1,6 +1,7 @@
 #include "redmine/ThreadHandOver.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QThreadPool>
 #include <deque>
@@ -13,14 +14,14 @@ namespace {
 class WorkQueue
 {
 public:
-    void push(std::function<void()> work)
+    void Push(std::function<void()> work)
     {
         std::lock_guard lock(m_mutex);
         m_waiting.push_back(std::move(work));
     }
 
     // Each wake-up is posted after its push, so there is always work to take.
-    void runOne()
+    void RunOne()
     {
         std::function<void()> work;
         {
@@ -41,16 +42,35 @@ private:
 // One queue per kind of thread, so a pool thread never takes work that belongs on
 // the UI thread. Never destroyed: work whose wake-up was dropped with the
 // application stays untouched to the end, as a dropped event's functor would.
-WorkQueue& uiQueue()
+WorkQueue& UiQueue()
 {
     static auto* queue = new WorkQueue;
     return *queue;
 }
 
-WorkQueue& poolQueue()
+WorkQueue& PoolQueue()
 {
     static auto* queue = new WorkQueue;
     return *queue;
+}
+
+// Takes one piece of the UI thread's work for each wake-up. It reads nothing of its own: it may
+// have been made on another thread, and the queue's lock is the first thing the woken side takes.
+class UiWakeUp : public QObject
+{
+protected:
+    void customEvent(QEvent*) override { UiQueue().RunOne(); }
+};
+
+// Made on whichever thread posts first and moved to the UI thread; never destroyed, like the queue.
+QObject* UiTarget(QCoreApplication* app)
+{
+    static QObject* target = [app] {
+        auto* wakeUp = new UiWakeUp;
+        wakeUp->moveToThread(app->thread());
+        return wakeUp;
+    }();
+    return target;
 }
 
 } // namespace
@@ -60,15 +80,20 @@ void ThreadHandOver::PostToUiThread(std::function<void()> work)
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
-    uiQueue().push(std::move(work));
-    QMetaObject::invokeMethod(
-        app, [] { uiQueue().runOne(); }, Qt::QueuedConnection);
+    UiQueue().Push(std::move(work));
+    Wake(UiTarget(app));
+}
+
+void ThreadHandOver::Wake(QObject* target)
+{
+    // A plain QEvent: Qt frees it in its own code after delivery, and nothing of ours reads it.
+    QCoreApplication::postEvent(target, new QEvent(QEvent::User));
 }
 
 void ThreadHandOver::PostToPool(std::function<void()> work)
 {
-    poolQueue().push(std::move(work));
-    QThreadPool::globalInstance()->start([] { poolQueue().runOne(); });
+    PoolQueue().Push(std::move(work));
+    QThreadPool::globalInstance()->start([] { PoolQueue().RunOne(); });
 }
 
 std::unique_ptr<QThread> ThreadHandOver::StartNamedThread(

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QThread;
 
 namespace Quorvel::App_Data {
@@ -15,7 +16,7 @@ namespace Quorvel::App_Data {
 // order the hand-over with locks inside Qt, which ThreadSanitizer cannot see in
 // Debian's uninstrumented Qt, so it would take every such hand-over for a race
 // and could no longer tell a real one; here Qt only carries a wake-up that
-// captures nothing.
+// holds nothing of ours.
 class ThreadHandOver
 {
 public:
@@ -34,6 +35,11 @@ public:
     }
     // Runs on a worker thread of QThreadPool::globalInstance().
     static void PostToPool(std::function<void()> work);
+    // Wakes `target`'s thread: `target->customEvent` runs there once for this call, later, never
+    // inside the caller. What the woken code needs waits for it under a standard lock, which
+    // the woken side takes before it reads anything else. Qt carries a plain event that it
+    // frees itself, so neither a functor nor any other memory of ours crosses through Qt.
+    static void Wake(QObject* target);
     // Starts `body` on a thread of its own named `name`; Qt gives the name to the system
     // thread too, cut to the platform's limit. The caller waits for it before it goes.
     // When `finishedCount` is given, the body's last step adds one to it with release order: an

@@ -17,17 +17,17 @@ QString StatusText(int statusCode)
 
 QString KeptReason(const HttpReply& reply)
 {
-    switch (reply.failure) {
-    case HttpReply::Failure::Timeout:
+    switch (reply.Failure) {
+    case HttpReply::FailureKind::Timeout:
         return QStringLiteral("The server did not answer in time");
-    case HttpReply::Failure::Network:
+    case HttpReply::FailureKind::Network:
         // Qt names the failure of a write it may not send again "Unknown error".
         if (reply.MayHaveArrived)
             return QStringLiteral("The connection broke before the server's answer arrived");
-        return QStringLiteral("The server could not be reached: ") + reply.errorMessage;
-    case HttpReply::Failure::Other:
-        return QStringLiteral("The request could not be made: ") + reply.errorMessage;
-    case HttpReply::Failure::None:
+        return QStringLiteral("The server could not be reached: ") + reply.ErrorMessage;
+    case HttpReply::FailureKind::Other:
+        return QStringLiteral("The request could not be made: ") + reply.ErrorMessage;
+    case HttpReply::FailureKind::None:
         break;
     }
     const int status = reply.StatusCode;
@@ -66,14 +66,14 @@ TimeEntryBooking TimeEntryBooking::FromReply(const HttpReply& reply)
     const int status = reply.StatusCode;
     // 201 Created is Redmine's answer to a booked entry, whatever became of the rest of the
     // reply: reporting anything else would have the entry booked again.
-    if (status == 201 && !reply.received()) {
+    if (status == 201 && !reply.Received()) {
         booking.Result = Outcome::Booked;
         booking.Response = { nullptr, status, QStringLiteral("") };
         return booking;
     }
-    if (!reply.received()) {
+    if (!reply.Received()) {
         booking.Reason = KeptReason(reply);
-        booking.Response = { nullptr, 500, QStringLiteral("Exception occurred: ") + reply.errorMessage };
+        booking.Response = { nullptr, 500, QStringLiteral("Exception occurred: ") + reply.ErrorMessage };
         return booking;
     }
 

@@ -79,10 +79,10 @@ private slots:
         HttpTransport transport;
         const QByteArray body = QString(R"({"subject":"Größe ✓"})").toUtf8();
 
-        const HttpReply reply = transport.sendAndWait(method, server.url() + "/issues/7.json?x=1", "k3y-ÄÖ",
+        const HttpReply reply = transport.SendAndWait(method, server.url() + "/issues/7.json?x=1", "k3y-ÄÖ",
             withBody ? std::optional(body) : std::nullopt, 5s);
 
-        QVERIFY2(reply.received(), qPrintable(reply.errorMessage));
+        QVERIFY2(reply.Received(), qPrintable(reply.ErrorMessage));
         QCOMPARE(reply.StatusCode, 200);
         const auto requests = server.requests();
         QCOMPARE(requests.size(), 1);
@@ -107,8 +107,8 @@ private slots:
         HttpTransport transport;
         for (int i = 0; i < 5; ++i) {
             const HttpReply reply
-                = transport.sendAndWait("GET", server.url() + "/users/current.json", "key", {}, 5s);
-            QVERIFY2(reply.received(), qPrintable(reply.errorMessage));
+                = transport.SendAndWait("GET", server.url() + "/users/current.json", "key", {}, 5s);
+            QVERIFY2(reply.Received(), qPrintable(reply.ErrorMessage));
         }
         QCOMPARE(server.requestCount(), 5);
         QCOMPARE(server.connectionCount(), 1);
@@ -124,10 +124,10 @@ private slots:
         HttpTransport transport;
         // Reads and writes alike, each after a reply that set the cookie.
         for (const char* path : { "/users/current.json", "/projects.json", "/issues/7.json" })
-            QVERIFY(transport.sendAndWait("GET", server.url() + path, "key", {}, 5s).received());
+            QVERIFY(transport.SendAndWait("GET", server.url() + path, "key", {}, 5s).Received());
         for (const QByteArray method : { "POST", "PUT", "POST" })
-            QVERIFY(transport.sendAndWait(method, server.url() + "/issues.json", "key", QByteArray("{}"), 5s)
-                        .received());
+            QVERIFY(transport.SendAndWait(method, server.url() + "/issues.json", "key", QByteArray("{}"), 5s)
+                        .Received());
         const auto requests = server.requests();
         QCOMPARE(requests.size(), 6);
         for (const ScriptedRequest& request : requests)
@@ -139,11 +139,11 @@ private slots:
         ScriptedHttpServer server;
         server.setReply(ScriptedReply::json(200, "{}"));
         HttpTransport transport;
-        QVERIFY(transport.sendAndWait("GET", server.url() + "/a", "key", {}, 5s).received());
+        QVERIFY(transport.SendAndWait("GET", server.url() + "/a", "key", {}, 5s).Received());
         server.dropConnections();
         QTest::qWait(50);
-        const HttpReply again = transport.sendAndWait("GET", server.url() + "/b", "key", {}, 5s);
-        QVERIFY2(again.received(), qPrintable(again.errorMessage));
+        const HttpReply again = transport.SendAndWait("GET", server.url() + "/b", "key", {}, 5s);
+        QVERIFY2(again.Received(), qPrintable(again.ErrorMessage));
         QCOMPARE(server.connectionCount(), 2);
     }
 
@@ -178,13 +178,13 @@ private slots:
         const std::optional<QByteArray> body
             = method == "GET" ? std::nullopt : std::optional<QByteArray>(R"({"a":1})");
         const HttpReply reply
-            = transport.sendAndWait(method, server.url() + "/time_entries.json", "key", body, 5s);
+            = transport.SendAndWait(method, server.url() + "/time_entries.json", "key", body, 5s);
         QCOMPARE(reply.StatusCode, status);
         if (status == 302) {
-            QVERIFY(reply.received());
+            QVERIFY(reply.Received());
             QCOMPARE(reply.Location, QByteArray("/elsewhere"));
         } else {
-            QVERIFY(!reply.received());
+            QVERIFY(!reply.Received());
             QVERIFY(reply.MayHaveArrived);
         }
         QTest::qWait(200);
@@ -200,14 +200,14 @@ private slots:
         QTest::addColumn<ScriptedReply>("script");
         QTest::addColumn<int>("failure");
         QTest::newRow("closed before any reply")
-            << ScriptedReply::closed() << int(HttpReply::Failure::Network);
+            << ScriptedReply::closed() << int(HttpReply::FailureKind::Network);
         QTest::newRow("closed mid-body") << ScriptedReply::truncated(200, R"({"issues":[1,2,3,4,5,6]})", 6)
-                                         << int(HttpReply::Failure::Network);
+                                         << int(HttpReply::FailureKind::Network);
         QTest::newRow("closed mid-body, longer body") << ScriptedReply::truncated(
-            201, QByteArray(300, ' ') + "{}", 30) << int(HttpReply::Failure::Network);
-        QTest::newRow("never answers") << ScriptedReply::silent() << int(HttpReply::Failure::Timeout);
+            201, QByteArray(300, ' ') + "{}", 30) << int(HttpReply::FailureKind::Network);
+        QTest::newRow("never answers") << ScriptedReply::silent() << int(HttpReply::FailureKind::Timeout);
         QTest::newRow("answers too late")
-            << ScriptedReply::json(200, "{}").delayed(2000) << int(HttpReply::Failure::Timeout);
+            << ScriptedReply::json(200, "{}").delayed(2000) << int(HttpReply::FailureKind::Timeout);
     }
 
     void failures()
@@ -221,20 +221,20 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const HttpReply reply
-            = transport.sendAndWait("GET", server.url() + "/issues.json", "secret-key", {}, 300ms);
-        QCOMPARE(int(reply.failure), failure);
-        QVERIFY(!reply.errorMessage.isEmpty());
-        QVERIFY(!reply.errorMessage.contains("secret-key"));
+            = transport.SendAndWait("GET", server.url() + "/issues.json", "secret-key", {}, 300ms);
+        QCOMPARE(int(reply.Failure), failure);
+        QVERIFY(!reply.ErrorMessage.isEmpty());
+        QVERIFY(!reply.ErrorMessage.contains("secret-key"));
         QVERIFY(clock.elapsed() < 1900);
     }
 
     void refusedConnectionIsANetworkFailure()
     {
         HttpTransport transport;
-        const HttpReply reply = transport.sendAndWait(
+        const HttpReply reply = transport.SendAndWait(
             "GET", QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), "key", {}, 5s);
-        QCOMPARE(reply.failure, HttpReply::Failure::Network);
-        QVERIFY(!reply.errorMessage.isEmpty());
+        QCOMPARE(reply.Failure, HttpReply::FailureKind::Network);
+        QVERIFY(!reply.ErrorMessage.isEmpty());
     }
 
     void unusableRequestsFailBeforeSending_data()
@@ -262,10 +262,10 @@ private slots:
         ScriptedHttpServer server;
         HttpTransport transport;
         const HttpReply reply
-            = transport.sendAndWait("GET", relative ? path : server.url() + path, key, QByteArray("{}"), 5s);
-        QCOMPARE(reply.failure, HttpReply::Failure::Other);
-        QVERIFY(!reply.errorMessage.isEmpty());
-        QVERIFY(!reply.errorMessage.contains("secret"));
+            = transport.SendAndWait("GET", relative ? path : server.url() + path, key, QByteArray("{}"), 5s);
+        QCOMPARE(reply.Failure, HttpReply::FailureKind::Other);
+        QVERIFY(!reply.ErrorMessage.isEmpty());
+        QVERIFY(!reply.ErrorMessage.contains("secret"));
         QTest::qWait(50);
         QCOMPARE(server.requestCount(), 0);
     }
@@ -273,8 +273,8 @@ private slots:
     void unknownSchemeIsNotANetworkFailure()
     {
         HttpTransport transport;
-        const HttpReply reply = transport.sendAndWait("GET", "gopher://127.0.0.1/x", "key", {}, 5s);
-        QCOMPARE(reply.failure, HttpReply::Failure::Other);
+        const HttpReply reply = transport.SendAndWait("GET", "gopher://127.0.0.1/x", "key", {}, 5s);
+        QCOMPARE(reply.Failure, HttpReply::FailureKind::Other);
     }
 
     void errorStatusesAreWholeReplies_data()
@@ -290,8 +290,8 @@ private slots:
         ScriptedHttpServer server;
         server.setReply(ScriptedReply::html(status, status == 204 ? "" : "<html>no</html>"));
         HttpTransport transport;
-        const HttpReply reply = transport.sendAndWait("GET", server.url() + "/x", "key", {}, 5s);
-        QVERIFY2(reply.received(), qPrintable(reply.errorMessage));
+        const HttpReply reply = transport.SendAndWait("GET", server.url() + "/x", "key", {}, 5s);
+        QVERIFY2(reply.Received(), qPrintable(reply.ErrorMessage));
         QCOMPARE(reply.StatusCode, status);
         QCOMPARE(reply.Body, QByteArray(status == 204 ? "" : "<html>no</html>"));
     }
@@ -327,15 +327,14 @@ private slots:
         script.contentType = contentType;
         server.setReply(script);
         HttpTransport transport;
-        const HttpReply reply = transport.sendAndWait("GET", server.url() + "/x", "key", {}, 5s);
-        QVERIFY(reply.received());
-        QString got;
-        QString error;
-        QCOMPARE(reply.text(&got, &error), readable);
+        const HttpReply reply = transport.SendAndWait("GET", server.url() + "/x", "key", {}, 5s);
+        QVERIFY(reply.Received());
+        const HttpReply::DecodedText decoded = reply.BodyText();
+        QCOMPARE(decoded.Text.has_value(), readable);
         if (readable)
-            QCOMPARE(got, text);
+            QCOMPARE(*decoded.Text, text);
         else
-            QVERIFY(!error.isEmpty());
+            QVERIFY(!decoded.Error.isEmpty());
     }
 
     void resumesOnTheUiThreadForUiCallers()
@@ -344,21 +343,21 @@ private slots:
         server.setReply(ScriptedReply::json(200, "{}"));
         HttpTransport transport;
         Resumed resumed;
-        transport.send("GET", server.url() + "/x", "key", {}, 5s, resumed.callback());
+        transport.Send("GET", server.url() + "/x", "key", {}, 5s, resumed.callback());
         QTRY_VERIFY(resumed.done());
         QCOMPARE(resumed.thread, qApp->thread());
-        QVERIFY(resumed.reply->received());
+        QVERIFY(resumed.reply->Received());
     }
 
     void failuresBeforeSendingStillResumeLaterOnTheUiThread()
     {
         HttpTransport transport;
         Resumed resumed;
-        transport.send("GET", "", "key", {}, 5s, resumed.callback());
-        QVERIFY(!resumed.done()); // never inside send()
+        transport.Send("GET", "", "key", {}, 5s, resumed.callback());
+        QVERIFY(!resumed.done()); // never inside Send()
         QTRY_VERIFY(resumed.done());
         QCOMPARE(resumed.thread, qApp->thread());
-        QCOMPARE(resumed.reply->failure, HttpReply::Failure::Other);
+        QCOMPARE(resumed.reply->Failure, HttpReply::FailureKind::Other);
     }
 
     void resumesOnAWorkerForOtherCallers()
@@ -368,7 +367,7 @@ private slots:
         HttpTransport transport;
         Resumed resumed;
         std::unique_ptr<QThread> caller(QThread::create(
-            [&] { transport.send("GET", server.url() + "/x", "key", {}, 5s, resumed.callback()); }));
+            [&] { transport.Send("GET", server.url() + "/x", "key", {}, 5s, resumed.callback()); }));
         caller->start();
         QVERIFY(caller->wait(5000));
         {
@@ -378,7 +377,7 @@ private slots:
         }
         QVERIFY(resumed.thread != qApp->thread());
         QVERIFY(resumed.thread != caller.get());
-        QVERIFY(resumed.reply->received());
+        QVERIFY(resumed.reply->Received());
     }
 
     void requestsUnderWayEndWhenTheTransportGoes()
@@ -388,12 +387,12 @@ private slots:
         Resumed resumed;
         {
             HttpTransport transport;
-            transport.send("GET", server.url() + "/x", "key", {}, 60s, resumed.callback());
+            transport.Send("GET", server.url() + "/x", "key", {}, 60s, resumed.callback());
             QTRY_COMPARE(server.requestCount(), 1);
         }
         QTRY_VERIFY(resumed.done());
         QCOMPARE(resumed.calls, 1);
-        QVERIFY(!resumed.reply->received());
+        QVERIFY(!resumed.reply->Received());
     }
 };
 

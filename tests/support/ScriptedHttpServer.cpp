@@ -1,24 +1,41 @@
 #include "ScriptedHttpServer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHostAddress>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace Quorvel::Testing {
 
-class ScriptedHttpServer::Worker : public QObject
+// The server's thread. What the test's thread and this one share is under a standard lock,
+// which a thread checker sees (Qt's event queue locks inside QtCore, where it cannot); Qt
+// carries only a wake-up: a plain QEvent that Qt frees itself, holding nothing of ours.
+class ScriptedHttpServer::Worker : public QThread
 {
-public:
-    QThread thread;
-    QTcpServer* server = nullptr; // lives on thread
-    // Written on the server thread before start() returns, read from any thread.
-    std::atomic<quint16> port = 0;
+    // Lives on the server's thread and parents the server and its sockets; a wake-up there
+    // carries out the drops asked for.
+    class Context : public QObject
+    {
+    public:
+        explicit Context(Worker* owner)
+            : m_owner(owner)
+        {
+        }
 
+    protected:
+        void customEvent(QEvent*) override { m_owner->dropAsked(); }
+
+    private:
+        Worker* const m_owner; // set before the thread starts
+    };
+
+public:
     // Qt's own mutex sleeps and wakes inside QtCore when contended, where a thread
     // checker cannot see it; the standard one it knows.
     mutable std::mutex mutex;
@@ -26,52 +43,60 @@ public:
     QList<ScriptedRequest> received;
     int connections = 0;
 
-    void start()
+    // Returns once the server listens.
+    Worker()
     {
-        moveToThread(&thread);
-        thread.setObjectName(QStringLiteral("ScriptedHttpServer"));
-        thread.start();
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                server = new QTcpServer(this);
-                if (!server->listen(QHostAddress::LocalHost, 0))
-                    qFatal(
-                        "scripted server cannot listen on 127.0.0.1: %s", qPrintable(server->errorString()));
-                connect(server, &QTcpServer::newConnection, this, [this] { acceptConnections(); });
-                port.store(server->serverPort(), std::memory_order_release);
-            },
-            Qt::BlockingQueuedConnection);
-        // The blocking call returns only after the server is listening; the
-        // port's acquire shows that order to a thread checker too.
-        if (port.load(std::memory_order_acquire) == 0)
-            qFatal("scripted server has no port");
+        setObjectName(QStringLiteral("ScriptedHttpServer"));
+        m_context.moveToThread(this);
+        start();
+        std::unique_lock lock(mutex);
+        m_changed.wait(lock, [this] { return m_port != 0; });
     }
 
-    void stop()
+    ~Worker() override
     {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                closeSockets();
-                delete server;
-                server = nullptr;
-                std::lock_guard lock(mutex); // shows the hand-back to thread checkers
-            },
-            Qt::BlockingQueuedConnection);
+        quit();
+        wait();
+        // wait() orders the thread's end with locks inside Qt; this acquire shows that
+        // order to a thread checker.
+        if (!m_finished.load(std::memory_order_acquire))
+            qFatal("scripted server's thread did not finish");
+    }
+
+    quint16 port() const
+    {
+        std::lock_guard lock(mutex);
+        return m_port;
+    }
+
+    // Returns once every open connection is closed.
+    void dropConnections()
+    {
+        std::unique_lock lock(mutex);
+        const int asked = ++m_dropsAsked;
+        lock.unlock();
+        QCoreApplication::postEvent(&m_context, new QEvent(QEvent::User));
+        lock.lock();
+        m_changed.wait(lock, [&] { return m_dropsDone >= asked; });
+    }
+
+protected:
+    void run() override
+    {
+        m_server = new QTcpServer(&m_context);
+        if (!m_server->listen(QHostAddress::LocalHost, 0))
+            qFatal("scripted server cannot listen on 127.0.0.1: %s", qPrintable(m_server->errorString()));
+        QObject::connect(m_server, &QTcpServer::newConnection, &m_context, [this] { acceptConnections(); });
         {
             std::lock_guard lock(mutex);
+            m_port = m_server->serverPort();
         }
-        thread.quit();
-        thread.wait();
-    }
-
-    void closeSockets()
-    {
-        for (auto* socket : findChildren<QTcpSocket*>()) {
-            socket->abort();
-            delete socket;
-        }
+        m_changed.notify_all();
+        exec();
+        closeSockets();
+        delete m_server;
+        m_server = nullptr;
+        m_finished.store(true, std::memory_order_release);
     }
 
 private:
@@ -83,20 +108,43 @@ private:
         bool silent = false; // a request was left unanswered; nothing more is ever sent
     };
 
+    void closeSockets()
+    {
+        for (auto* socket : m_context.findChildren<QTcpSocket*>()) {
+            socket->abort();
+            delete socket;
+        }
+    }
+
+    void dropAsked()
+    {
+        int asked = 0;
+        {
+            std::lock_guard lock(mutex);
+            asked = m_dropsAsked;
+        }
+        closeSockets();
+        {
+            std::lock_guard lock(mutex);
+            m_dropsDone = asked;
+        }
+        m_changed.notify_all();
+    }
+
     void acceptConnections()
     {
-        while (auto* socket = server->nextPendingConnection()) {
-            socket->setParent(this);
+        while (auto* socket = m_server->nextPendingConnection()) {
+            socket->setParent(&m_context);
             auto connection = std::make_shared<Connection>();
             {
                 std::lock_guard lock(mutex);
                 connection->number = ++connections;
             }
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket, connection] {
+            QObject::connect(socket, &QTcpSocket::readyRead, &m_context, [this, socket, connection] {
                 connection->buffer += socket->readAll();
                 serve(socket, connection);
             });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     }
 
@@ -187,18 +235,22 @@ private:
         socket->write(reply.body);
         return true;
     }
+
+    Context m_context { this }; // lives on this thread
+    QTcpServer* m_server = nullptr; // used on this thread only
+    std::condition_variable m_changed; // the port, or a finished drop; with mutex
+    quint16 m_port = 0; // under mutex
+    int m_dropsAsked = 0; // under mutex
+    int m_dropsDone = 0; // under mutex
+    std::atomic<bool> m_finished { false };
 };
 
 ScriptedHttpServer::ScriptedHttpServer()
     : m_worker(std::make_unique<Worker>())
 {
-    m_worker->start();
 }
 
-ScriptedHttpServer::~ScriptedHttpServer()
-{
-    m_worker->stop();
-}
+ScriptedHttpServer::~ScriptedHttpServer() = default;
 
 void ScriptedHttpServer::setHandler(Handler handler)
 {
@@ -213,7 +265,7 @@ void ScriptedHttpServer::setReply(const ScriptedReply& reply)
 
 quint16 ScriptedHttpServer::port() const
 {
-    return m_worker->port.load(std::memory_order_acquire);
+    return m_worker->port();
 }
 
 QString ScriptedHttpServer::url() const
@@ -248,8 +300,7 @@ int ScriptedHttpServer::connectionCount() const
 
 void ScriptedHttpServer::dropConnections()
 {
-    QMetaObject::invokeMethod(
-        m_worker.get(), [this] { m_worker->closeSockets(); }, Qt::BlockingQueuedConnection);
+    m_worker->dropConnections();
 }
 
 } // namespace Quorvel::Testing

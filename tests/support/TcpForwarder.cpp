@@ -100,11 +100,15 @@ private:
 
 namespace {
 
-QThread* forwarderThread(QObject* worker)
+// `atStart` runs first on the new thread. It is made before the thread starts, which the
+// thread checker sees, where a call queued afterwards would reach the thread through Qt's
+// event queue, out of its sight.
+template <class AtStart> QThread* forwarderThread(QObject* worker, AtStart atStart)
 {
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("TcpForwarder"));
     worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, worker, std::move(atStart), Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     thread->start();
     return thread;
@@ -143,12 +147,9 @@ QString TcpForwarder::url() const
 bool TcpForwarder::Open()
 {
     if (m_worker->thread() == QThread::currentThread())
-        forwarderThread(m_worker.get());
+        forwarderThread(m_worker.get(), [worker = m_worker.get(), port = m_port] { worker->Listen(port); });
     // The answer comes back through a standard lock: a blocking queued call would wait inside
     // Qt, where the thread checker cannot see it.
-    QMetaObject::invokeMethod(
-        m_worker.get(), [worker = m_worker.get(), port = m_port] { worker->Listen(port); },
-        Qt::QueuedConnection);
     return m_worker->Listening();
 }
 
