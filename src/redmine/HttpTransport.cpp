@@ -7,7 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QTimer>
+#include <QTimerEvent>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -15,12 +15,11 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <unordered_map>
 
 namespace Quorvel::App_Data {
 
 namespace {
-
-constexpr char kTimedOutProperty[] = "quorvelTimedOut";
 
 // The body of a write, handed to Qt as a device that cannot be rewound. When a connection
 // breaks after the request went out, Qt's HTTP layer sends the request again on a new
@@ -89,12 +88,12 @@ bool BelowHttp(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
-HttpReply Outcome(QNetworkReply* reply, std::chrono::milliseconds timeout)
+HttpReply Outcome(QNetworkReply* reply, bool timedOut, std::chrono::milliseconds timeout)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();
     HttpReply result;
-    if (reply->property(kTimedOutProperty).toBool()) {
+    if (timedOut) {
         result = HttpReply::Failed(HttpReply::FailureKind::Timeout,
             QStringLiteral("The request was cancelled: no complete reply within %1 ms")
                 .arg(qint64(timeout.count())));
@@ -129,9 +128,15 @@ HttpReply Outcome(QNetworkReply* reply, std::chrono::milliseconds timeout)
 // The network thread: it owns the managers and every reply. Requests wait for it in a queue
 // under a standard lock, so ThreadSanitizer sees each one handed over (Qt's event queue locks
 // inside the uninstrumented Qt); Qt carries only the wake-up (ThreadHandOver::Wake).
+//
+// What a request needs until it ends (its time-out, its `done`) stays here, on this thread,
+// not in functors connected to its reply: Qt's HTTP thread sometimes frees the connections of
+// a finished reply, and a functor freed there would be built and destroyed on two threads that
+// only Qt's own locks order. The one connection made here is each manager's `finished`.
 class HttpTransport::NetworkThread : public QThread
 {
-    // Lives on the network thread and parents the managers; each wake-up sends what waits.
+    // Lives on the network thread and parents the managers; each wake-up sends what waits,
+    // each of its timers is one request's time-out.
     class Context : public QObject
     {
     public:
@@ -142,6 +147,7 @@ class HttpTransport::NetworkThread : public QThread
 
     protected:
         void customEvent(QEvent*) override { m_owner->SendWaiting(); }
+        void timerEvent(QTimerEvent* event) override { m_owner->TimedOut(event->timerId()); }
 
     private:
         NetworkThread* const m_owner; // set before the thread starts
@@ -187,10 +193,7 @@ public:
 protected:
     void run() override
     {
-        m_reads = new QNetworkAccessManager(&m_context);
-        // Requests carry nothing from earlier replies: no jars, so a cookie that one reply
-        // sets is neither kept nor sent with the next request.
-        m_reads->setCookieJar(nullptr);
+        m_reads = NewManager();
         exec();
         // Those whose wake-up came after the end of the loop.
         SendWaiting();
@@ -204,6 +207,25 @@ protected:
     }
 
 private:
+    struct UnderWay
+    {
+        std::chrono::milliseconds timeout;
+        int timerId = 0; // 0 once the time-out has fired
+        bool timedOut = false;
+        std::function<void(HttpReply)> done;
+    };
+
+    QNetworkAccessManager* NewManager()
+    {
+        auto* manager = new QNetworkAccessManager(&m_context);
+        // Requests carry nothing from earlier replies: no jars, so a cookie that one reply
+        // sets is neither kept nor sent with the next request.
+        manager->setCookieJar(nullptr);
+        QObject::connect(manager, &QNetworkAccessManager::finished, &m_context,
+            [this](QNetworkReply* reply) { Finished(reply); });
+        return manager;
+    }
+
     void SendWaiting()
     {
         std::deque<Request> taken;
@@ -224,31 +246,57 @@ private:
             // closed would fail a write that cannot be sent again, and a failed write is one
             // whose booking stays in doubt. (Clearing a shared manager's connection cache
             // instead would wait for its HTTP thread while another write is under way.)
-            auto* manager = new QNetworkAccessManager(&m_context);
-            manager->setCookieJar(nullptr);
+            QNetworkAccessManager* manager = NewManager();
             auto* body = new OneShotBody(request.jsonBody.value_or(QByteArray()), nullptr);
             reply = manager->sendCustomRequest(request.request, request.method, body);
             body->setParent(reply);
-            QObject::connect(reply, &QObject::destroyed, manager, &QObject::deleteLater);
         } else {
             reply = m_reads->sendCustomRequest(request.request, request.method);
         }
-        auto* timer = new QTimer(reply);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, reply, [reply] {
-            reply->setProperty(kTimedOutProperty, true);
-            reply->abort();
-        });
-        timer->start(request.timeout);
-        QObject::connect(reply, &QNetworkReply::finished, reply,
-            [reply, timeout = request.timeout, done = std::move(request.done)] {
-                reply->deleteLater();
-                done(Outcome(reply, timeout));
-            });
+        const int timerId = m_context.startTimer(request.timeout);
+        m_timers.emplace(timerId, reply);
+        m_underWay.emplace(reply, UnderWay { request.timeout, timerId, false, std::move(request.done) });
+        // In case the manager said `finished` before the reply was known here.
+        if (reply->isFinished())
+            Finished(reply);
+    }
+
+    void TimedOut(int timerId)
+    {
+        m_context.killTimer(timerId);
+        const auto found = m_timers.find(timerId);
+        if (found == m_timers.end())
+            return;
+        QNetworkReply* reply = found->second;
+        m_timers.erase(found);
+        UnderWay& underWay = m_underWay.at(reply);
+        underWay.timerId = 0;
+        underWay.timedOut = true;
+        reply->abort();
+    }
+
+    void Finished(QNetworkReply* reply)
+    {
+        const auto found = m_underWay.find(reply);
+        if (found == m_underWay.end())
+            return;
+        UnderWay underWay = std::move(found->second);
+        m_underWay.erase(found);
+        if (underWay.timerId != 0) {
+            m_context.killTimer(underWay.timerId);
+            m_timers.erase(underWay.timerId);
+        }
+        reply->deleteLater();
+        // A write's manager goes with its reply, which is its child.
+        if (reply->manager() != m_reads)
+            reply->manager()->deleteLater();
+        underWay.done(Outcome(reply, underWay.timedOut, underWay.timeout));
     }
 
     Context m_context { this }; // lives on this thread; the managers are its children
     QNetworkAccessManager* m_reads = nullptr; // used on this thread only
+    std::unordered_map<QNetworkReply*, UnderWay> m_underWay; // used on this thread only
+    std::unordered_map<int, QNetworkReply*> m_timers; // time-outs still to come; this thread only
     std::mutex m_mutex;
     std::deque<Request> m_waiting; // under m_mutex
     std::atomic<bool> m_finished { false };

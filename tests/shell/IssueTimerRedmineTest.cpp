@@ -27,11 +27,11 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <thread>
 
 using Quorvel::MainWindow;
 using Quorvel::SettingsStore;
@@ -58,29 +58,32 @@ bool NoticeShown(const QString& title)
     return false;
 }
 
-// Hands a request on to the real server (with curl, so the scripted server's thread just
-// waits) and gives back its answer.
+// Hands a request on to the real server and gives back its answer. It goes from a thread of
+// its own, so the scripted server's thread just waits and takes no other request meanwhile; not
+// through a program of its own, as a child started from this threaded process would confuse
+// ThreadSanitizer's view of the process. Only the manager's `finished` is connected: the
+// connections of a reply may be freed on Qt's HTTP thread.
 Quorvel::Testing::ScriptedReply Forward(
     const Quorvel::Testing::ScriptedRequest& request, const QString& server)
 {
-    QProcess curl;
-    QStringList arguments { QStringLiteral("-s"), QStringLiteral("-X"), QString::fromLatin1(request.method),
-        QStringLiteral("-H"),
-        QStringLiteral("X-Redmine-API-Key: ") + QString::fromUtf8(request.header("X-Redmine-API-Key")),
-        QStringLiteral("-w"), QStringLiteral("\n%{http_code}") };
-    if (!request.body.isEmpty())
-        arguments << QStringLiteral("-H") << QStringLiteral("Content-Type: application/json")
-                  << QStringLiteral("--data-binary") << QStringLiteral("@-");
-    arguments << server + QString::fromUtf8(request.target);
-    curl.start(QStringLiteral("curl"), arguments);
-    curl.write(request.body);
-    curl.closeWriteChannel();
-    curl.waitForFinished(30000);
-    QByteArray output = curl.readAllStandardOutput();
-    const qsizetype split = output.lastIndexOf('\n');
-    const int status = output.mid(split + 1).toInt();
-    output.truncate(split < 0 ? 0 : split);
-    return Quorvel::Testing::ScriptedReply::json(status, output);
+    int status = 0;
+    QByteArray body;
+    std::thread([&] {
+        QNetworkAccessManager network;
+        QNetworkRequest outgoing { QUrl(server + QString::fromUtf8(request.target)) };
+        outgoing.setRawHeader("X-Redmine-API-Key", request.header("X-Redmine-API-Key"));
+        if (!request.body.isEmpty())
+            outgoing.setRawHeader("Content-Type", "application/json");
+        outgoing.setTransferTimeout(30000);
+        QEventLoop loop;
+        QObject::connect(&network, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
+        QNetworkReply* reply = network.sendCustomRequest(outgoing, request.method, request.body);
+        loop.exec();
+        status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        body = reply->readAll();
+        delete reply;
+    }).join();
+    return Quorvel::Testing::ScriptedReply::json(status, body);
 }
 
 } // namespace
