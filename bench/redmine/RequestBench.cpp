@@ -1,11 +1,13 @@
 // Compares, in one run, the cost of sequential GETs of one issue: through
 // the client's runner (one long-lived network manager, so one kept-alive
 // connection), through a fresh client per request (a new connection each
-// time), with curl reusing one connection, and through the transport alone
-// (the runner's connection without decoding or future), which splits the
-// runner's cost over curl into Qt's part and ours. The four ways run in
+// time), with curl reusing one connection, through the transport alone
+// (the runner's connection without decoding or future), and through Qt
+// Network alone (a manager on the requesting thread's own event loop, no
+// thread of ours in between: the floor of anything built on it). These split
+// the runner's cost over curl into Qt's part and ours. The five ways run in
 // alternating batches (the order rotating from batch to batch), so that the
-// server's warm-up and the machine's load fall on all four alike; each
+// server's warm-up and the machine's load fall on all five alike; each
 // request is timed on its own (curl's by its own --write-out timing, without
 // its start-up) and the medians are printed.
 //
@@ -20,7 +22,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -83,6 +89,39 @@ bool timedEach(const std::function<bool()>& one, std::vector<double>& times)
     });
 }
 
+// Qt Network alone: one manager used on the requesting thread, which runs its event loop while
+// it waits. The first request of a batch opens the connection and is not timed. Only the
+// manager's `finished` is connected.
+bool qtAloneBatch(const QString& url, const QString& key, std::vector<double>& times)
+{
+    return onOwnThread([&] {
+        QNetworkAccessManager network;
+        network.setCookieJar(nullptr);
+        QNetworkRequest request { QUrl(url) };
+        request.setRawHeader("X-Redmine-API-Key", key.toUtf8());
+        QEventLoop loop;
+        QObject::connect(&network, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
+        const auto one = [&] {
+            QNetworkReply* reply = network.get(request);
+            loop.exec();
+            const bool ok = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200
+                && !reply->readAll().isEmpty();
+            delete reply;
+            return ok;
+        };
+        if (!one())
+            return false;
+        for (int i = 0; i < perBatch; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!one())
+                return false;
+            times.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        return true;
+    });
+}
+
 // One curl process with `perBatch` URLs on one connection; each transfer's
 // own time as curl measures it.
 bool curlBatch(const QString& curl, const QStringList& arguments, std::vector<double>& times)
@@ -99,7 +138,7 @@ bool curlBatch(const QString& curl, const QStringList& arguments, std::vector<do
     return true;
 }
 
-// Runs the four ways in alternating batches against one server and prints their medians.
+// Runs the five ways in alternating batches against one server and prints their medians.
 bool compare(const QString& title, const QString& url, const QString& key, const QString& curl)
 {
     HttpTransport kept;
@@ -120,7 +159,7 @@ bool compare(const QString& title, const QString& url, const QString& key, const
         arguments << "--output"
                   << "/dev/null" << url;
 
-    std::vector<double> reuse, fresh, viaCurl, bare;
+    std::vector<double> reuse, fresh, viaCurl, bare, qtAlone;
     const std::function<bool()> ways[] = {
         [&] { return timedEach([&] { return getThrough(kept, url, key); }, reuse); },
         [&] {
@@ -133,8 +172,10 @@ bool compare(const QString& title, const QString& url, const QString& key, const
         },
         [&] { return curlBatch(curl, arguments, viaCurl); },
         [&] { return timedEach([&] { return getBare(kept, url, key); }, bare); },
+        [&] { return qtAloneBatch(url, key, qtAlone); },
     };
-    const char* const names[] = { "the runner", "a fresh client", "curl", "the transport alone" };
+    const char* const names[]
+        = { "the runner", "a fresh client", "curl", "the transport alone", "Qt Network alone" };
     constexpr int wayCount = int(std::size(names));
     for (int batch = 0; batch < batches; ++batch) {
         for (int i = 0; i < wayCount; ++i) {
@@ -146,17 +187,22 @@ bool compare(const QString& title, const QString& url, const QString& key, const
         }
     }
 
-    const double r = median(reuse), f = median(fresh), c = median(viaCurl), b = median(bare);
+    const double r = median(reuse), f = median(fresh), c = median(viaCurl), b = median(bare),
+                 q = median(qtAlone);
     std::printf("%s: %d GETs each way of %s, in %d alternating batches (medians per request)\n",
         qPrintable(title), batches * perBatch, qPrintable(url), batches);
     std::printf("  runner, one kept-alive connection : %8.3f ms\n", r);
     std::printf("  fresh client and connection each  : %8.3f ms\n", f);
     std::printf("  curl, one connection              : %8.3f ms\n", c);
     std::printf("  transport alone (SendAndWait)     : %8.3f ms\n", b);
+    std::printf("  Qt Network alone, one thread      : %8.3f ms\n", q);
     std::printf("  ratio runner / curl  : %.2f\n", c > 0 ? r / c : 0.0);
     std::printf("  runner over curl     : %+.3f ms per request\n", r - c);
     std::printf("  ratio fresh / runner : %.2f\n", r > 0 ? f / r : 0.0);
-    std::printf("  transport over curl  : %+.3f ms per request (Qt Network and its threads)\n", b - c);
+    std::printf("  Qt alone over curl   : %+.3f ms per request (Qt Network and its HTTP thread)\n", q - c);
+    std::printf(
+        "  transport over Qt    : %+.3f ms per request (the hops to our network thread and back)\n", b - q);
+    std::printf("  transport over curl  : %+.3f ms per request\n", b - c);
     std::printf("  runner over transport: %+.3f ms per request (decoding, future, hop to the pool)\n", r - b);
     return true;
 }

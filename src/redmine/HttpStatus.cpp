@@ -9,7 +9,7 @@ namespace Quorvel::App_Data {
 namespace {
 
 // Where a status has two customary names, the one of the current RFC wins.
-constexpr std::pair<int, const char*> kNames[] = {
+constexpr std::pair<int, const char*> StatusNames[] = {
     { 100, "Continue" },
     { 101, "SwitchingProtocols" },
     { 102, "Processing" },
@@ -75,8 +75,8 @@ constexpr std::pair<int, const char*> kNames[] = {
 
 constexpr bool Sorted()
 {
-    for (std::size_t i = 1; i < std::size(kNames); ++i)
-        if (kNames[i - 1].first >= kNames[i].first)
+    for (std::size_t i = 1; i < std::size(StatusNames); ++i)
+        if (StatusNames[i - 1].first >= StatusNames[i].first)
             return false;
     return true;
 }
@@ -87,9 +87,9 @@ static_assert(Sorted(), "status names must stay sorted for the binary search");
 
 QString HttpStatus::Name(int statusCode)
 {
-    const auto end = std::end(kNames);
+    const auto end = std::end(StatusNames);
     const auto found = std::lower_bound(
-        std::begin(kNames), end, statusCode, [](const auto& entry, int code) { return entry.first < code; });
+        std::begin(StatusNames), end, statusCode, [](const auto& entry, int code) { return entry.first < code; });
     if (found != end && found->first == statusCode)
         return QString::fromLatin1(found->second);
     return QString::number(statusCode);

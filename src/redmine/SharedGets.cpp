@@ -4,7 +4,7 @@
 
 namespace Quorvel::App_Data {
 
-std::atomic<bool> SharedGets::m_enabled { true };
+std::atomic<bool> SharedGets::s_enabled { true };
 
 SharedGets::SharedGets(HttpTransport& transport)
     : m_transport(transport)
@@ -16,12 +16,12 @@ SharedGets::~SharedGets() = default;
 
 bool SharedGets::Enabled()
 {
-    return m_enabled.load();
+    return s_enabled.load();
 }
 
 void SharedGets::SetEnabled(bool enabled)
 {
-    m_enabled = enabled;
+    s_enabled = enabled;
 }
 
 void SharedGets::Send(const QString& url, const QString& apiKey, std::chrono::milliseconds timeout,

@@ -47,7 +47,7 @@ private:
         std::map<std::pair<QString, QString>, std::vector<Waiter>> waiting;
     };
 
-    static std::atomic<bool> m_enabled;
+    static std::atomic<bool> s_enabled;
     HttpTransport& m_transport;
     std::shared_ptr<InFlight> m_inFlight;
 };
