@@ -88,8 +88,8 @@ static_assert(Sorted(), "status names must stay sorted for the binary search");
 QString HttpStatus::Name(int statusCode)
 {
     const auto end = std::end(StatusNames);
-    const auto found = std::lower_bound(
-        std::begin(StatusNames), end, statusCode, [](const auto& entry, int code) { return entry.first < code; });
+    const auto found = std::lower_bound(std::begin(StatusNames), end, statusCode,
+        [](const auto& entry, int code) { return entry.first < code; });
     if (found != end && found->first == statusCode)
         return QString::fromLatin1(found->second);
     return QString::number(statusCode);
