@@ -6,7 +6,10 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Quorvel::App_Data::HttpReply;
@@ -394,10 +397,39 @@ private slots:
         QCOMPARE(resumed.calls, 1);
         QVERIFY(!resumed.reply->Received());
     }
+
+    // Handed over from another thread right before the transport goes: some may not have
+    // left yet, some may be under way; each still ends, once, as a failure.
+    void requestsHandedOverAsTheTransportGoesEndOnce()
+    {
+        ScriptedHttpServer server;
+        server.setReply(ScriptedReply::silent());
+        constexpr int Count = 20;
+        std::vector<std::unique_ptr<Resumed>> resumed;
+        for (int i = 0; i < Count; ++i)
+            resumed.push_back(std::make_unique<Resumed>());
+        {
+            HttpTransport transport;
+            std::unique_ptr<QThread> caller(QThread::create([&] {
+                for (int i = 0; i < Count; ++i) {
+                    const QByteArray method = i % 2 ? "POST" : "GET";
+                    const std::optional<QByteArray> body
+                        = i % 2 ? std::optional<QByteArray>(R"({"a":1})") : std::nullopt;
+                    transport.Send(method, server.url() + "/x", "key", body, 60s, resumed[i]->callback());
+                }
+            }));
+            caller->start();
+            QVERIFY(caller->wait(5000));
+        }
+        for (int i = 0; i < Count; ++i) {
+            QTRY_VERIFY(resumed[i]->done());
+            std::lock_guard lock(resumed[i]->mutex);
+            QCOMPARE(resumed[i]->calls, 1);
+            QVERIFY(!resumed[i]->reply->Received());
+            QVERIFY(!resumed[i]->reply->ErrorMessage.isEmpty());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(HttpTransportTest)
 #include "HttpTransportTest.moc"
-
-#include <condition_variable>
-#include <mutex>
