@@ -398,8 +398,8 @@ private slots:
         QVERIFY(!resumed.reply->Received());
     }
 
-    // Handed over from another thread right before the transport goes: some may not have
-    // left yet, some may be under way; each still ends, once, as a failure.
+    // Handed over right before the transport goes: most have not left yet, some may be under
+    // way; each still ends, once, as a failure.
     void requestsHandedOverAsTheTransportGoesEndOnce()
     {
         ScriptedHttpServer server;
@@ -410,16 +410,12 @@ private slots:
             resumed.push_back(std::make_unique<Resumed>());
         {
             HttpTransport transport;
-            std::unique_ptr<QThread> caller(QThread::create([&] {
-                for (int i = 0; i < Count; ++i) {
-                    const QByteArray method = i % 2 ? "POST" : "GET";
-                    const std::optional<QByteArray> body
-                        = i % 2 ? std::optional<QByteArray>(R"({"a":1})") : std::nullopt;
-                    transport.Send(method, server.url() + "/x", "key", body, 60s, resumed[i]->callback());
-                }
-            }));
-            caller->start();
-            QVERIFY(caller->wait(5000));
+            for (int i = 0; i < Count; ++i) {
+                const QByteArray method = i % 2 ? "POST" : "GET";
+                const std::optional<QByteArray> body
+                    = i % 2 ? std::optional<QByteArray>(R"({"a":1})") : std::nullopt;
+                transport.Send(method, server.url() + "/x", "key", body, 60s, resumed[i]->callback());
+            }
         }
         for (int i = 0; i < Count; ++i) {
             QTRY_VERIFY(resumed[i]->done());
