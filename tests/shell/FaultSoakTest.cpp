@@ -415,8 +415,10 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
     QVERIFY2(projectRounds > 0, diagnose().constData());
 
     // Bounded: the replies of a minute, several of them megabytes long, are not kept. Under
-    // AddressSanitizer freed memory waits in its quarantine (256 MB) before it is reused.
-    const qint64 allowanceKiB = (qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 256 + 100 : 100) * qint64(1024);
+    // AddressSanitizer freed memory waits in its quarantine (256 MB) before it is reused;
+    // ThreadSanitizer keeps the shadow of all memory once touched.
+    const bool sanitized = qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
+    const qint64 allowanceKiB = (sanitized ? 256 + 100 : 100) * qint64(1024);
     QVERIFY2(endKiB - startKiB < allowanceKiB,
         qPrintable(QStringLiteral("grew from %1 KiB to %2 KiB").arg(startKiB).arg(endKiB)));
 

@@ -24,7 +24,6 @@
 #include <QTest>
 #include <atomic>
 #include <memory>
-#include <set>
 #include <sys/stat.h>
 
 using Quorvel::MainWindow;
@@ -282,17 +281,22 @@ void MainWindowRefreshTest::nonPositiveIntervalIsNoBusyLoop()
 {
     WriteSettingsFile(*m_home, "{\"TimeEntryInterval\":0,\"IssueListUpdateInterval\":-5}");
     auto window = Build();
-    // Every save replaces the file, so each one shows as a new inode.
-    std::set<ino_t> files;
+    // Every save replaces the file by a new one, which exists before the old one goes, so each
+    // save shows as a change of inode (a later file may get back the number of an earlier one,
+    // never that of the file it replaces).
+    int files = 0;
+    ino_t last = 0;
     QElapsedTimer watch;
     watch.start();
     while (watch.elapsed() < 3500) {
-        if (const ino_t inode = Inode(SettingsFile(*m_home)))
-            files.insert(inode);
+        if (const ino_t inode = Inode(SettingsFile(*m_home)); inode && inode != last) {
+            ++files;
+            last = inode;
+        }
         QTest::qWait(5);
     }
     // The original file plus one save per second.
-    QVERIFY2(files.size() >= 3 && files.size() <= 6, qPrintable(QString::number(files.size())));
+    QVERIFY2(files >= 3 && files <= 6, qPrintable(QString::number(files)));
 }
 
 void MainWindowRefreshTest::namedThreadsRun()
