@@ -206,7 +206,7 @@ double RefreshFromWorker(MainWindow& window, const std::shared_ptr<Issues>& issu
     QThread* worker = QThread::create([&window, issues] {
         IssuesEventArgs args;
         args.Issues = issues;
-        window.Redmine().GetIssuesLoaded.raise(&window.Redmine(), args);
+        window.Redmine().GetIssuesLoaded.Raise(&window.Redmine(), args);
     });
     worker->start();
     worker->wait();

@@ -35,7 +35,7 @@ NewDialog::NewDialog(const App_Data::RedmineView& owner, QWidget* parent)
     {
         // The handler ends with the dialog; an answer raised on a worker thread
         // goes to the dialog's thread and finds it only if it is still there.
-        Owner.Redmine().GetMembershipsLoaded.add(this,
+        Owner.Redmine().GetMembershipsLoaded.Add(this,
             [dialog = QPointer<NewDialog>(this)](
                 App_Data::Redmine* sender, const App_Data::MembershipsEventArgs& args) {
                 if (QThread::currentThread() == qApp->thread()) {

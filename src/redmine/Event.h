@@ -51,38 +51,38 @@ public:
             ending.swap(m_state->subscriptions);
             m_state->snapshot.reset();
         }
-        // Outside the lock: a context being destroyed right now waits for it in remove().
+        // Outside the lock: a context being destroyed right now waits for it in Remove().
         for (const auto& subscription : ending)
             QObject::disconnect(subscription->contextGone);
     }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
-    void add(Handler handler) { insert(std::make_shared<Subscription>(std::move(handler))); }
+    void Add(Handler handler) { Insert(std::make_shared<Subscription>(std::move(handler))); }
 
     // The handler ends when `context` is destroyed (on whichever thread that happens).
-    void add(const QObject* context, Handler handler)
+    void Add(const QObject* context, Handler handler)
     {
         if (!context) {
-            qWarning("Event::add: a handler without its context object is not added");
+            qWarning("Event::Add: a handler without its context object is not added");
             return;
         }
         const auto subscription = std::make_shared<Subscription>(std::move(handler));
-        insert(subscription);
+        Insert(subscription);
         // Without a receiver the call is direct, inside the context's destructor.
         auto gone = QObject::connect(context, &QObject::destroyed,
             [state = std::weak_ptr<State>(m_state), weak = std::weak_ptr<Subscription>(subscription)] {
                 const auto alive = state.lock();
                 const auto ending = weak.lock();
                 if (alive && ending)
-                    alive->remove(*ending);
+                    alive->Remove(*ending);
             });
         std::lock_guard lock(m_state->mutex);
         if (subscription->connected)
             subscription->contextGone = std::move(gone);
     }
 
-    bool empty() const
+    bool Empty() const
     {
         std::lock_guard lock(m_state->mutex);
         return m_state->subscriptions.empty();
@@ -90,9 +90,9 @@ public:
 
     // A handler that throws ends this raise: the handlers after it are not
     // called and the exception goes no further.
-    void raise(TSender* sender, const TArgs& args) const
+    void Raise(TSender* sender, const TArgs& args) const
     {
-        const auto current = m_state->current();
+        const auto current = m_state->Current();
         try {
             for (const auto& subscription : *current) {
                 if (subscription->connected)
@@ -126,7 +126,7 @@ private:
         // Null after a change, until the next raise makes it again.
         std::shared_ptr<const Snapshot> snapshot;
 
-        void remove(Subscription& subscription)
+        void Remove(Subscription& subscription)
         {
             std::lock_guard lock(mutex);
             if (!subscription.connected)
@@ -136,7 +136,7 @@ private:
             snapshot.reset();
         }
 
-        std::shared_ptr<const Snapshot> current()
+        std::shared_ptr<const Snapshot> Current()
         {
             std::lock_guard lock(mutex);
             if (!snapshot)
@@ -145,7 +145,7 @@ private:
         }
     };
 
-    void insert(const std::shared_ptr<Subscription>& subscription)
+    void Insert(const std::shared_ptr<Subscription>& subscription)
     {
         std::lock_guard lock(m_state->mutex);
         subscription->position = m_state->subscriptions.insert(m_state->subscriptions.end(), subscription);

@@ -347,72 +347,72 @@ void Redmine::StartConnectionTest(std::function<void(const ConnectionTestResult&
 
 void Redmine::OnGetAccountLoaded(std::shared_ptr<Account> account)
 {
-    if (!GetAccountLoaded.empty())
-        GetAccountLoaded.raise(this, AccountEventArgs { std::move(account) });
+    if (!GetAccountLoaded.Empty())
+        GetAccountLoaded.Raise(this, AccountEventArgs { std::move(account) });
 }
 
 void Redmine::OnGetIssuesLoaded(std::shared_ptr<Issues> issues)
 {
-    if (!GetIssuesLoaded.empty())
-        GetIssuesLoaded.raise(this, IssuesEventArgs { std::move(issues) });
+    if (!GetIssuesLoaded.Empty())
+        GetIssuesLoaded.Raise(this, IssuesEventArgs { std::move(issues) });
 }
 
 void Redmine::OnGetIssuesWatchersLoaded(std::shared_ptr<Issues> issues)
 {
-    if (!GetIssuesWatchersLoaded.empty())
-        GetIssuesWatchersLoaded.raise(this, IssuesEventArgs { std::move(issues) });
+    if (!GetIssuesWatchersLoaded.Empty())
+        GetIssuesWatchersLoaded.Raise(this, IssuesEventArgs { std::move(issues) });
 }
 
 void Redmine::OnGetIssuesAssignedLoaded(std::shared_ptr<Issues> issues)
 {
-    if (!GetIssuesAssignedLoaded.empty())
-        GetIssuesAssignedLoaded.raise(this, IssuesEventArgs { std::move(issues) });
+    if (!GetIssuesAssignedLoaded.Empty())
+        GetIssuesAssignedLoaded.Raise(this, IssuesEventArgs { std::move(issues) });
 }
 
 void Redmine::OnGetIssueLoaded(std::shared_ptr<IssueRoot> root)
 {
     // A blank reply has no root to take the issue from: nothing to report.
-    if (!root || GetIssueLoaded.empty())
+    if (!root || GetIssueLoaded.Empty())
         return;
     IssueEventArgs args;
     args.Issue = root->issue;
-    GetIssueLoaded.raise(this, args);
+    GetIssueLoaded.Raise(this, args);
 }
 
 void Redmine::OnGetProjectsLoaded(std::shared_ptr<Projects> projects)
 {
-    if (!GetProjectsLoaded.empty())
-        GetProjectsLoaded.raise(this, ProjectsEventArgs { std::move(projects) });
+    if (!GetProjectsLoaded.Empty())
+        GetProjectsLoaded.Raise(this, ProjectsEventArgs { std::move(projects) });
 }
 
 void Redmine::OnGetIssueStatusesLoaded(std::shared_ptr<IssueStatuses> statuses)
 {
-    if (!GetIssueStatusesLoaded.empty())
-        GetIssueStatusesLoaded.raise(this, IssueStatusesEventArgs { std::move(statuses) });
+    if (!GetIssueStatusesLoaded.Empty())
+        GetIssueStatusesLoaded.Raise(this, IssueStatusesEventArgs { std::move(statuses) });
 }
 
 void Redmine::OnGetMembershipsLoaded(std::shared_ptr<Memberships> memberships, int projectId)
 {
-    if (!GetMembershipsLoaded.empty())
-        GetMembershipsLoaded.raise(this, MembershipsEventArgs { std::move(memberships), projectId });
+    if (!GetMembershipsLoaded.Empty())
+        GetMembershipsLoaded.Raise(this, MembershipsEventArgs { std::move(memberships), projectId });
 }
 
 void Redmine::OnGetTrackersLoaded(std::shared_ptr<Trackers> trackers)
 {
-    if (!GetTrackersLoaded.empty())
-        GetTrackersLoaded.raise(this, TrackersEventArgs { std::move(trackers) });
+    if (!GetTrackersLoaded.Empty())
+        GetTrackersLoaded.Raise(this, TrackersEventArgs { std::move(trackers) });
 }
 
 void Redmine::OnGetIssuePrioritesLoaded(std::shared_ptr<IssuePriorites> priorities)
 {
-    if (!GetIssuePrioritesLoaded.empty())
-        GetIssuePrioritesLoaded.raise(this, IssuePrioritesEventArgs { std::move(priorities) });
+    if (!GetIssuePrioritesLoaded.Empty())
+        GetIssuePrioritesLoaded.Raise(this, IssuePrioritesEventArgs { std::move(priorities) });
 }
 
 void Redmine::OnGetTimeEntriesLoaded(int issueId, std::shared_ptr<TimeEntries> timeEntries)
 {
-    if (!GetTimeEntriesLoaded.empty())
-        GetTimeEntriesLoaded.raise(this, TimeEntriesEventArgs { std::move(timeEntries), issueId });
+    if (!GetTimeEntriesLoaded.Empty())
+        GetTimeEntriesLoaded.Raise(this, TimeEntriesEventArgs { std::move(timeEntries), issueId });
 }
 
 } // namespace Quorvel::App_Data

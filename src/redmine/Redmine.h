@@ -82,47 +82,47 @@ public:
 
     void add_GetAccountLoaded(decltype(GetAccountLoaded)::Handler handler)
     {
-        GetAccountLoaded.add(std::move(handler));
+        GetAccountLoaded.Add(std::move(handler));
     }
     void add_GetIssuesLoaded(decltype(GetIssuesLoaded)::Handler handler)
     {
-        GetIssuesLoaded.add(std::move(handler));
+        GetIssuesLoaded.Add(std::move(handler));
     }
     void add_GetIssuesWatchersLoaded(decltype(GetIssuesWatchersLoaded)::Handler handler)
     {
-        GetIssuesWatchersLoaded.add(std::move(handler));
+        GetIssuesWatchersLoaded.Add(std::move(handler));
     }
     void add_GetIssuesAssignedLoaded(decltype(GetIssuesAssignedLoaded)::Handler handler)
     {
-        GetIssuesAssignedLoaded.add(std::move(handler));
+        GetIssuesAssignedLoaded.Add(std::move(handler));
     }
     void add_GetIssueLoaded(decltype(GetIssueLoaded)::Handler handler)
     {
-        GetIssueLoaded.add(std::move(handler));
+        GetIssueLoaded.Add(std::move(handler));
     }
     void add_GetProjectsLoaded(decltype(GetProjectsLoaded)::Handler handler)
     {
-        GetProjectsLoaded.add(std::move(handler));
+        GetProjectsLoaded.Add(std::move(handler));
     }
     void add_GetIssueStatusesLoaded(decltype(GetIssueStatusesLoaded)::Handler handler)
     {
-        GetIssueStatusesLoaded.add(std::move(handler));
+        GetIssueStatusesLoaded.Add(std::move(handler));
     }
     void add_GetMembershipsLoaded(decltype(GetMembershipsLoaded)::Handler handler)
     {
-        GetMembershipsLoaded.add(std::move(handler));
+        GetMembershipsLoaded.Add(std::move(handler));
     }
     void add_GetTrackersLoaded(decltype(GetTrackersLoaded)::Handler handler)
     {
-        GetTrackersLoaded.add(std::move(handler));
+        GetTrackersLoaded.Add(std::move(handler));
     }
     void add_GetIssuePrioritesLoaded(decltype(GetIssuePrioritesLoaded)::Handler handler)
     {
-        GetIssuePrioritesLoaded.add(std::move(handler));
+        GetIssuePrioritesLoaded.Add(std::move(handler));
     }
     void add_GetTimeEntriesLoaded(decltype(GetTimeEntriesLoaded)::Handler handler)
     {
-        GetTimeEntriesLoaded.add(std::move(handler));
+        GetTimeEntriesLoaded.Add(std::move(handler));
     }
 
     // Does nothing unless ValidateUrl accepts the server URL.

@@ -150,7 +150,7 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
     // through the queued hop, which checks it is still there.
     const QPointer<IssuePanel> self(this);
     const int issueId = Issue->id;
-    client.GetTimeEntriesLoaded.add(
+    client.GetTimeEntriesLoaded.Add(
         this, [self, issueId](Redmine*, const Quorvel::TimeEntriesEventArgs& args) {
             // Answers to a booking's reload arrive on a worker thread for every panel; only the
             // panel of that issue goes on to the UI thread.
@@ -159,17 +159,17 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
         });
     client.GetTimeEntries(issueId);
 
-    client.GetMembershipsLoaded.add(this, [self](Redmine*, const MembershipsEventArgs& args) {
+    client.GetMembershipsLoaded.Add(this, [self](Redmine*, const MembershipsEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::SetMemberships, args);
     });
     client.GetMemberships(Issue->project->id);
 
-    client.GetIssueLoaded.add(this, [self](Redmine*, const IssueEventArgs& args) {
+    client.GetIssueLoaded.Add(this, [self](Redmine*, const IssueEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::SetProperties, args);
     });
     client.GetIssue(issueId);
 
-    MainWindow->EnablePanel.add(this, [self](Quorvel::MainWindow*, const IssueEventArgs& args) {
+    MainWindow->EnablePanel.Add(this, [self](Quorvel::MainWindow*, const IssueEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::EnablePanel, args);
     });
 }

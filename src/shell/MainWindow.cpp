@@ -189,12 +189,12 @@ void MainWindow::set_RunningIssue(int value)
 
 void MainWindow::OnEnablePanel(bool enable, int issueId)
 {
-    if (EnablePanel.empty())
+    if (EnablePanel.Empty())
         return;
     App_Data::IssueEventArgs args;
     args.IssueId = issueId;
     args.Enable = enable;
-    EnablePanel.raise(this, args);
+    EnablePanel.Raise(this, args);
     EnableSearch(enable);
 }
 
@@ -386,7 +386,7 @@ void MainWindow::CreateIssuePanelViewModel()
 
 void MainWindow::SubscribeAutoUpdate()
 {
-    m_redmine->GetIssuesLoaded.add(
+    m_redmine->GetIssuesLoaded.Add(
         [this](App_Data::Redmine*, const App_Data::IssuesEventArgs&) { AutoUpdate(); });
 }
 
@@ -409,30 +409,30 @@ void MainWindow::StartSubmitPendingTime()
 void MainWindow::SubscribeClientEvents()
 {
     using namespace App_Data;
-    m_redmine->GetAccountLoaded.add([this](App_Data::Redmine* sender, const AccountEventArgs& args) {
+    m_redmine->GetAccountLoaded.Add([this](App_Data::Redmine* sender, const AccountEventArgs& args) {
         OnGetAccountLoaded(sender, args);
     });
-    m_redmine->GetProjectsLoaded.add([this](App_Data::Redmine* sender, const ProjectsEventArgs& args) {
+    m_redmine->GetProjectsLoaded.Add([this](App_Data::Redmine* sender, const ProjectsEventArgs& args) {
         OnGetProjectsLoaded(sender, args);
     });
-    m_redmine->GetIssuesWatchersLoaded.add([this](App_Data::Redmine* sender, const IssuesEventArgs& args) {
+    m_redmine->GetIssuesWatchersLoaded.Add([this](App_Data::Redmine* sender, const IssuesEventArgs& args) {
         OnIssuesWatchersLoaded(sender, args);
     });
-    m_redmine->GetIssuesAssignedLoaded.add([this](App_Data::Redmine* sender, const IssuesEventArgs& args) {
+    m_redmine->GetIssuesAssignedLoaded.Add([this](App_Data::Redmine* sender, const IssuesEventArgs& args) {
         OnIssuesAssignedLoaded(sender, args);
     });
     // The second handler of the all-issues event, after the list rebuild.
-    m_redmine->GetIssuesLoaded.add(
+    m_redmine->GetIssuesLoaded.Add(
         [this](App_Data::Redmine* sender, const IssuesEventArgs& args) { OnIssuesLoaded(sender, args); });
-    m_redmine->GetIssueStatusesLoaded.add(
+    m_redmine->GetIssueStatusesLoaded.Add(
         [this](App_Data::Redmine* sender, const IssueStatusesEventArgs& args) {
             OnIssueStatusesLoaded(sender, args);
         });
-    m_redmine->GetIssuePrioritesLoaded.add(
+    m_redmine->GetIssuePrioritesLoaded.Add(
         [this](App_Data::Redmine* sender, const IssuePrioritesEventArgs& args) {
             OnIssuePrioritesLoaded(sender, args);
         });
-    m_redmine->GetTrackersLoaded.add(
+    m_redmine->GetTrackersLoaded.Add(
         [this](App_Data::Redmine* sender, const TrackersEventArgs& args) { OnTrackersLoaded(sender, args); });
 }
 

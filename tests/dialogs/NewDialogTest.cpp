@@ -64,7 +64,7 @@ class NewDialogTest : public QObject
         args.ProjectId = projectId;
         args.Memberships = MakeMemberships(members);
         App_Data::Redmine& client = m_window ? m_window->Redmine() : m_owner->Redmine();
-        client.GetMembershipsLoaded.raise(&client, args);
+        client.GetMembershipsLoaded.Raise(&client, args);
     }
 
     static QByteArray Body(const NewDialog& dialog)

@@ -45,9 +45,9 @@ private slots:
     void raisingWithoutHandlersDoesNothing()
     {
         Event<Sender, Args> event;
-        QVERIFY(event.empty());
+        QVERIFY(event.Empty());
         Sender sender;
-        event.raise(&sender, Args { 1 });
+        event.Raise(&sender, Args { 1 });
     }
 
     void handlersRunInOrderWithSenderAndArgs()
@@ -56,11 +56,11 @@ private slots:
         std::vector<int> calls;
         Sender sender { 7 };
         for (int i = 0; i < 3; ++i)
-            event.add(
+            event.Add(
                 [&calls, i](Sender* s, const Args& a) { calls.push_back(i * 1000 + s->id * 10 + a.value); });
-        QVERIFY(!event.empty());
+        QVERIFY(!event.Empty());
 
-        event.raise(&sender, Args { 3 });
+        event.Raise(&sender, Args { 3 });
         QCOMPARE(calls, (std::vector<int> { 73, 1073, 2073 }));
     }
 
@@ -69,10 +69,10 @@ private slots:
         Event<Sender, Args> event;
         int calls = 0;
         const Event<Sender, Args>::Handler handler = [&calls](Sender*, const Args&) { ++calls; };
-        event.add(handler);
-        event.add(handler);
+        event.Add(handler);
+        event.Add(handler);
         Sender sender;
-        event.raise(&sender, Args {});
+        event.Raise(&sender, Args {});
         QCOMPARE(calls, 2);
     }
 
@@ -80,19 +80,19 @@ private slots:
     {
         Event<Sender, Args> event;
         std::vector<int> calls;
-        event.add([&calls](Sender*, const Args& a) { calls.push_back(1 + a.value); });
-        event.add([](Sender*, const Args& a) {
+        event.Add([&calls](Sender*, const Args& a) { calls.push_back(1 + a.value); });
+        event.Add([](Sender*, const Args& a) {
             if (a.value == 0)
                 throw std::runtime_error("handler failed");
         });
-        event.add([&calls](Sender*, const Args& a) { calls.push_back(3 + a.value); });
+        event.Add([&calls](Sender*, const Args& a) { calls.push_back(3 + a.value); });
         Sender sender;
 
-        event.raise(&sender, Args { 0 });
+        event.Raise(&sender, Args { 0 });
         QCOMPARE(calls, (std::vector<int> { 1 }));
 
         // The next raise calls every handler again.
-        event.raise(&sender, Args { 10 });
+        event.Raise(&sender, Args { 10 });
         QCOMPARE(calls, (std::vector<int> { 1, 11, 13 }));
     }
 
@@ -100,12 +100,12 @@ private slots:
     {
         Event<Sender, Args> event;
         int lateCalls = 0;
-        event.add(
-            [&](Sender*, const Args&) { event.add([&lateCalls](Sender*, const Args&) { ++lateCalls; }); });
+        event.Add(
+            [&](Sender*, const Args&) { event.Add([&lateCalls](Sender*, const Args&) { ++lateCalls; }); });
         Sender sender;
-        event.raise(&sender, Args {});
+        event.Raise(&sender, Args {});
         QCOMPARE(lateCalls, 0);
-        event.raise(&sender, Args {});
+        event.Raise(&sender, Args {});
         QCOMPARE(lateCalls, 1);
     }
 
@@ -117,17 +117,17 @@ private slots:
         constexpr int addsPerThread = 200;
         const auto threads = StartThreads(threadCount, [&] {
             for (int i = 0; i < addsPerThread; ++i)
-                event.add([&calls](Sender*, const Args&) { ++calls; });
+                event.Add([&calls](Sender*, const Args&) { ++calls; });
         });
         // Raising while the lists are being replaced must stay safe.
         Sender sender;
         for (int i = 0; i < 50; ++i)
-            event.raise(&sender, Args {});
+            event.Raise(&sender, Args {});
         for (auto& thread : threads)
             QVERIFY(thread->wait(10000));
 
         calls = 0;
-        event.raise(&sender, Args {});
+        event.Raise(&sender, Args {});
         QCOMPARE(calls.load(), threadCount * addsPerThread);
     }
     void destroyedSubscriberIsGoneAndOthersStillRaiseInOrder()
@@ -136,21 +136,21 @@ private slots:
         std::vector<int> calls;
         auto second = std::make_unique<QObject>();
         auto third = std::make_unique<QObject>();
-        event.add([&calls](Sender*, const Args& a) { calls.push_back(10 + a.value); });
-        event.add(second.get(), [&calls](Sender*, const Args& a) { calls.push_back(20 + a.value); });
-        event.add(third.get(), [&calls](Sender*, const Args& a) { calls.push_back(30 + a.value); });
-        event.add([&calls](Sender*, const Args& a) { calls.push_back(40 + a.value); });
+        event.Add([&calls](Sender*, const Args& a) { calls.push_back(10 + a.value); });
+        event.Add(second.get(), [&calls](Sender*, const Args& a) { calls.push_back(20 + a.value); });
+        event.Add(third.get(), [&calls](Sender*, const Args& a) { calls.push_back(30 + a.value); });
+        event.Add([&calls](Sender*, const Args& a) { calls.push_back(40 + a.value); });
         Sender sender;
 
         second.reset();
-        event.raise(&sender, Args { 1 });
+        event.Raise(&sender, Args { 1 });
         QCOMPARE(calls, (std::vector<int> { 11, 31, 41 }));
 
         third.reset();
         calls.clear();
-        event.raise(&sender, Args { 2 });
+        event.Raise(&sender, Args { 2 });
         QCOMPARE(calls, (std::vector<int> { 12, 42 }));
-        QVERIFY(!event.empty());
+        QVERIFY(!event.Empty());
     }
 
     void everySubscriptionOfAContextEndsWithIt()
@@ -159,19 +159,19 @@ private slots:
         Event<Sender, Args> second;
         int calls = 0;
         auto context = std::make_unique<QObject>();
-        first.add(context.get(), [&calls](Sender*, const Args&) { ++calls; });
-        first.add(context.get(), [&calls](Sender*, const Args&) { ++calls; });
-        second.add(context.get(), [&calls](Sender*, const Args&) { ++calls; });
+        first.Add(context.get(), [&calls](Sender*, const Args&) { ++calls; });
+        first.Add(context.get(), [&calls](Sender*, const Args&) { ++calls; });
+        second.Add(context.get(), [&calls](Sender*, const Args&) { ++calls; });
         Sender sender;
-        first.raise(&sender, Args {});
-        second.raise(&sender, Args {});
+        first.Raise(&sender, Args {});
+        second.Raise(&sender, Args {});
         QCOMPARE(calls, 3);
 
         context.reset();
-        QVERIFY(first.empty());
-        QVERIFY(second.empty());
-        first.raise(&sender, Args {});
-        second.raise(&sender, Args {});
+        QVERIFY(first.Empty());
+        QVERIFY(second.Empty());
+        first.Raise(&sender, Args {});
+        second.Raise(&sender, Args {});
         QCOMPARE(calls, 3);
     }
 
@@ -185,14 +185,14 @@ private slots:
             living.clear();
             for (int i = 0; i < 20; ++i) {
                 living.push_back(std::make_unique<QObject>());
-                event.add(living.back().get(), [&calls](Sender*, const Args&) { ++calls; });
+                event.Add(living.back().get(), [&calls](Sender*, const Args&) { ++calls; });
             }
         }
         Sender sender;
-        event.raise(&sender, Args {});
+        event.Raise(&sender, Args {});
         QCOMPARE(calls, 20);
         living.clear();
-        QVERIFY(event.empty());
+        QVERIFY(event.Empty());
     }
 
     void subscriberDestroyedDuringARaiseIsSkipped_data()
@@ -209,24 +209,24 @@ private slots:
         std::vector<int> calls;
         auto first = std::make_unique<QObject>();
         auto second = std::make_unique<QObject>();
-        event.add(first.get(), [&](Sender*, const Args&) {
+        event.Add(first.get(), [&](Sender*, const Args&) {
             calls.push_back(1);
             if (destroyOwnContext)
                 first.reset();
             else
                 second.reset();
         });
-        event.add(second.get(), [&calls](Sender*, const Args&) { calls.push_back(2); });
-        event.add([&calls](Sender*, const Args&) { calls.push_back(3); });
+        event.Add(second.get(), [&calls](Sender*, const Args&) { calls.push_back(2); });
+        event.Add([&calls](Sender*, const Args&) { calls.push_back(3); });
         Sender sender;
 
-        event.raise(&sender, Args {});
+        event.Raise(&sender, Args {});
         const std::vector<int> expected
             = destroyOwnContext ? std::vector<int> { 1, 2, 3 } : std::vector<int> { 1, 3 };
         QCOMPARE(calls, expected);
 
         calls.clear();
-        event.raise(&sender, Args {});
+        event.Raise(&sender, Args {});
         QCOMPARE(calls, destroyOwnContext ? (std::vector<int> { 2, 3 }) : (std::vector<int> { 1, 3 }));
     }
 
@@ -235,10 +235,10 @@ private slots:
         Event<Sender, Args> event;
         std::vector<int> calls;
         QObject context;
-        event.add(&context, [](Sender*, const Args&) { throw std::runtime_error("handler failed"); });
-        event.add(&context, [&calls](Sender*, const Args&) { calls.push_back(2); });
+        event.Add(&context, [](Sender*, const Args&) { throw std::runtime_error("handler failed"); });
+        event.Add(&context, [&calls](Sender*, const Args&) { calls.push_back(2); });
         Sender sender;
-        event.raise(&sender, Args {});
+        event.Raise(&sender, Args {});
         QVERIFY(calls.empty());
     }
 
@@ -247,7 +247,7 @@ private slots:
         auto context = std::make_unique<QObject>();
         {
             Event<Sender, Args> event;
-            event.add(context.get(), [](Sender*, const Args&) {});
+            event.Add(context.get(), [](Sender*, const Args&) {});
         }
         // Under AddressSanitizer a handler left behind by the event would be a use after free here.
         context.reset();
@@ -256,9 +256,9 @@ private slots:
     void missingContextAddsNothing()
     {
         Event<Sender, Args> event;
-        QTest::ignoreMessage(QtWarningMsg, "Event::add: a handler without its context object is not added");
-        event.add(nullptr, [](Sender*, const Args&) {});
-        QVERIFY(event.empty());
+        QTest::ignoreMessage(QtWarningMsg, "Event::Add: a handler without its context object is not added");
+        event.Add(nullptr, [](Sender*, const Args&) {});
+        QVERIFY(event.Empty());
     }
 
     // Subscribers come and go on other threads while this one raises.
@@ -271,7 +271,7 @@ private slots:
         const auto threads = StartThreads(threadCount, [&] {
             for (int i = 0; i < roundsPerThread; ++i) {
                 auto context = std::make_unique<QObject>();
-                event.add(context.get(), [&calls](Sender*, const Args&) { ++calls; });
+                event.Add(context.get(), [&calls](Sender*, const Args&) { ++calls; });
             }
         });
         Sender sender;
@@ -280,12 +280,12 @@ private slots:
                 threads.begin(), threads.end(), [](const auto& thread) { return thread->isFinished(); });
         };
         while (!allFinished())
-            event.raise(&sender, Args {});
+            event.Raise(&sender, Args {});
         for (auto& thread : threads)
             QVERIFY(thread->wait(10000));
-        QVERIFY(event.empty());
+        QVERIFY(event.Empty());
         calls = 0;
-        event.raise(&sender, Args {});
+        event.Raise(&sender, Args {});
         QCOMPARE(calls.load(), 0);
     }
 };

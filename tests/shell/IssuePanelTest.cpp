@@ -310,7 +310,7 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
     auto entry = std::make_shared<Quorvel::TimeEntry>();
     entry->hours = 3;
     other.TimeEntries->time_entries = QList<std::shared_ptr<Quorvel::TimeEntry>> { entry };
-    std::thread([&other] { window()->Redmine().GetTimeEntriesLoaded.raise(nullptr, other); }).join();
+    std::thread([&other] { window()->Redmine().GetTimeEntriesLoaded.Raise(nullptr, other); }).join();
     // A marker handed over to the UI thread after the raise runs after anything the raise
     // handed over.
     bool handedOver = false;
@@ -323,7 +323,7 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
 
     // The same answer for this issue, from a worker thread, reaches the panel on the UI thread.
     other.IssueId = 64;
-    std::thread([&other] { window()->Redmine().GetTimeEntriesLoaded.raise(nullptr, other); }).join();
+    std::thread([&other] { window()->Redmine().GetTimeEntriesLoaded.Raise(nullptr, other); }).join();
     QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("03:00"));
     QCOMPARE(panel->TimeEntries(), other.TimeEntries);
 }
@@ -343,13 +343,13 @@ void IssuePanelTest::detailsAndMembershipsOfItsOwnIssueOnly()
     MembershipsEventArgs elsewhere;
     elsewhere.ProjectId = EmptyProject;
     elsewhere.Memberships = std::make_shared<Memberships>();
-    window()->Redmine().GetMembershipsLoaded.raise(nullptr, elsewhere);
+    window()->Redmine().GetMembershipsLoaded.Raise(nullptr, elsewhere);
     QCOMPARE(panel->Memberships, memberships);
 
     IssueEventArgs otherIssue;
     otherIssue.Issue = MakeIssue(67, "x");
     otherIssue.Issue->allowed_statuses = QList<std::shared_ptr<AllowedStatus>> {};
-    window()->Redmine().GetIssueLoaded.raise(nullptr, otherIssue);
+    window()->Redmine().GetIssueLoaded.Raise(nullptr, otherIssue);
     QCOMPARE(panel->Issue->allowed_statuses->size(), 2);
 }
 
@@ -613,7 +613,7 @@ void IssuePanelTest::searchFromTheWindow()
     box->setText(QStringLiteral("coffee"));
     IssuesEventArgs refreshed;
     refreshed.Issues = issues;
-    window()->Redmine().GetIssuesLoaded.raise(nullptr, refreshed);
+    window()->Redmine().GetIssuesLoaded.Raise(nullptr, refreshed);
     QTRY_COMPARE(PanelIds(), (QList<int> { 40 }));
 
     box->clear();

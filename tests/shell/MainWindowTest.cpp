@@ -362,7 +362,7 @@ void MainWindowTest::onEnablePanelTellsThePanelsThenTheSearch()
     };
     auto calls = std::make_shared<QList<Call>>();
     for (int handler = 1; handler <= 2; ++handler)
-        m_window->EnablePanel.add(
+        m_window->EnablePanel.Add(
             [calls, handler](MainWindow* sender, const Quorvel::App_Data::IssueEventArgs& args) {
                 calls->append(
                     { handler, args.IssueId, args.Enable, Controls(sender).eSearch->isEnabled(), sender });
