@@ -44,7 +44,7 @@ namespace {
 constexpr int batches = 10;
 constexpr int perBatch = 10;
 
-double median(std::vector<double> values)
+double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -52,7 +52,7 @@ double median(std::vector<double> values)
 
 // Runs `run` on a thread of its own, as the app's background threads do (a
 // wait on the UI thread would stall its replies).
-bool onOwnThread(const std::function<bool()>& run)
+bool OnOwnThread(const std::function<bool()>& run)
 {
     bool ok = false;
     std::unique_ptr<QThread> thread(QThread::create([&] { ok = run(); }));
@@ -62,39 +62,43 @@ bool onOwnThread(const std::function<bool()>& run)
 }
 
 // The transport alone: no record decoded, no future, the caller woken where the reply arrives.
-bool getBare(HttpTransport& transport, const QString& url, const QString& key)
+bool GetBare(HttpTransport& transport, const QString& url, const QString& key)
 {
     return transport.SendAndWait("GET", url, key, std::nullopt, std::chrono::seconds(60)).StatusCode == 200;
 }
 
-bool getThrough(HttpTransport& transport, const QString& url, const QString& key)
+bool GetThrough(HttpTransport& transport, const QString& url, const QString& key)
 {
     const auto response
         = Redmine::RedmineHelper<IssueRoot>(transport).MakeGetCallResponseAsJson(url, key).result();
     return response.ErrorMessage.isEmpty() && response.Data && response.Data->issue;
 }
 
-// Milliseconds of each of `perBatch` requests made by `one`.
-bool timedEach(const std::function<bool()>& one, std::vector<double>& times)
+// Milliseconds of each of `perBatch` requests made by `one`, on the calling thread.
+bool TimeEach(const std::function<bool()>& one, std::vector<double>& times)
 {
-    return onOwnThread([&] {
-        for (int i = 0; i < perBatch; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            if (!one())
-                return false;
-            times.push_back(clock.nsecsElapsed() / 1e6);
-        }
-        return true;
-    });
+    for (int i = 0; i < perBatch; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!one())
+            return false;
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return true;
+}
+
+// The same, on a thread of its own, as the program's background threads call the client.
+bool TimedEach(const std::function<bool()>& one, std::vector<double>& times)
+{
+    return OnOwnThread([&] { return TimeEach(one, times); });
 }
 
 // Qt Network alone: one manager used on the requesting thread, which runs its event loop while
 // it waits. The first request of a batch opens the connection and is not timed. Only the
 // manager's `finished` is connected.
-bool qtAloneBatch(const QString& url, const QString& key, std::vector<double>& times)
+bool QtAloneBatch(const QString& url, const QString& key, std::vector<double>& times)
 {
-    return onOwnThread([&] {
+    return OnOwnThread([&] {
         QNetworkAccessManager network;
         network.setCookieJar(nullptr);
         QNetworkRequest request { QUrl(url) };
@@ -109,22 +113,13 @@ bool qtAloneBatch(const QString& url, const QString& key, std::vector<double>& t
             delete reply;
             return ok;
         };
-        if (!one())
-            return false;
-        for (int i = 0; i < perBatch; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            if (!one())
-                return false;
-            times.push_back(clock.nsecsElapsed() / 1e6);
-        }
-        return true;
+        return one() && TimeEach(one, times);
     });
 }
 
 // One curl process with `perBatch` URLs on one connection; each transfer's
 // own time as curl measures it.
-bool curlBatch(const QString& curl, const QStringList& arguments, std::vector<double>& times)
+bool CurlBatch(const QString& curl, const QStringList& arguments, std::vector<double>& times)
 {
     QProcess process;
     process.start(curl, arguments);
@@ -139,11 +134,11 @@ bool curlBatch(const QString& curl, const QStringList& arguments, std::vector<do
 }
 
 // Runs the five ways in alternating batches against one server and prints their medians.
-bool compare(const QString& title, const QString& url, const QString& key, const QString& curl)
+bool Compare(const QString& title, const QString& url, const QString& key, const QString& curl)
 {
     HttpTransport kept;
     // The first connection and the server's warm-up are not measured.
-    if (!onOwnThread([&] { return getThrough(kept, url, key); })) {
+    if (!OnOwnThread([&] { return GetThrough(kept, url, key); })) {
         std::fprintf(stderr, "a request through the runner failed\n");
         return false;
     }
@@ -161,18 +156,18 @@ bool compare(const QString& title, const QString& url, const QString& key, const
 
     std::vector<double> reuse, fresh, viaCurl, bare, qtAlone;
     const std::function<bool()> ways[] = {
-        [&] { return timedEach([&] { return getThrough(kept, url, key); }, reuse); },
+        [&] { return TimedEach([&] { return GetThrough(kept, url, key); }, reuse); },
         [&] {
-            return timedEach(
+            return TimedEach(
                 [&] {
                     HttpTransport own;
-                    return getThrough(own, url, key);
+                    return GetThrough(own, url, key);
                 },
                 fresh);
         },
-        [&] { return curlBatch(curl, arguments, viaCurl); },
-        [&] { return timedEach([&] { return getBare(kept, url, key); }, bare); },
-        [&] { return qtAloneBatch(url, key, qtAlone); },
+        [&] { return CurlBatch(curl, arguments, viaCurl); },
+        [&] { return TimedEach([&] { return GetBare(kept, url, key); }, bare); },
+        [&] { return QtAloneBatch(url, key, qtAlone); },
     };
     const char* const names[]
         = { "the runner", "a fresh client", "curl", "the transport alone", "Qt Network alone" };
@@ -187,8 +182,8 @@ bool compare(const QString& title, const QString& url, const QString& key, const
         }
     }
 
-    const double r = median(reuse), f = median(fresh), c = median(viaCurl), b = median(bare),
-                 q = median(qtAlone);
+    const double r = Median(reuse), f = Median(fresh), c = Median(viaCurl), b = Median(bare),
+                 q = Median(qtAlone);
     std::printf("%s: %d GETs each way of %s, in %d alternating batches (medians per request)\n",
         qPrintable(title), batches * perBatch, qPrintable(url), batches);
     std::printf("  runner, one kept-alive connection : %8.3f ms\n", r);
@@ -227,7 +222,7 @@ int main(int argc, char** argv)
     const QString key = info.json()["users"].toObject()["admin"].toObject()["api_key"].toString();
     const int issueId = info.json()["issues"].toArray().first().toObject()["id"].toInt();
     const QString path = QStringLiteral("/issues/%1.json?include=allowed_statuses,watchers").arg(issueId);
-    if (!compare("Redmine (WEBrick)", info.string("url") + path, key, curl))
+    if (!Compare("Redmine (WEBrick)", info.string("url") + path, key, curl))
         return 1;
 
     // The same reply from an in-process server that writes each reply in
@@ -236,7 +231,7 @@ int main(int argc, char** argv)
     QByteArray body;
     {
         HttpTransport transport;
-        onOwnThread([&] {
+        OnOwnThread([&] {
             body = transport
                        .SendAndWait(
                            "GET", info.string("url") + path, key, std::nullopt, std::chrono::seconds(60))
@@ -245,5 +240,5 @@ int main(int argc, char** argv)
         });
     }
     scripted.setReply(Quorvel::Testing::ScriptedReply::json(200, body));
-    return compare("scripted loopback server", scripted.url() + path, key, curl) ? 0 : 1;
+    return Compare("scripted loopback server", scripted.url() + path, key, curl) ? 0 : 1;
 }
