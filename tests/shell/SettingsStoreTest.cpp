@@ -217,27 +217,17 @@ void SettingsStoreTest::uncreatableFolderEndsNothing()
     const QString blocker = home.path() + QStringLiteral("/file");
     WriteAll(blocker, "not a folder");
 
-    QString folder;
-    QStringList lines;
-    {
-        Quorvel::Testing::ConsoleCapture capture;
-        folder = SettingsStore::EnsureSettingsFolder(blocker);
-        lines = capture.lines();
-    }
+    const auto [folder, lines] = Quorvel::Testing::ConsoleCapture::During(
+        [&] { return SettingsStore::EnsureSettingsFolder(blocker); });
     QCOMPARE(folder, blocker + QStringLiteral("/.Quorvel"));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(folder), qPrintable(lines.first()));
 
     SettingsStore store(folder);
     QCOMPARE(store.Load().outcome, Outcome::Missing);
-    bool saved;
-    {
-        Quorvel::Testing::ConsoleCapture capture;
-        saved = store.Save(Settings());
-        lines = capture.lines();
-    }
-    QVERIFY(!saved);
-    QCOMPARE(lines.size(), 1);
+    const auto save = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(Settings()); });
+    QVERIFY(!save.result);
+    QCOMPARE(save.lines.size(), 1);
 }
 
 void SettingsStoreTest::firstSaveWritesDefaults()
@@ -352,13 +342,7 @@ void SettingsStoreTest::badFileIsMovedAside()
     WriteAll(store.BadFilePath(), "an older bad file");
     WriteAll(store.FilePath(), file);
 
-    SettingsStore::LoadResult loaded;
-    QStringList lines;
-    {
-        Quorvel::Testing::ConsoleCapture capture;
-        loaded = store.Load();
-        lines = capture.lines();
-    }
+    const auto [loaded, lines] = Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); });
     QCOMPARE(loaded.outcome, Outcome::Bad);
     QVERIFY(loaded.NeedsFirstStart());
     QVERIFY(loaded.settings.IssueTime);
@@ -392,13 +376,7 @@ void SettingsStoreTest::sizeLimit()
     file.append(QByteArray(size - file.size(), ' '));
     WriteAll(store.FilePath(), file);
 
-    SettingsStore::LoadResult loaded;
-    QStringList lines;
-    {
-        Quorvel::Testing::ConsoleCapture capture;
-        loaded = store.Load();
-        lines = capture.lines();
-    }
+    const auto [loaded, lines] = Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); });
     if (loads) {
         QCOMPARE(loaded.outcome, Outcome::Loaded);
         QCOMPARE(loaded.settings.LastIssue, 7);
@@ -464,13 +442,7 @@ void SettingsStoreTest::unreadableFileIsMovedAside()
     QTemporaryDir home;
     SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
     QVERIFY(QDir().mkdir(store.FilePath()));
-    SettingsStore::LoadResult loaded;
-    QStringList lines;
-    {
-        Quorvel::Testing::ConsoleCapture capture;
-        loaded = store.Load();
-        lines = capture.lines();
-    }
+    const auto [loaded, lines] = Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); });
     QCOMPARE(loaded.outcome, Outcome::Bad);
     QCOMPARE(lines.size(), 1);
     QVERIFY(QFileInfo(store.BadFilePath()).isDir());
