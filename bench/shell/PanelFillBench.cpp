@@ -3,6 +3,8 @@
 // identical GETs in flight switched on and off in alternating rounds of one run; beside it the
 // requests the server received per round and the server time they took (from its log); and,
 // in the same rounds, the same per-panel requests sent by curl alone: the floor the server sets.
+// The fill is split at the moment the panels stand in the list (the start-up chain before it,
+// the panels' own requests after it), so the second part can be held against that floor.
 //
 // The bench seeds its own project ("fill-bench") with 110 issues, one time entry each, on its
 // first run against a server (later runs find them). The list shown is all issues, newest first:
@@ -104,6 +106,7 @@ bool Complete(IssuePanel& panel)
 struct Round
 {
     double ms = 0;
+    double builtMs = 0; // until the panels stood in the list
     int panels = 0;
     int projects = 0;
     int requests = 0;
@@ -148,6 +151,8 @@ Round Fill(const QString& url, const QString& key, const QString& log)
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             const auto& panels = window.IssuePanelViewModel()->IssuePanels();
+            if (round.builtMs == 0 && !panels.isEmpty())
+                round.builtMs = watch.nsecsElapsed() / 1e6;
             const bool done = window.IssuesLoaded() && !panels.isEmpty()
                 && std::all_of(
                     panels.begin(), panels.end(), [](const auto& panel) { return Complete(*panel); });
@@ -235,7 +240,7 @@ int main(int argc, char** argv)
         return 1;
 
     Fill(url, key, log); // the server's caches and the client warm up
-    std::vector<double> times[2], requests[2], server[2], floor;
+    std::vector<double> times[2], built[2], afterBuilt[2], requests[2], server[2], floor;
     Round last[2];
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < 2; ++i) {
@@ -243,6 +248,8 @@ int main(int argc, char** argv)
             SharedGets::SetEnabled(sharing);
             const Round r = Fill(url, key, log);
             times[sharing].push_back(r.ms);
+            built[sharing].push_back(r.builtMs);
+            afterBuilt[sharing].push_back(r.ms - r.builtMs);
             requests[sharing].push_back(r.requests);
             server[sharing].push_back(r.serverMs);
             last[sharing] = r;
@@ -258,6 +265,9 @@ int main(int argc, char** argv)
         last[1].panels, last[1].projects);
     std::printf("start to every panel complete (ms) %11.0f  %10.0f  %7.2f  <= 0.75\n", Median(times[0]),
         Median(times[1]), Median(times[1]) / std::max(1.0, Median(times[0])));
+    std::printf("start to the panels in the list (ms) %9.0f  %10.0f\n", Median(built[0]), Median(built[1]));
+    std::printf("then to every panel complete (ms)  %11.0f  %10.0f  %7.2f\n", Median(afterBuilt[0]),
+        Median(afterBuilt[1]), Median(afterBuilt[1]) / std::max(1.0, Median(afterBuilt[0])));
     std::printf(
         "requests received                  %11.0f  %10.0f  %7.2f  <= 2 per panel + 1 per project + chain\n",
         Median(requests[0]), Median(requests[1]), Median(requests[1]) / std::max(1.0, Median(requests[0])));
@@ -265,8 +275,15 @@ int main(int argc, char** argv)
         Median(server[1]), Median(server[1]) / std::max(1.0, Median(server[0])));
     // What no client of these requests can go below on this server; the fill adds the start-up
     // chain and the window's own work to it.
-    if (!floor.empty())
-        std::printf("the panels' requests alone, curl 6 at a time (ms) %6.0f  fill with sharing on / this %.2f\n",
-            Median(floor), Median(times[1]) / std::max(1.0, Median(floor)));
+    // Its ratio to the fill with the sharing off is the least on/off that any client making
+    // these requests could reach here, before its start-up chain.
+    if (!floor.empty()) {
+        std::printf("the panels' requests alone, curl 6 at a time (ms) %6.0f  fill with sharing on / this %.2f,"
+                    " after the panels are in the list %.2f\n",
+            Median(floor), Median(times[1]) / std::max(1.0, Median(floor)),
+            Median(afterBuilt[1]) / std::max(1.0, Median(floor)));
+        std::printf("the least on/off these requests allow here: curl alone / sharing off %.2f\n",
+            Median(floor) / std::max(1.0, Median(times[0])));
+    }
     return 0;
 }
