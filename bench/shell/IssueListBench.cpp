@@ -122,9 +122,13 @@ ScriptedReply Answer(const ScriptedRequest& request)
     if (path.endsWith(QLatin1String("/memberships.json")))
         return ScriptedReply::json(
             200, R"({"memberships":[{"id":1,"user":{"id":5,"name":"Ada Lovelace"}}]})");
-    if (path.startsWith(QLatin1String("/issues/")))
+    // The issue asked for, as a panel checks the answer against its own.
+    static const QRegularExpression issuePath(QStringLiteral("^/issues/(\\d+)\\.json$"));
+    if (const auto match = issuePath.match(path); match.hasMatch())
         return ScriptedReply::json(200,
-            R"({"issue":{"id":1,"allowed_statuses":[{"id":1,"name":"New","is_closed":false}],"watchers":[]}})");
+            QStringLiteral(R"({"issue":{"id":%1,"allowed_statuses":[{"id":1,"name":"New","is_closed":false}],"watchers":[]}})")
+                .arg(match.captured(1))
+                .toUtf8());
     return ScriptedReply::empty(404);
 }
 
@@ -345,9 +349,15 @@ int MeasureChurn(int count, int rounds)
     const auto issues = MakeIssues(count);
     auto window = OpenWindow(server, home, issues);
 
-    // Each panel asks for its time entries, its project's memberships and its issue.
+    // Each panel asks for its time entries, its project's memberships and its issue; identical
+    // requests on their way at once are sent once, so the answers are counted on the panels.
+    const auto allAnswered = [&] {
+        const auto& panels = window->IssuePanelViewModel()->IssuePanels();
+        return std::all_of(panels.begin(), panels.end(), [](const auto& panel) {
+            return panel->TimeEntries() && panel->Memberships && panel->Issue->allowed_statuses;
+        });
+    };
     const auto buildAndClear = [&](const QList<std::shared_ptr<Issue>>& list, double& elapsed, double& cpu) {
-        const int expected = server.requestCount() + 3 * int(list.size());
         QElapsedTimer watch;
         watch.start();
         const double cpuBefore = ThreadCpuMs();
@@ -356,8 +366,10 @@ int MeasureChurn(int count, int rounds)
         elapsed = watch.nsecsElapsed() / 1e6;
         QElapsedTimer waited;
         waited.start();
-        while (server.requestCount() < expected && waited.elapsed() < 10000)
+        while (!allAnswered() && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!allAnswered())
+            std::fprintf(stderr, "the panels' answers did not all come within 10 s\n");
         Settle(100);
         window->IssuePanelViewModel()->AddIssues({});
         Settle(20);
