@@ -27,9 +27,10 @@ deps:
 test-deps:
 	scripts/install-deps.sh --test
 
+# The program alone; the tests, their support and the benchmarks are built by test-plain.
 build: deps
 	cmake -S . -B build $(CMAKE_FLAGS)
-	cmake --build build -j $(JOBS)
+	cmake --build build -j $(JOBS) --target quorvel
 
 run: build
 	./build/quorvel
