@@ -259,7 +259,8 @@ std::unique_ptr<MainWindow> OpenWindow(
     settings.ShowAllIssues = true;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
     SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
-    store.Save(settings);
+    if (!store.Save(settings))
+        qFatal("The settings file could not be written");
 
     auto window = std::make_unique<MainWindow>(nullptr);
     window->show();

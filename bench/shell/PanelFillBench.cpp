@@ -139,7 +139,8 @@ Round Fill(const QString& url, const QString& key, const QString& log)
     settings.ShowAllIssues = true;
     settings.IssueListUpdateInterval = 3600;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
-    SettingsStore(SettingsStore::EnsureSettingsFolder(home.path())).Save(settings);
+    if (!SettingsStore(SettingsStore::EnsureSettingsFolder(home.path())).Save(settings))
+        qFatal("The settings file could not be written");
 
     Round round;
     const qint64 offset = QFileInfo(log).size();

@@ -94,7 +94,8 @@ double TimedWindow(const QString& url, const QString& key)
     settings.ApiKey = key;
     settings.ShowAllIssues = true;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
-    Quorvel::SettingsStore(Quorvel::SettingsStore::EnsureSettingsFolder(home.path())).Save(settings);
+    if (!Quorvel::SettingsStore(Quorvel::SettingsStore::EnsureSettingsFolder(home.path())).Save(settings))
+        qFatal("The settings file could not be written");
 
     QElapsedTimer watch;
     watch.start();

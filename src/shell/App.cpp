@@ -84,11 +84,13 @@ void App::OnFrameworkInitializationCompleted()
     m_mainWindow = std::make_unique<Quorvel::MainWindow>(this);
     m_mainWindow->installEventFilter(this);
     // Logout, shutdown, a terminal's Ctrl+C or a lost display take the way out of "Exit".
-    new ProcessEnding([] { OnExit(); }, [window = m_mainWindow.get()] { window->SaveSettings(); }, this);
+    // On the way out a failed save can only be told, which SaveSettings does on the console.
+    new ProcessEnding(
+        [] { OnExit(); }, [window = m_mainWindow.get()] { static_cast<void>(window->SaveSettings()); }, this);
     // The session manager asks before it ends the session, and may end it by quitting the loop.
     connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
         if (m_mainWindow)
-            m_mainWindow->SaveSettings();
+            static_cast<void>(m_mainWindow->SaveSettings());
     });
     connect(this, &QCoreApplication::aboutToQuit, this, [this] {
         if (m_mainWindow && m_mainWindow->IssuePanelViewModel())

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Quorvel {
 
@@ -38,18 +39,25 @@ InstanceLock::InstanceLock(const QString& lockName, const QString& folder)
         m_errorMessage = QStringLiteral("Cannot open %1: %2").arg(m_filePath, SystemError(errno));
         return;
     }
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-        m_state = State::Owned;
+    m_folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0) {
+        m_errorMessage = QStringLiteral("Cannot open %1: %2").arg(folder, SystemError(errno));
+        release();
         return;
     }
-    const int lockError = errno;
-    if (lockError == EWOULDBLOCK) {
-        m_state = State::HeldElsewhere;
-    } else {
-        m_errorMessage = QStringLiteral("Cannot lock %1: %2").arg(m_filePath, SystemError(lockError));
+    // The file first, which is all that older versions lock.
+    for (const auto& [fd, path] : { std::pair { m_fd, m_filePath }, std::pair { m_folderFd, folder } }) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            continue;
+        const int lockError = errno;
+        if (lockError == EWOULDBLOCK)
+            m_state = State::HeldElsewhere;
+        else
+            m_errorMessage = QStringLiteral("Cannot lock %1: %2").arg(path, SystemError(lockError));
+        release();
+        return;
     }
-    ::close(m_fd);
-    m_fd = -1;
+    m_state = State::Owned;
 }
 
 InstanceLock::~InstanceLock()
@@ -59,11 +67,13 @@ InstanceLock::~InstanceLock()
 
 void InstanceLock::release()
 {
-    if (m_fd < 0)
-        return;
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
-    m_fd = -1;
+    // Closing the last descriptor of each gives up its lock, held or not.
+    for (int* fd : { &m_folderFd, &m_fd }) {
+        if (*fd < 0)
+            continue;
+        ::close(*fd);
+        *fd = -1;
+    }
 }
 
 } // namespace Quorvel

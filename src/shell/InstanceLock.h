@@ -8,13 +8,16 @@ namespace Quorvel {
 // flock on a file beside the settings it protects, so every process that would
 // use the same settings file meets the same lock, whatever its environment
 // (another login, su, ssh, cron), and the kernel drops it the moment the owning
-// process ends, whether it exits, crashes or is killed.
+// process ends, whether it exits, crashes or is killed. A clean-up that deletes
+// the file would let a second start lock a new file of the same name, so the
+// folder itself, which cannot go while it holds the settings, is locked as well.
 class InstanceLock
 {
 public:
     enum class State { Owned, HeldElsewhere, Failed };
 
-    // Tries to take the lock called lockName in `folder`; state() tells the outcome.
+    // Tries to take the lock called lockName in `folder`; state() tells the outcome. One
+    // folder holds one lock: another name in the same folder meets it too.
     InstanceLock(const QString& lockName, const QString& folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
@@ -37,6 +40,7 @@ private:
     QString m_errorMessage;
     QString m_filePath;
     int m_fd = -1;
+    int m_folderFd = -1;
 };
 
 } // namespace Quorvel

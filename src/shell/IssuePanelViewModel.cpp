@@ -210,7 +210,8 @@ void IssuePanelViewModel::PrepareForExit()
         if (seconds >= 0)
             m_booker.ExitRunning(seconds);
     }
-    MainWindow->SaveSettings();
+    // The program ends: a failed save can only be told, which SaveSettings does on the console.
+    static_cast<void>(MainWindow->SaveSettings());
 }
 
 } // namespace Quorvel::App_Data

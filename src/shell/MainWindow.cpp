@@ -18,6 +18,7 @@
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
+#include <QDate>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -25,6 +26,7 @@
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace Quorvel {
 
@@ -217,14 +219,33 @@ void MainWindow::ShowStatus(const QString& text)
 
 QString MainWindow::GetHomeDirectory()
 {
-    return SettingsStore::EnsureHomeDirectory();
+    const SettingsStore::FolderState folder = SettingsStore::PrepareHomeDirectory();
+    if (!folder.Usable()) {
+        m_folderProblem = folder.Describe();
+        Console::Line(QStringLiteral("Settings could not be saved: ") + m_folderProblem);
+    }
+    return folder.path;
 }
 
 void MainWindow::ReadSettings()
 {
-    m_settingsStore = std::make_unique<SettingsStore>(m_homeDirectory);
+    m_settingsStore = std::make_unique<SettingsStore>(m_homeDirectory, m_folderProblem);
+    m_saveFailed = !m_folderProblem.isEmpty();
     SettingsStore::LoadResult loaded = m_settingsStore->Load();
     ChangeSettings([&loaded](App_Data::Settings& settings) { settings = std::move(loaded.settings); });
+    if (loaded.unbookedEntry && !loaded.movedAsideAs.isEmpty()) {
+        // The console line of the move is not seen from a desktop; this entry is to be booked
+        // by hand, so the window names it.
+        const Timer& entry = *loaded.unbookedEntry;
+        const QDate day = QDate::fromString(entry.SpentOn, QStringLiteral("yyyy-MM-dd"));
+        m_movedAsideNotice
+            = QStringLiteral("The settings file could not be read and was moved aside as %1.\n"
+                             "It held time not booked yet: issue #%2, %3 h on %4.\nPlease book it by hand.")
+                  .arg(loaded.movedAsideAs)
+                  .arg(entry.Issue)
+                  .arg(App_Data::Redmine::HoursOf(entry.Seconds))
+                  .arg((day.isValid() ? day : QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd")));
+    }
     if (loaded.NeedsFirstStart()) {
         m_firstStart = true;
         StartFirstStartFlow();
@@ -258,6 +279,10 @@ void MainWindow::PostFirstStartSettings()
                 RequestAccount();
             });
             dialog->open();
+            // Over the settings, so that it is read before they are filled in.
+            if (!m_movedAsideNotice.isEmpty())
+                MessageDialog::ShowOver(
+                    this, QStringLiteral("Settings"), std::exchange(m_movedAsideNotice, {}));
         },
         Qt::QueuedConnection);
 }
@@ -274,7 +299,8 @@ bool MainWindow::ApplySettings(const App_Data::Settings& confirmed)
         settings.IssueListUpdateInterval = confirmed.IssueListUpdateInterval;
         settings.TimeEntryInterval = confirmed.TimeEntryInterval;
     });
-    SaveSettings();
+    // A failed save is told in the status bar, which the test below leaves to it.
+    static_cast<void>(SaveSettings());
     TestConnection();
     // A user known from another address or key may not be the one this key belongs to, and
     // a booking carries the user's id.
@@ -360,10 +386,20 @@ void MainWindow::ChangeSettings(const std::function<void(App_Data::Settings&)>& 
     change(m_settings);
 }
 
-void MainWindow::SaveSettings()
+SettingsStore::SaveResult MainWindow::SaveSettings()
 {
-    if (m_settingsStore)
-        m_settingsStore->Save([this] { return SettingsSnapshot(); });
+    if (!m_settingsStore)
+        return { QStringLiteral("the settings are not read yet") };
+    SettingsStore::SaveResult result = m_settingsStore->Save([this] { return SettingsSnapshot(); });
+    // The status bar reads the store's last outcome: it changes when a save fails, and when one
+    // succeeds after a failure.
+    if (m_saveFailed.exchange(!result.Saved()) || !result.Saved()) {
+        if (QThread::currentThread() == thread())
+            ShowConnectionStatus();
+        else
+            App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] { ShowConnectionStatus(); });
+    }
+    return result;
 }
 
 App_Data::RedmineAccess MainWindow::CurrentAccess() const
@@ -479,6 +515,11 @@ quint64 MainWindow::ConnectionTestsTaken() const
 
 QString MainWindow::ReadyStatus() const
 {
+    if (m_settingsStore) {
+        const QString failure = m_settingsStore->LastFailure();
+        if (!failure.isEmpty())
+            return QStringLiteral("Settings could not be saved: ") + failure;
+    }
     std::lock_guard lock(m_connectionMutex);
     return m_connected ? QStringLiteral("Ready") : m_connectionCause;
 }
@@ -655,7 +696,8 @@ void MainWindow::AutoUpdateSettings()
 {
     while (WaitInterval(SettingsSnapshot().TimeEntryInterval)) {
         try {
-            SaveSettings();
+            // A failed save is told by SaveSettings; the next cycle tries again.
+            static_cast<void>(SaveSettings());
         } catch (...) {
         }
     }

@@ -12,6 +12,7 @@
 #include "redmine/IssueEventArgs.h"
 #include "redmine/RedmineOwner.h"
 #include "redmine/RedmineView.h"
+#include "shell/SettingsStore.h"
 
 #include <QFuture>
 #include <QMainWindow>
@@ -48,7 +49,6 @@ namespace Quorvel {
 
 class App;
 class BackgroundWait;
-class SettingsStore;
 class WallClock;
 struct ProjectsEventArgs;
 
@@ -101,8 +101,9 @@ public:
     App_Data::Settings SettingsSnapshot() const override;
     void ChangeSettings(const std::function<void(App_Data::Settings&)>& change);
     // Writes one consistent snapshot of the settings to the settings file; saves from any
-    // thread are serialized. A failed save is reported on the console and ends nothing.
-    void SaveSettings();
+    // thread are serialized. A failed save leaves the old file, ends nothing and is told: on the
+    // console once per cause, and in the status bar until a save succeeds.
+    SettingsStore::SaveResult SaveSettings();
     // True when this run began without a usable settings file (missing, blank or moved aside
     // as bad): the settings dialog is to open by itself once the window is visible.
     bool FirstStart() const { return m_firstStart; }
@@ -158,8 +159,9 @@ public:
     bool IssuesLoaded() const { return m_issuesLoaded.load(); }
     // Outcome of the last connection test taken (see TakeConnectionTest). Any thread.
     bool Connected() const { return m_connected.load(); }
-    // What the status bar shows when it is idle: "Ready" while connected, otherwise the
-    // cause that the last connection test found. Any thread.
+    // What the status bar shows when it is idle: "Settings could not be saved: " and the cause
+    // while the last save failed, else "Ready" while connected, otherwise the cause that the
+    // last connection test found. Any thread.
     QString ReadyStatus() const;
 
 protected:
@@ -270,6 +272,9 @@ private:
     bool m_loaded = false;
     bool m_fitsScreen = false;
     bool m_settingsOnShow = false; // the first start's settings wait for the window to show
+    QString m_folderProblem; // why the settings folder cannot be used; empty when it can
+    QString m_movedAsideNotice; // names an unbooked entry of a moved-aside file, shown once
+    std::atomic<bool> m_saveFailed { false }; // the last save failed
 
     mutable std::mutex m_settingsMutex;
     App_Data::Settings m_settings;

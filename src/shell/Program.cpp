@@ -5,6 +5,7 @@
 #include "shell/MessageDialog.h"
 #include "shell/SettingsStore.h"
 
+#include <QStandardPaths>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -43,8 +44,19 @@ int Program::Main(int argc, char** argv)
     // keeps every block of 1 MiB or more in a mapping of its own, unmapped when freed.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
-    // The lock lives in the settings folder: one instance per settings file.
-    InstanceMutex = std::make_unique<InstanceLock>(LockName, SettingsStore::EnsureHomeDirectory());
+    // The lock lives in the settings folder: one instance per settings file. A folder that
+    // cannot hold the settings ends nothing (the window says why); the lock then lives in the
+    // runtime folder, which is the user's own too.
+    const SettingsStore::FolderState settingsFolder = SettingsStore::PrepareHomeDirectory();
+    const QString lockFolder = settingsFolder.Usable()
+        ? settingsFolder.path
+        : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (lockFolder.isEmpty()) {
+        Console::Line(QStringLiteral("Error creating application lock: ") + settingsFolder.Describe()
+            + QStringLiteral(" and there is no runtime folder"));
+        return 0;
+    }
+    InstanceMutex = std::make_unique<InstanceLock>(LockName, lockFolder);
     if (InstanceMutex->state() == InstanceLock::State::Failed) {
         Console::Line(QStringLiteral("Error creating application lock: ") + InstanceMutex->errorMessage());
         return 0;

@@ -6,12 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,11 +47,86 @@ QString DecodeText(const QByteArray& bytes)
     return text;
 }
 
+// The JSON object that follows the member `name`, found by its braces alone, so that it is
+// found in a file whose text is broken elsewhere. Empty when there is none or it is not closed.
+QByteArray ObjectAfterMember(const QByteArray& text, const QByteArray& name)
+{
+    const qsizetype key = text.indexOf('"' + name + '"');
+    if (key < 0)
+        return {};
+    qsizetype at = key + name.size() + 2;
+    const auto skipSpace = [&] {
+        while (at < text.size() && QChar::isSpace(uchar(text[at])))
+            ++at;
+    };
+    skipSpace();
+    if (at >= text.size() || text[at] != ':')
+        return {};
+    ++at;
+    skipSpace();
+    if (at >= text.size() || text[at] != '{')
+        return {};
+    const qsizetype begin = at;
+    int depth = 0;
+    bool inString = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (inString) {
+            if (c == '\\')
+                ++at;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return text.mid(begin, at - begin + 1);
+        }
+    }
+    return {};
+}
+
+// The time entry a bad file still holds and that waits to be booked, if its part of the file
+// can be read on its own.
+std::optional<Timer> UnbookedEntryIn(const QByteArray& bytes)
+{
+    const QByteArray object = ObjectAfterMember(DecodeText(bytes).toUtf8(), "IssueTime");
+    if (object.isEmpty())
+        return std::nullopt;
+    const auto read = App_Data::SettingsSerializerContext::Default().Timer.Read(object);
+    if (!read.ok() || !read.record || read.record->Submitted || read.record->Issue == 0)
+        return std::nullopt;
+    return *read.record;
+}
+
+// Narrows a regular file to the user alone; other kinds of files are left as they are.
+void MakePrivateFile(const QByteArray& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) != 0600)
+        ::chmod(path.constData(), S_IRUSR | S_IWUSR);
+}
+
 } // namespace
 
-SettingsStore::SettingsStore(QString folder)
-    : m_folder(std::move(folder))
+QString SettingsStore::FolderState::Describe() const
 {
+    return QStringLiteral("the settings folder %1 %2").arg(path, problem);
+}
+
+SettingsStore::SettingsStore(QString folder, QString knownProblem)
+    : m_folder(std::move(folder))
+    , m_lastFailure(std::move(knownProblem))
+{
+}
+
+QString SettingsStore::LastFailure() const
+{
+    std::lock_guard lock(m_failureMutex);
+    return m_lastFailure;
 }
 
 QString SettingsStore::UserProfileFolder()
@@ -90,6 +166,55 @@ QString SettingsStore::JoinPath(const QString& folder, const QString& name)
     return folder + QLatin1Char('/') + name;
 }
 
+SettingsStore::FolderState SettingsStore::PrepareHomeDirectory()
+{
+    const QString home = ChooseHomeFolder(
+        UserProfileFolder(), Variable("HOME"), Variable("USERPROFILE"), QDir::currentPath());
+    return PrepareSettingsFolder(home);
+}
+
+SettingsStore::FolderState SettingsStore::PrepareSettingsFolder(const QString& homeFolder)
+{
+    FolderState folder { JoinPath(homeFolder, QStringLiteral(".Quorvel")), QString() };
+    const QByteArray path = QFile::encodeName(folder.path);
+    // stat, not lstat: a settings folder that is a link to one elsewhere is the user's choice.
+    struct stat info
+    {
+    };
+    if (::stat(path.constData(), &info) != 0) {
+        if (!QDir().mkpath(QFileInfo(folder.path).dir().path())) {
+            folder.problem = QStringLiteral("cannot be created: its parent folder cannot be created");
+            return folder;
+        }
+        if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+            folder.problem = QStringLiteral("cannot be created: ") + ErrnoText(errno);
+            return folder;
+        }
+        if (::stat(path.constData(), &info) != 0) {
+            folder.problem = QStringLiteral("cannot be created: ") + ErrnoText(errno);
+            return folder;
+        }
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        folder.problem = QStringLiteral("is not a folder");
+        return folder;
+    }
+    // Someone else's folder is neither read nor written: its files are not this user's settings,
+    // and a key written there would be that user's to read.
+    if (info.st_uid != ::geteuid()) {
+        folder.problem = QStringLiteral("belongs to another user");
+        return folder;
+    }
+    // Made by an older version or by hand with wider rights: the file in it holds the key.
+    if ((info.st_mode & 07777) != S_IRWXU && ::chmod(path.constData(), S_IRWXU) != 0) {
+        folder.problem = QStringLiteral("cannot be made private: ") + ErrnoText(errno);
+        return folder;
+    }
+    if (::access(path.constData(), R_OK | W_OK | X_OK) != 0)
+        folder.problem = QStringLiteral("cannot be written: ") + ErrnoText(errno);
+    return folder;
+}
+
 QString SettingsStore::EnsureHomeDirectory()
 {
     const QString home = ChooseHomeFolder(
@@ -99,24 +224,23 @@ QString SettingsStore::EnsureHomeDirectory()
 
 QString SettingsStore::EnsureSettingsFolder(const QString& homeFolder)
 {
-    const QString folder = JoinPath(homeFolder, QStringLiteral(".Quorvel"));
-    const QFileInfo info(folder);
-    if (info.isDir())
-        return folder;
-    const QString parent = info.dir().path();
-    if (!QDir().mkpath(parent)) {
-        Console::Line(
-            QStringLiteral("Could not create the settings folder %1: its parent folder cannot be created")
-                .arg(folder));
-        return folder;
+    const FolderState folder = PrepareSettingsFolder(homeFolder);
+    if (!folder.Usable()) {
+        QString line = folder.Describe();
+        line[0] = line[0].toUpper();
+        Console::Line(line);
     }
-    if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0) {
-        const int error = errno;
-        if (!QFileInfo(folder).isDir())
-            Console::Line(
-                QStringLiteral("Could not create the settings folder %1: %2").arg(folder, ErrnoText(error)));
-    }
-    return folder;
+    return folder.path;
+}
+
+QString SettingsStore::ForeignFolder() const
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(m_folder).constData(), &info) == 0 && info.st_uid != ::geteuid())
+        return QStringLiteral("the settings folder %1 belongs to another user").arg(m_folder);
+    return {};
 }
 
 QString SettingsStore::FilePath() const
@@ -172,12 +296,16 @@ SettingsStore::LoadResult SettingsStore::Load() const
     result.settings.IssueTime = std::make_shared<Timer>();
 
     const QString path = FilePath();
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo::exists(path) || !ForeignFolder().isEmpty()) {
         result.outcome = LoadOutcome::Missing;
         return result;
     }
+    // A file made by an older version or by hand may be readable by others; so would its
+    // moved-aside copy be, which keeps the same file.
+    MakePrivateFile(QFile::encodeName(path));
 
     QString problem;
+    QByteArray bytes;
     App_Data::Settings loaded;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -188,7 +316,7 @@ SettingsStore::LoadResult SettingsStore::Load() const
         file.close();
     } else {
         // At most one byte over the limit, also when the file grows or is no regular file.
-        const QByteArray bytes = file.read(MaxFileSize + 1);
+        bytes = file.read(MaxFileSize + 1);
         const bool readFailed = file.error() != QFileDevice::NoError;
         const QString readError = file.errorString();
         file.close();
@@ -216,10 +344,14 @@ SettingsStore::LoadResult SettingsStore::Load() const
         result.outcome = LoadOutcome::Bad;
         QString movedTo;
         const int moveError = MoveAside(&movedTo);
-        if (moveError == 0)
+        if (bytes.size() <= MaxFileSize)
+            result.unbookedEntry = UnbookedEntryIn(bytes);
+        if (moveError == 0) {
+            MakePrivateFile(QFile::encodeName(movedTo));
+            result.movedAsideAs = movedTo;
             Console::Line(QStringLiteral("Settings file %1 %2; moved aside as %3, using the defaults")
                               .arg(path, problem, movedTo));
-        else
+        } else
             Console::Line(
                 QStringLiteral("Settings file %1 %2 and could not be moved aside (%3); using the defaults")
                     .arg(path, problem, ErrnoText(moveError)));
@@ -233,37 +365,81 @@ SettingsStore::LoadResult SettingsStore::Load() const
     return result;
 }
 
-bool SettingsStore::Save(const App_Data::Settings& settings)
+SettingsStore::SaveResult SettingsStore::Save(const App_Data::Settings& settings)
 {
     return Save([&settings] { return settings; });
 }
 
-bool SettingsStore::Save(const std::function<App_Data::Settings()>& takeSnapshot)
+SettingsStore::SaveResult SettingsStore::Save(const std::function<App_Data::Settings()>& takeSnapshot)
 {
     std::lock_guard turn(m_saveMutex);
     const QByteArray text = App_Data::SettingsSerializerContext::Default().Settings.Write(takeSnapshot());
 
-    QSaveFile file(FilePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        Console::Line(
-            QStringLiteral("Could not save the settings file %1: %2").arg(FilePath(), file.errorString()));
-        return false;
+    QString error = ForeignFolder();
+    if (error.isEmpty())
+        error = WriteFile(text);
+    std::lock_guard lock(m_failureMutex);
+    // A save is tried every cycle; a full disk would otherwise fill the console as well.
+    if (!error.isEmpty() && error != m_lastFailure)
+        Console::Line(QStringLiteral("Could not save the settings file %1: %2").arg(FilePath(), error));
+    m_lastFailure = error;
+    return { error };
+}
+
+void SettingsStore::SetFileCalls(FileCalls calls)
+{
+    std::lock_guard turn(m_saveMutex);
+    m_fileCalls = std::move(calls);
+}
+
+QString SettingsStore::WriteFile(const QByteArray& text)
+{
+    const QByteArray target = QFile::encodeName(FilePath());
+    // mkostemp makes the file 0600 whatever the umask, before a byte of the key is in it.
+    QByteArray temporary = target + ".XXXXXX";
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return ErrnoText(errno);
+    const auto fail = [&](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        return ErrnoText(error);
+    };
+
+    const char* data = text.constData();
+    size_t left = size_t(text.size());
+    while (left > 0) {
+        const ssize_t written
+            = m_fileCalls.write ? m_fileCalls.write(fd, data, left) : ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        // No byte taken and no error: nothing more fits.
+        if (written == 0)
+            return fail(ENOSPC);
+        data += written;
+        left -= size_t(written);
     }
-    // The temporary file takes over the rights of an existing file; narrow them before the key
-    // is written, whatever the old file allowed.
-    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
-        const int error = errno;
-        Console::Line(
-            QStringLiteral("Could not save the settings file %1: %2").arg(FilePath(), ErrnoText(error)));
-        file.cancelWriting();
-        return false;
+    // Some file systems report a full disk or a lost device only here, or at the close.
+    if ((m_fileCalls.sync ? m_fileCalls.sync(fd) : ::fsync(fd)) != 0)
+        return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail(errno);
+    if (std::rename(temporary.constData(), target.constData()) != 0)
+        return fail(errno);
+    // The new name itself reaches the disk with the folder. The file is in place whatever this
+    // says, so a failure here is no failed save.
+    const int folder = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
-    if (file.write(text) != text.size() || !file.commit()) {
-        Console::Line(
-            QStringLiteral("Could not save the settings file %1: %2").arg(FilePath(), file.errorString()));
-        return false;
-    }
-    return true;
+    return {};
 }
 
 } // namespace Quorvel

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <sys/types.h>
 
 namespace Quorvel {
 
@@ -26,12 +27,45 @@ public:
     {
         App_Data::Settings settings; // always has an IssueTime
         LoadOutcome outcome = LoadOutcome::Missing;
+        // Where a bad file went (Bad only; empty when it could not be moved).
+        QString movedAsideAs;
+        // The entry a bad file still held that was not booked yet, as far as it could be read.
+        std::optional<Timer> unbookedEntry;
         // A start without a usable file asks the user for the settings.
         bool NeedsFirstStart() const { return outcome != LoadOutcome::Loaded; }
     };
 
+    // The outcome of a save: the file on disk is the new record, or it is still the old one.
+    struct [[nodiscard]] SaveResult
+    {
+        QString error; // why the file could not be replaced; empty when it was
+        bool Saved() const { return error.isEmpty(); }
+        explicit operator bool() const { return Saved(); }
+    };
+
+    // The settings folder as a start finds it.
+    struct FolderState
+    {
+        QString path;
+        // Why the settings cannot be kept there ("belongs to another user", ...); empty when
+        // the folder is there, private and writable.
+        QString problem;
+        bool Usable() const { return problem.isEmpty(); }
+        // The problem as a sentence that names the folder.
+        QString Describe() const;
+    };
+
+    // The calls a save makes to write its bytes; a test puts failing ones in their place.
+    struct FileCalls
+    {
+        std::function<ssize_t(int fd, const char* data, size_t size)> write;
+        std::function<int(int fd)> sync;
+    };
+
     // `folder` is the settings folder; the file is `folder` followed by "/.Quorvel.json".
-    explicit SettingsStore(QString folder);
+    // `knownProblem`, when the caller found the folder unusable, is what LastFailure says
+    // until the first save.
+    explicit SettingsStore(QString folder, QString knownProblem = QString());
 
     // The home folder as the platform reports it: HOME when it is not empty, else the
     // account's home folder from the user database. Null when neither is known.
@@ -48,8 +82,13 @@ public:
     static QString JoinPath(const QString& folder, const QString& name);
 
     // The settings folder of this process (home folder joined with ".Quorvel"), created with
-    // its missing parents if needed; a new settings folder is given mode 0700. A folder that
-    // cannot be created is reported on the console and the path is returned all the same.
+    // its missing parents if needed. The folder is made 0700 whatever mode it had; one owned by
+    // another user is left as it is and is not used. Nothing is written to the console.
+    static FolderState PrepareHomeDirectory();
+    // The same for a given home folder.
+    static FolderState PrepareSettingsFolder(const QString& homeFolder);
+    // PrepareHomeDirectory's path; a folder that cannot be used is reported on the console and
+    // the path is returned all the same.
     static QString EnsureHomeDirectory();
     // The same for a given home folder.
     static QString EnsureSettingsFolder(const QString& homeFolder);
@@ -62,28 +101,43 @@ public:
     // A larger file is a bad file, moved aside without being read.
     static constexpr qint64 MaxFileSize = 1024 * 1024;
 
-    // Reads the file once. Honours a byte-order mark (else UTF-8); a record without IssueTime
-    // gets a new Timer. A file that cannot be read, is larger than MaxFileSize or does not hold
-    // a valid record is moved aside, with one console line, to the first free one of
-    // ".Quorvel.json.bad", ".Quorvel.json.bad.1", ...: an older bad file is never replaced.
+    // Reads the file once, after making it 0600. Honours a byte-order mark (else UTF-8); a
+    // record without IssueTime gets a new Timer. A file that cannot be read, is larger than
+    // MaxFileSize or does not hold a valid record is moved aside, with one console line, to
+    // the first free one of ".Quorvel.json.bad", ".Quorvel.json.bad.1", ...: an older bad file
+    // is never replaced. A folder of another user is not read from.
     LoadResult Load() const;
 
-    // Writes the record whole through a temporary file in the same folder that is renamed over
-    // the old file; the file has mode 0600 before any byte is written. Saves are serialized.
-    // Returns false, after one console line, when the file could not be written.
-    bool Save(const App_Data::Settings& settings);
+    // Writes the record whole into a new file in the same folder, mode 0600 from its creation,
+    // and renames it over the old file only when every byte was written and synced: a full
+    // disk, a write error or a kill leaves the old file as it was. Saves are serialized. A
+    // failure is reported on the console once, until a save succeeds or the cause changes.
+    SaveResult Save(const App_Data::Settings& settings);
     // The same, with the record taken by `takeSnapshot` while this save holds the write turn,
     // so that saves reach the disk in the order of their snapshots.
-    bool Save(const std::function<App_Data::Settings()>& takeSnapshot);
+    SaveResult Save(const std::function<App_Data::Settings()>& takeSnapshot);
+
+    // Why the last save failed; empty once one succeeded. Any thread; never waits for a save.
+    QString LastFailure() const;
+
+    // Tests only, before the first save: the calls that write and sync the new file.
+    void SetFileCalls(FileCalls calls);
 
 private:
     // 0 on success, with the new path in *movedTo; else the error number.
     int MoveAside(QString* movedTo) const;
+    // The error text, or empty once the new file has replaced the old one.
+    QString WriteFile(const QByteArray& text);
+    // Empty when the folder is the user's own; else why it is not used.
+    QString ForeignFolder() const;
 
     static constexpr int MaxBadFiles = 10000;
 
     QString m_folder;
     std::mutex m_saveMutex;
+    FileCalls m_fileCalls; // under m_saveMutex
+    mutable std::mutex m_failureMutex;
+    QString m_lastFailure; // changed only within a save's turn
 };
 
 } // namespace Quorvel

@@ -188,7 +188,11 @@ void TimeEntryBooker::Count(int run, qint64 seconds)
     if (save && !m_saveUnderWay.exchange(true))
         StartThread(QStringLiteral("SaveRunningTime"), [this] {
             m_saveUnderWay = false;
-            m_mainWindow->SaveSettings();
+            // Told by the window; the count stays in memory and the next one tries again.
+            if (!m_mainWindow->SaveSettings()) {
+                std::lock_guard lock(m_mutex);
+                m_savedSeconds = -1;
+            }
         });
 }
 
@@ -215,7 +219,8 @@ void TimeEntryBooker::Stop(qint64 seconds)
     }
     if (tooShort) {
         StartThread(QStringLiteral("TimeSubmission") + QString::number(issue), [this, issue] {
-            m_mainWindow->SaveSettings();
+            // Settled in memory; a failed save is told and made again by the settings loop.
+            static_cast<void>(m_mainWindow->SaveSettings());
             if (issue != 0)
                 Client().GetTimeEntries(issue);
         });
@@ -327,7 +332,9 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
             if (settings.IssueTime && !settings.IssueTime->Submitted && SameEntry(*settings.IssueTime, entry))
                 Settle(*settings.IssueTime);
         });
-        m_mainWindow->SaveSettings();
+        // Should this fail, the file keeps the entry marked as sent, and the server's entries
+        // settle it at the next attempt; the save is told and made again by the settings loop.
+        static_cast<void>(m_mainWindow->SaveSettings());
     };
     const auto reload = [this, &entry, issueForReload] {
         const int issue = entry.Issue != 0 ? entry.Issue : issueForReload;
@@ -407,7 +414,24 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
         });
         entry.SentAt = stamp;
     }
-    m_mainWindow->SaveSettings();
+    // Posted without its mark on disk, an entry that the server booked would be posted again by
+    // the next start if this one is killed before the answer is saved.
+    if (const SettingsStore::SaveResult marked = m_mainWindow->SaveSettings(); !marked) {
+        if (!sentBefore)
+            m_mainWindow->ChangeSettings([&entry](Settings& settings) {
+                if (settings.IssueTime && !settings.IssueTime->Submitted
+                    && SameEntry(*settings.IssueTime, entry) && settings.IssueTime->SentAt == entry.SentAt)
+                    settings.IssueTime->SentAt.clear();
+            });
+        Console::Line(QStringLiteral("Kept to be booked later: ") + Describe(entry)
+            + QStringLiteral(" (the settings could not be saved: ") + marked.error + QStringLiteral(")"));
+        if (told)
+            ShowMessage(
+                QStringLiteral("Error submitting time entry\n\nKept to be booked later: %1.\n%2")
+                    .arg(Describe(entry), QStringLiteral("Settings could not be saved: ") + marked.error));
+        Finish();
+        return;
+    }
 
     const QDate day = QDate::fromString(entry.SpentOn, DateFormat);
     const auto result = WaitFor<TimeEntryBooking>(m_wait, [&](auto done) {
@@ -440,7 +464,8 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
                     && SameEntry(*settings.IssueTime, entry))
                     settings.IssueTime->SentAt.clear();
             });
-            m_mainWindow->SaveSettings();
+            // Should this fail, the next attempt only asks the server first.
+            static_cast<void>(m_mainWindow->SaveSettings());
         }
         if (told)
             ShowMessage(QStringLiteral("Error submitting time entry\n\nKept to be booked later: %1.\n%2")

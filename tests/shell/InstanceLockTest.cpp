@@ -22,6 +22,7 @@ private slots:
     void init();
     void lockFileIsNamedAfterTheLockWithoutBackslash();
     void secondHolderIsRefusedUntilTheFirstLetsGo();
+    void deletedLockFileStillRefusesASecondHolder();
     void linkInPlaceOfTheLockFileIsRefused();
     void unusableFolderIsAFailureWithReason();
 
@@ -58,8 +59,27 @@ void InstanceLockTest::secondHolderIsRefusedUntilTheFirstLetsGo()
     QCOMPARE(second.state(), State::HeldElsewhere);
     QVERIFY(second.errorMessage().isEmpty());
 
-    // Other lock names do not get in each other's way.
-    QCOMPARE(InstanceLock(QStringLiteral("Global\\other"), m_runtime->path()).state(), State::Owned);
+    // The folder is locked too, so another name in it meets the lock; another folder does not.
+    QCOMPARE(InstanceLock(QStringLiteral("Global\\other"), m_runtime->path()).state(), State::HeldElsewhere);
+    QTemporaryDir otherFolder;
+    QCOMPARE(InstanceLock(Quorvel::Program::LockName, otherFolder.path()).state(), State::Owned);
+
+    first.reset();
+    QCOMPARE(InstanceLock(Quorvel::Program::LockName, m_runtime->path()).state(), State::Owned);
+}
+
+void InstanceLockTest::deletedLockFileStillRefusesASecondHolder()
+{
+    // A clean-up script deletes the file while the first instance runs: the next start makes a
+    // new file of that name, which nobody holds, and still has to be refused.
+    auto first = std::make_unique<InstanceLock>(Quorvel::Program::LockName, m_runtime->path());
+    QCOMPARE(first->state(), State::Owned);
+    QVERIFY(QFile::remove(first->filePath()));
+
+    InstanceLock second(Quorvel::Program::LockName, m_runtime->path());
+    QCOMPARE(second.state(), State::HeldElsewhere);
+    QVERIFY(second.errorMessage().isEmpty());
+    QCOMPARE(InstanceLock(Quorvel::Program::LockName, m_runtime->path()).state(), State::HeldElsewhere);
 
     first.reset();
     QCOMPARE(InstanceLock(Quorvel::Program::LockName, m_runtime->path()).state(), State::Owned);

@@ -6,11 +6,16 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrlQuery>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -114,8 +119,13 @@ private slots:
     void entriesWithoutIssueOrUserAreNotPosted();
     void aPostWhoseAnswerWasLostIsCheckedFirst_data();
     void aPostWhoseAnswerWasLostIsCheckedFirst();
+    void noPostWhileItsSentMarkCannotBeSaved();
+    void failedCheckpointIsToldAndTheTimeGoesOutAtStop();
 
 private:
+    // A folder in place of the settings file, so that every save fails, until Unblock.
+    void BlockSaves() const;
+    void UnblockSaves() const;
     // Panels of issues `first` and `first` + 1; the first one is returned.
     IssuePanel* TwoPanels(int first = 42);
     // The settings file as saved, read back.
@@ -825,6 +835,92 @@ void IssueTimerTest::aPostWhoseAnswerWasLostIsCheckedFirst()
     if (!settled)
         QCOMPARE(PendingEntry()->SentAt, sentAt);
     m_server.SetLoggedHours(42, {});
+}
+
+void IssueTimerTest::BlockSaves() const
+{
+    QFile::remove(m_settingsFile);
+    QVERIFY(QDir().mkdir(m_settingsFile));
+}
+
+void IssueTimerTest::UnblockSaves() const
+{
+    QVERIFY(QDir().rmdir(m_settingsFile));
+}
+
+// A post whose "sent" mark is not on disk could be posted a second time by the next start, after
+// a kill: it waits until the mark can be saved.
+void IssueTimerTest::noPostWhileItsSentMarkCannotBeSaved()
+{
+    TwoPanels();
+    const QString cause = QString::fromLocal8Bit(std::strerror(EISDIR));
+    BlockSaves();
+    auto unblock = qScopeGuard([this] { QDir().rmdir(m_settingsFile); });
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    SetPending(1800, Day(yesterday));
+    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::UserAsked));
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+
+    QCOMPARE(m_server.Posts().size(), 0);
+    const auto pending = PendingEntry();
+    QVERIFY(!pending->Submitted);
+    QCOMPARE(pending->Seconds, 1800);
+    // Never sent, so the next attempt need not ask the server first.
+    QVERIFY(pending->SentAt.isEmpty());
+    // An earlier case's notice may still arrive; this one is told by its cause.
+    const auto toldOfTheSave = [] {
+        QStringList texts;
+        for (MessageDialog* notice : Notices(QStringLiteral("Save")))
+            if (notice->TextBlock()->text().contains(QStringLiteral("Settings could not be saved")))
+                texts << notice->TextBlock()->text();
+        return texts;
+    };
+    QTRY_COMPARE(toldOfTheSave().size(), 1);
+    const QString told = toldOfTheSave().first();
+    QVERIFY2(told.contains(QStringLiteral("Kept to be booked later: issue #42")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Settings could not be saved: ") + cause), qPrintable(told));
+    QTRY_COMPARE(
+        Controls(window()).StatusPanel->text(), QStringLiteral("Settings could not be saved: ") + cause);
+    CloseNotices();
+
+    UnblockSaves();
+    unblock.dismiss();
+    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::UserAsked));
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QCOMPARE(m_server.Posts().size(), 1);
+    QCOMPARE(
+        BookedEntry(m_server.Posts().first()).value(QStringLiteral("spent_on")).toString(), Day(yesterday));
+    QVERIFY(PendingEntry()->Submitted);
+    QTRY_VERIFY(SavedPendingEntry() && SavedPendingEntry()->Submitted);
+    QTRY_COMPARE(Controls(window()).StatusPanel->text(), window()->ReadyStatus());
+    QVERIFY(!window()->ReadyStatus().startsWith(QStringLiteral("Settings could not be saved")));
+}
+
+// The count of a running timer that cannot be written stays in memory: the status bar says so,
+// and the stop books all of it once the disk takes the mark again.
+void IssueTimerTest::failedCheckpointIsToldAndTheTimeGoesOutAtStop()
+{
+    IssuePanel* panel = TwoPanels();
+    BlockSaves();
+    auto unblock = qScopeGuard([this] { QDir().rmdir(m_settingsFile); });
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    panel->BtnStart_Click();
+    QTRY_COMPARE(Controls(window()).StatusPanel->text(),
+        QStringLiteral("Settings could not be saved: ") + QString::fromLocal8Bit(std::strerror(EISDIR)));
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    QVERIFY(QFileInfo(m_settingsFile).isDir());
+
+    UnblockSaves();
+    unblock.dismiss();
+    panel->BtnStart_Click();
+    const qint64 seconds = PendingEntry()->Seconds;
+    QVERIFY(seconds >= 150);
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QCOMPARE(m_server.Posts().size(), 1);
+    QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("hours")).toDouble(),
+        Redmine::HoursOf(seconds));
+    QTRY_VERIFY(
+        !Controls(window()).StatusPanel->text().startsWith(QStringLiteral("Settings could not be saved")));
 }
 
 int main(int argc, char** argv)

@@ -10,10 +10,12 @@
 #include "redmine/Redmine.h"
 #include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
+#include "shell/MessageDialog.h"
 #include "shell/SettingsStore.h"
 #include "shell/WallClock.h"
 #include "support/ScriptedHttpServer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
@@ -180,6 +184,9 @@ private slots:
     void accountAfterAFailedTestIsAConnection();
     void outageWhileConnectedIsToldAndOvercome();
     void endIsPromptWhileATestWaitsForTheServer();
+    void failedSaveIsToldUntilOneSucceeds();
+    void unusableSettingsFolderStartsAndSaysWhy();
+    void movedAsideUnbookedEntryIsNamedInAWindow();
 
 private:
     std::unique_ptr<MainWindow> Build();
@@ -484,6 +491,83 @@ void MainWindowRefreshTest::endIsPromptWhileATestWaitsForTheServer()
     ending.start();
     window.reset();
     QVERIFY2(ending.elapsed() < 2000, qPrintable(QString::number(ending.elapsed())));
+}
+
+void MainWindowRefreshTest::failedSaveIsToldUntilOneSucceeds()
+{
+    WriteSettingsFile(*m_home, "{\"TimeEntryInterval\":1}");
+    auto window = Build();
+    const QString usual = Controls(window).StatusPanel->text();
+    QVERIFY(!usual.startsWith(QStringLiteral("Settings could not be saved")));
+
+    // A folder where the file belongs: the new file cannot take its name.
+    QVERIFY(QFile::remove(SettingsFile(*m_home)));
+    QVERIFY(QDir().mkdir(SettingsFile(*m_home)));
+    const QString told
+        = QStringLiteral("Settings could not be saved: ") + QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), told, 4000);
+    QCOMPARE(window->ReadyStatus(), told);
+    // It stays while the saves keep failing.
+    QTest::qWait(1500);
+    QCOMPARE(Controls(window).StatusPanel->text(), told);
+
+    QVERIFY(QDir().rmdir(SettingsFile(*m_home)));
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), usual, 4000);
+    QCOMPARE(SettingsStore(SettingsFolder(*m_home)).Load().outcome, SettingsStore::LoadOutcome::Loaded);
+}
+
+void MainWindowRefreshTest::unusableSettingsFolderStartsAndSaysWhy()
+{
+    // A home that is a file: no settings folder can be made below it.
+    const QString home = m_home->filePath(QStringLiteral("home"));
+    QFile blocker(home);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("HOME", QFile::encodeName(home));
+    auto window = Build();
+    QCOMPARE(window->HomeDirectory(), home + QStringLiteral("/.Quorvel"));
+    QVERIFY(window->FirstStart());
+    QVERIFY(window->KeepRunning());
+    const QString status = Controls(window).StatusPanel->text();
+    QVERIFY2(status.startsWith(QStringLiteral("Settings could not be saved: the settings folder ") + home
+                 + QStringLiteral("/.Quorvel cannot be created")),
+        qPrintable(status));
+    // The window works on with what it has in memory.
+    window->ChangeSettings([](Settings& settings) { settings.LastIssue = 8; });
+    QVERIFY(!window->SaveSettings());
+    QCOMPARE(window->SettingsSnapshot().LastIssue, 8);
+    QTRY_VERIFY(
+        Controls(window).StatusPanel->text().startsWith(QStringLiteral("Settings could not be saved: ")));
+}
+
+void MainWindowRefreshTest::movedAsideUnbookedEntryIsNamedInAWindow()
+{
+    // Broken elsewhere, the file still holds an hour and a half of issue 42 not booked yet.
+    WriteSettingsFile(*m_home,
+        "{\"LastIssue\":null,\"IssueTime\":{\"Issue\":42,\"UserID\":5,\"Activity\":9,\"Seconds\":5400,"
+        "\"Submitted\":false,\"SpentOn\":\"2024-03-05\"}}");
+    auto window = Build();
+    QVERIFY(window->FirstStart());
+    window->show();
+    const auto notices = [] {
+        QList<MessageDialog*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* notice = qobject_cast<MessageDialog*>(widget); notice && notice->isVisible())
+                found << notice;
+        return found;
+    };
+    QTRY_COMPARE(notices().size(), 1);
+    MessageDialog* notice = notices().first();
+    QCOMPARE(notice->windowTitle(), QStringLiteral("Settings"));
+    const QString text = notice->TextBlock()->text();
+    for (const QString& part : { QStringLiteral("issue #42"), QStringLiteral("1.5 h"),
+             QStringLiteral("2024-03-05"), SettingsFile(*m_home) + QStringLiteral(".bad") })
+        QVERIFY2(text.contains(part), qPrintable(text));
+    QVERIFY(QFile::exists(SettingsFile(*m_home) + QStringLiteral(".bad")));
+    // Once only.
+    notice->close();
+    QTest::qWait(200);
+    QVERIFY(notices().isEmpty());
 }
 
 QTEST_MAIN(MainWindowRefreshTest)

@@ -12,13 +12,19 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using Quorvel::SettingsStore;
 using Quorvel::App_Data::Settings;
@@ -104,8 +110,12 @@ private slots:
     void joinPath_data();
     void joinPath();
     void firstStartCreatesPrivateFolderOnly();
-    void existingFolderIsLeftAlone();
+    void existingFolderKeepsItsFilesAndBecomesPrivate();
     void uncreatableFolderEndsNothing();
+    void unusableFolderIsNamedAndNotUsed_data();
+    void unusableFolderIsNamedAndNotUsed();
+    void existingModesAreNarrowed_data();
+    void existingModesAreNarrowed();
     void firstSaveWritesDefaults();
     void loadsAndRewrites_data();
     void loadsAndRewrites();
@@ -118,6 +128,11 @@ private slots:
     void sizeLimit();
     void hugeFileIsMovedAsideUnread();
     void badFilesNeverReplaceEarlierOnes();
+    void badFileNamesItsUnbookedEntry_data();
+    void badFileNamesItsUnbookedEntry();
+    void failedWriteLeavesTheOldFile_data();
+    void failedWriteLeavesTheOldFile();
+    void fullFileSystemLeavesTheOldFile();
     void everySaveIsPrivate();
     void concurrentSavesKeepSnapshotOrder();
     void killedSaverLeavesValidFile();
@@ -199,15 +214,16 @@ void SettingsStoreTest::firstStartCreatesPrivateFolderOnly()
     QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
-void SettingsStoreTest::existingFolderIsLeftAlone()
+void SettingsStoreTest::existingFolderKeepsItsFilesAndBecomesPrivate()
 {
+    // A folder made by an older version or by hand: what is in it stays, its rights narrow.
     QTemporaryDir home;
     const QString folder = home.path() + QStringLiteral("/.Quorvel");
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0750) == 0);
     WriteAll(folder + QStringLiteral("/other"), "keep");
     QCOMPARE(SettingsStore::EnsureSettingsFolder(home.path()), folder);
-    QCOMPARE(Mode(folder), 0750);
+    QCOMPARE(Mode(folder), 0700);
     QCOMPARE(ReadAll(folder + QStringLiteral("/other")), QByteArray("keep"));
 }
 
@@ -456,7 +472,7 @@ void SettingsStoreTest::everySaveIsPrivate()
     SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
     // A wide umask for the first save, and an existing file with wider rights for the second.
     const mode_t oldMask = ::umask(0);
-    const bool firstSaved = store.Save(Numbered(1));
+    const bool firstSaved = store.Save(Numbered(1)).Saved();
     ::umask(oldMask);
     QVERIFY(firstSaved);
     QCOMPARE(Mode(store.FilePath()), 0600);
@@ -540,6 +556,241 @@ void SettingsStoreTest::killedSaverLeavesValidFile()
     }
     QVERIFY(lastSeen >= 1);
     QVERIFY(!QFile::exists(store.BadFilePath()));
+}
+
+void SettingsStoreTest::unusableFolderIsNamedAndNotUsed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("parent is a file")
+        << QStringLiteral("parent is a file") << QStringLiteral("cannot be created");
+    QTest::newRow("a file in its place")
+        << QStringLiteral("file in its place") << QStringLiteral("is not a folder");
+    QTest::newRow("another user's folder")
+        << QStringLiteral("foreign") << QStringLiteral("belongs to another user");
+}
+
+void SettingsStoreTest::unusableFolderIsNamedAndNotUsed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    QTemporaryDir root;
+    QString home = root.path() + QStringLiteral("/home");
+    const QString folder = home + QStringLiteral("/.Quorvel");
+    QByteArray foreignFile;
+    if (kind == QLatin1String("parent is a file")) {
+        WriteAll(home, "not a folder");
+    } else if (kind == QLatin1String("file in its place")) {
+        QVERIFY(QDir().mkpath(home));
+        WriteAll(folder, "not a folder");
+    } else {
+        // Only root can give a folder away; anyone else could not have made this case.
+        if (::geteuid() != 0)
+            QSKIP("needs root to make a folder of another user");
+        QVERIFY(QDir().mkpath(folder));
+        foreignFile = "{\"ApiKey\":\"someone else's\"}";
+        WriteAll(folder + QStringLiteral("/.Quorvel.json"), foreignFile);
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 4242, 4242) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    }
+
+    const SettingsStore::FolderState state = SettingsStore::PrepareSettingsFolder(home);
+    QCOMPARE(state.path, folder);
+    QVERIFY(!state.Usable());
+    QVERIFY2(state.problem.startsWith(problem), qPrintable(state.problem));
+    QVERIFY2(state.Describe().contains(folder), qPrintable(state.Describe()));
+
+    SettingsStore store(state.path, state.Describe());
+    QCOMPARE(store.LastFailure(), state.Describe());
+    QCOMPARE(store.Load().outcome, Outcome::Missing);
+    const auto save = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(Numbered(1)); });
+    QVERIFY(!save.result);
+    QCOMPARE(store.LastFailure(), save.result.error);
+    if (kind == QLatin1String("foreign")) {
+        // Neither read nor written, and its rights are the other user's business.
+        QVERIFY2(save.result.error.contains(QStringLiteral("belongs to another user")),
+            qPrintable(save.result.error));
+        QCOMPARE(ReadAll(folder + QStringLiteral("/.Quorvel.json")), foreignFile);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+        QCOMPARE(Mode(folder), 0755);
+    }
+}
+
+void SettingsStoreTest::existingModesAreNarrowed_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray good = "{\"LastIssue\":3}";
+    const QByteArray bad = "{\"LastIssue\":";
+    QTest::newRow("0755 and 0644") << 0755 << 0644 << good;
+    QTest::newRow("0777 and 0666") << 0777 << 0666 << good;
+    QTest::newRow("0755 and a bad 0644 file") << 0755 << 0644 << bad;
+    QTest::newRow("0711 and a bad 0604 file") << 0711 << 0604 << bad;
+}
+
+void SettingsStoreTest::existingModesAreNarrowed()
+{
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(QByteArray, file);
+    QTemporaryDir home;
+    const QString folder = home.path() + QStringLiteral("/.Quorvel");
+    QVERIFY(QDir().mkdir(folder));
+    WriteAll(folder + QStringLiteral("/.Quorvel.json"), file);
+    QVERIFY(::chmod(QFile::encodeName(folder + QStringLiteral("/.Quorvel.json")).constData(), fileMode) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderMode) == 0);
+
+    const SettingsStore::FolderState state = SettingsStore::PrepareSettingsFolder(home.path());
+    QVERIFY2(state.Usable(), qPrintable(state.problem));
+    QCOMPARE(Mode(folder), 0700);
+    SettingsStore store(state.path);
+    const auto [loaded, lines] = Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); });
+    if (loaded.outcome == Outcome::Loaded) {
+        QCOMPARE(Mode(store.FilePath()), 0600);
+        QCOMPARE(ReadAll(store.FilePath()), file);
+    } else {
+        QCOMPARE(loaded.outcome, Outcome::Bad);
+        QCOMPARE(loaded.movedAsideAs, store.BadFilePath());
+        QCOMPARE(Mode(store.BadFilePath()), 0600);
+        QCOMPARE(ReadAll(store.BadFilePath()), file);
+    }
+}
+
+void SettingsStoreTest::badFileNamesItsUnbookedEntry_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("issue"); // 0: no entry to name
+    const QByteArray entry
+        = "\"IssueTime\":{\"Issue\":42,\"UserID\":5,\"Activity\":9,\"Seconds\":5400,\"Submitted\":false,"
+          "\"SpentOn\":\"2024-03-05\",\"SentAt\":\"2024-03-05T17:00:00Z\"}";
+    QTest::newRow("null for a number") << "{\"LastIssue\":null," + entry + "}" << 42;
+    QTest::newRow("cut off after the entry") << "{" + entry + ",\"LastIssue\":" << 42;
+    QTest::newRow("braces in a string before it")
+        << "{\"RedmineUrl\":\"}{\"," + entry + ",\"ShowWatcher\":1}" << 42;
+    QTest::newRow("cut off inside the entry") << "{" + entry.left(entry.size() - 20) << 0;
+    QTest::newRow("settled entry") << QByteArray(
+        "{\"LastIssue\":null,\"IssueTime\":{\"Issue\":0,\"Seconds\":0,\"Submitted\":true}}")
+                                   << 0;
+    QTest::newRow("no entry") << QByteArray("[1,2,3]") << 0;
+}
+
+void SettingsStoreTest::badFileNamesItsUnbookedEntry()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, issue);
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    WriteAll(store.FilePath(), file);
+    const auto [loaded, lines] = Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); });
+    QCOMPARE(loaded.outcome, Outcome::Bad);
+    QCOMPARE(loaded.movedAsideAs, store.BadFilePath());
+    QCOMPARE(ReadAll(store.BadFilePath()), file);
+    QCOMPARE(lines.size(), 1);
+    if (issue == 0) {
+        QVERIFY(!loaded.unbookedEntry);
+        return;
+    }
+    QVERIFY(loaded.unbookedEntry);
+    QCOMPARE(loaded.unbookedEntry->Issue, issue);
+    QCOMPARE(loaded.unbookedEntry->Seconds, 5400);
+    QCOMPARE(loaded.unbookedEntry->SpentOn, QStringLiteral("2024-03-05"));
+    // The live record does not take it: it is to be booked by hand.
+    QVERIFY(loaded.settings.IssueTime->Submitted);
+}
+
+void SettingsStoreTest::failedWriteLeavesTheOldFile_data()
+{
+    QTest::addColumn<int>("failingCall"); // 1 the first write, 2 the second, -1 the sync
+    QTest::addColumn<int>("error"); // 0: the write takes no byte and reports nothing
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no space at the first write")
+        << 1 << ENOSPC << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QTest::newRow("quota after a short write")
+        << 2 << EDQUOT << QString::fromLocal8Bit(std::strerror(EDQUOT));
+    QTest::newRow("read-only remount") << 1 << EROFS << QString::fromLocal8Bit(std::strerror(EROFS));
+    QTest::newRow("write takes nothing") << 1 << 0 << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QTest::newRow("I/O error at the sync") << -1 << EIO << QString::fromLocal8Bit(std::strerror(EIO));
+}
+
+void SettingsStoreTest::failedWriteLeavesTheOldFile()
+{
+    QFETCH(int, failingCall);
+    QFETCH(int, error);
+    QFETCH(QString, cause);
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    QVERIFY(store.Save(Numbered(1)));
+    const QByteArray before = ReadAll(store.FilePath());
+    QVERIFY(!before.isEmpty());
+
+    // Writes of at most 16 bytes, so that a record takes many; the failing one as the row says.
+    std::atomic<int> writes { 0 };
+    store.SetFileCalls({ [&](int fd, const char* data, size_t size) -> ssize_t {
+                            if (++writes == failingCall) {
+                                errno = error;
+                                return error == 0 ? 0 : -1;
+                            }
+                            return ::write(fd, data, std::min<size_t>(size, 16));
+                        },
+        [&](int fd) {
+            if (failingCall == -1) {
+                errno = error;
+                return -1;
+            }
+            return ::fsync(fd);
+        } });
+
+    const auto first = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(Numbered(2)); });
+    QVERIFY(!first.result);
+    QCOMPARE(first.result.error, cause);
+    QCOMPARE(ReadAll(store.FilePath()), before);
+    QCOMPARE(Mode(store.FilePath()), 0600);
+    QCOMPARE(store.LastFailure(), cause);
+    QCOMPARE(first.lines.size(), 1);
+    QVERIFY2(first.lines.first().contains(cause), qPrintable(first.lines.first()));
+    // No half-written file is left beside it.
+    QCOMPARE(QDir(store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral(".Quorvel.json") });
+
+    // The next cycle fails the same way: the console has heard it already.
+    writes = 0;
+    const auto again = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(Numbered(3)); });
+    QVERIFY(!again.result);
+    QVERIFY(again.lines.isEmpty());
+    QCOMPARE(ReadAll(store.FilePath()), before);
+
+    // Room again: the save goes through and the failure is over.
+    store.SetFileCalls({});
+    QVERIFY(store.Save(Numbered(4)));
+    QVERIFY(store.LastFailure().isEmpty());
+    const auto loaded = store.Load();
+    QCOMPARE(loaded.outcome, Outcome::Loaded);
+    QCOMPARE(loaded.settings.LastIssue, 4);
+}
+
+void SettingsStoreTest::fullFileSystemLeavesTheOldFile()
+{
+    // A real full file system: a small tmpfs filled up to the last byte.
+    QTemporaryDir mountPoint;
+    if (::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("no tmpfs can be mounted here (needs root)");
+    const auto unmount
+        = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint.path()).constData(), MNT_DETACH); });
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(mountPoint.path()));
+    QVERIFY(store.Save(Numbered(1)));
+    const QByteArray before = ReadAll(store.FilePath());
+    {
+        QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+    }
+    const auto save = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(Numbered(2)); });
+    QVERIFY(!save.result);
+    QCOMPARE(save.result.error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    QCOMPARE(ReadAll(store.FilePath()), before);
+    QCOMPARE(store.Load().settings.LastIssue, 1);
 }
 
 int main(int argc, char** argv)

@@ -18,10 +18,14 @@ private slots:
     void initTestCase();
     void secondStartIsRefusedAndAKilledFirstFreesTheLock();
     void lockThatCannotBeCreatedEndsWithItsReason();
+    void deletedLockFileStillRefusesASecondStart();
+    void unusableSettingsFolderStartsWithTheLockInTheRuntimeFolder();
 
 private:
-    // `runtime`: the XDG_RUNTIME_DIR it gets; none at all when empty.
-    std::unique_ptr<QProcess> startProgram(const QStringList& arguments, const QString& runtime);
+    // `runtime`: the XDG_RUNTIME_DIR it gets; none at all when empty. `home`: HOME, the test's
+    // own home folder when empty.
+    std::unique_ptr<QProcess> startProgram(
+        const QStringList& arguments, const QString& runtime, const QString& home = QString());
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_otherRuntime;
@@ -37,7 +41,7 @@ void SingleInstanceTest::initTestCase()
 }
 
 std::unique_ptr<QProcess> SingleInstanceTest::startProgram(
-    const QStringList& arguments, const QString& runtime)
+    const QStringList& arguments, const QString& runtime, const QString& home)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -46,7 +50,7 @@ std::unique_ptr<QProcess> SingleInstanceTest::startProgram(
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     else
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("HOME"), home.isEmpty() ? m_home.path() : home);
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral(QUORVEL_BINARY), arguments);
@@ -124,6 +128,61 @@ void SingleInstanceTest::lockThatCannotBeCreatedEndsWithItsReason()
     QVERIFY2(console.startsWith("Error creating application lock: "), console.constData());
     QVERIFY2(console.contains("Is a directory"), console.constData());
     QCOMPARE(console.count('\n'), 1);
+}
+
+void SingleInstanceTest::deletedLockFileStillRefusesASecondStart()
+{
+    const QString mainTitle = QStringLiteral("Quorvel");
+    const QString noticeTitle = QStringLiteral("Application Already Running");
+    auto first = startProgram({}, m_runtime.path());
+    QCOMPARE(m_display.waitForWindows(mainTitle, 30000).size(), 1);
+    const QString lockFile = m_home.filePath(QStringLiteral(".Quorvel/Global_org.Quorvel.Quorvel.lock"));
+    QVERIFY(QFile::exists(lockFile));
+    QVERIFY(QFile::remove(lockFile));
+
+    auto second = startProgram({}, m_otherRuntime.path());
+    const QStringList notices = m_display.waitForWindows(noticeTitle, 30000);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(m_display.windows(mainTitle).size(), 1);
+    QVERIFY(m_display.pressKey(notices[0], QStringLiteral("Return")));
+    QVERIFY(second->waitForFinished(20000));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    first->kill();
+    QVERIFY(first->waitForFinished(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_display.windows(mainTitle).isEmpty(), 20000);
+}
+
+void SingleInstanceTest::unusableSettingsFolderStartsWithTheLockInTheRuntimeFolder()
+{
+    const QString mainTitle = QStringLiteral("Quorvel");
+    const QString noticeTitle = QStringLiteral("Application Already Running");
+    // A home that is a file: no settings folder can be made in it.
+    QTemporaryDir root;
+    const QString home = root.filePath(QStringLiteral("home"));
+    QFile blocker(home);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QTemporaryDir runtime;
+
+    auto first = startProgram({}, runtime.path(), home);
+    QCOMPARE(m_display.waitForWindows(mainTitle, 30000).size(), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(QFile::exists(runtime.filePath(QStringLiteral("Global_org.Quorvel.Quorvel.lock"))));
+
+    // The fallback lock holds as well.
+    auto second = startProgram({}, runtime.path(), home);
+    const QStringList notices = m_display.waitForWindows(noticeTitle, 30000);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(m_display.pressKey(notices[0], QStringLiteral("Return")));
+    QVERIFY(second->waitForFinished(20000));
+    QCOMPARE(second->exitCode(), 0);
+
+    QCOMPARE(first->state(), QProcess::Running);
+    first->kill();
+    QVERIFY(first->waitForFinished(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_display.windows(mainTitle).isEmpty(), 20000);
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
