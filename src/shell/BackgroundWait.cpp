@@ -11,6 +11,30 @@ bool BackgroundWait::WaitFor(std::chrono::milliseconds duration)
     return !m_stopped;
 }
 
+bool BackgroundWait::WaitForInterval(const std::function<std::chrono::milliseconds()>& interval)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        const unsigned long long restarts = m_restarts;
+        // Read without the lock: `interval` may take locks of its own. A restart meanwhile is
+        // not lost, the count above tells of it.
+        lock.unlock();
+        const auto deadline = std::chrono::steady_clock::now() + interval();
+        lock.lock();
+        const bool woken
+            = m_wake.wait_until(lock, deadline, [&] { return m_stopped || m_restarts != restarts; });
+        if (m_stopped)
+            return false;
+        if (!woken)
+            return true;
+    }
+}
+
+void BackgroundWait::Restart()
+{
+    Notify([this] { ++m_restarts; });
+}
+
 bool BackgroundWait::WaitUntil(const std::function<bool()>& done)
 {
     std::unique_lock lock(m_mutex);

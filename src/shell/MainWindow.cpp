@@ -53,10 +53,13 @@ MainWindow::MainWindow(Quorvel::App* app)
     StartSubmitPendingTime();
     // The refresh chain's other handlers; the store of the all-issues list comes second.
     SubscribeClientEvents();
-    // The connection test: blocks until the server answers or the client's time-out.
-    TestConnection();
-    // The account request, which starts the refresh chain.
-    RequestAccount();
+    // The connection test, under way while the window shows; once it is over, the account
+    // request, which starts the refresh chain (unless a newer test, from the settings dialog
+    // confirmed meanwhile, came first: then that one's outcome decides about the account).
+    TestConnection([this](bool counted) {
+        if (counted)
+            RequestAccount();
+    });
     // "UpdateProjectThread" refreshes the projects and "UpdateSettingsThread" saves the
     // settings, each at its interval.
     StartUpdateProjectThread();
@@ -71,7 +74,8 @@ MainWindow::~MainWindow()
 {
     // One order, in which nothing still running reads what goes:
     // 1. What produces work stops: the loops, the clock and the start-up submission (which
-    //    uses the panels' booker) end, and their threads are waited for.
+    //    uses the panels' booker, whose waits for the server end first) end, and their
+    //    threads are waited for.
     StopBackgroundWork();
     // 2. The client raises nothing more, and the raises under way on pool threads, whose
     //    handlers read the client, the lists and the panels, have finished.
@@ -275,8 +279,7 @@ void MainWindow::PostFirstStartSettings()
                 dialog->deleteLater();
                 if (!dialog->Result())
                     return;
-                ApplySettings(*dialog->Result());
-                RequestAccount();
+                ApplySettings(*dialog->Result(), [this](bool) { RequestAccount(); });
             });
             dialog->open();
             // Over the settings, so that it is read before they are filled in.
@@ -287,9 +290,11 @@ void MainWindow::PostFirstStartSettings()
         Qt::QueuedConnection);
 }
 
-bool MainWindow::ApplySettings(const App_Data::Settings& confirmed)
+void MainWindow::ApplySettings(
+    const App_Data::Settings& confirmed, std::function<void(bool accountDue)> tested)
 {
     const App_Data::RedmineAccess before = CurrentAccess();
+    const int intervalBefore = SettingsSnapshot().IssueListUpdateInterval;
     // The live record keeps its own LastIssue and IssueTime.
     ChangeSettings([&confirmed](App_Data::Settings& settings) {
         settings.RedmineUrl = confirmed.RedmineUrl;
@@ -299,13 +304,17 @@ bool MainWindow::ApplySettings(const App_Data::Settings& confirmed)
         settings.IssueListUpdateInterval = confirmed.IssueListUpdateInterval;
         settings.TimeEntryInterval = confirmed.TimeEntryInterval;
     });
-    // A failed save is told in the status bar, which the test below leaves to it.
+    // A failed save is told in the status bar (ReadyStatus), ahead of the test's outcome.
     static_cast<void>(SaveSettings());
-    TestConnection();
+    // The refresh waiting out the old interval would come late (or early) for the new one.
+    if (confirmed.IssueListUpdateInterval != intervalBefore)
+        m_wait->Restart();
     // A user known from another address or key may not be the one this key belongs to, and
     // a booking carries the user's id.
     const bool accessChanged = before.RedmineUrl != confirmed.RedmineUrl || before.ApiKey != confirmed.ApiKey;
-    return m_connected && (accessChanged || !m_account.load());
+    TestConnection([this, accessChanged, tested = std::move(tested)](bool counted) {
+        tested(counted && m_connected && (accessChanged || !m_account.load()));
+    });
 }
 
 namespace {
@@ -355,8 +364,11 @@ void MainWindow::OnSettingsClick()
     auto* dialog = new SettingsDialog(*this, this);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         dialog->deleteLater();
-        if (dialog->Result() && ApplySettings(*dialog->Result()))
-            RequestAccount();
+        if (dialog->Result())
+            ApplySettings(*dialog->Result(), [this](bool accountDue) {
+                if (accountDue)
+                    RequestAccount();
+            });
     });
     dialog->open();
 }
@@ -472,9 +484,19 @@ void MainWindow::SubscribeClientEvents()
         [this](App_Data::Redmine* sender, const TrackersEventArgs& args) { OnTrackersLoaded(sender, args); });
 }
 
-void MainWindow::TestConnection()
+void MainWindow::TestConnection(std::function<void(bool counted)> tested)
 {
-    TakeConnectionTest(m_redmine->TestConnection(), true);
+    const quint64 test = BeginConnectionTest(true);
+    ShowConnectionStatus();
+    // Started on the UI thread, the outcome comes back to it through its event loop (at once,
+    // before this returns, for a blank address or key). A window on its way out takes none:
+    // what it would start is being stopped.
+    m_redmine->StartConnectionTest([this, window = QPointer(this), test, tested = std::move(tested)](
+                                       const App_Data::ConnectionTestResult& result) {
+        if (!window || !m_keepRunning)
+            return;
+        tested(TakeConnectionTest(result, test));
+    });
 }
 
 void MainWindow::RequestAccount()
@@ -489,14 +511,22 @@ void MainWindow::PostRequestAccount()
     App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] { RequestAccount(); });
 }
 
-bool MainWindow::TakeConnectionTest(
-    const App_Data::ConnectionTestResult& result, bool forced, quint64 testsBefore)
+quint64 MainWindow::BeginConnectionTest(bool shown)
+{
+    std::lock_guard lock(m_connectionMutex);
+    ++m_connectionTestsBegun;
+    if (shown)
+        m_windowTest = m_connectionTestsBegun;
+    return m_connectionTestsBegun;
+}
+
+bool MainWindow::TakeConnectionTest(const App_Data::ConnectionTestResult& result, quint64 test)
 {
     {
         std::lock_guard lock(m_connectionMutex);
-        if (!forced && m_connectionTests != testsBefore)
+        if (test < m_connectionTestTaken)
             return false;
-        ++m_connectionTests;
+        m_connectionTestTaken = test;
         m_connectionCause = result.Connected ? QString() : result.Cause;
         m_connected = result.Connected;
     }
@@ -507,10 +537,10 @@ bool MainWindow::TakeConnectionTest(
     return true;
 }
 
-quint64 MainWindow::ConnectionTestsTaken() const
+bool MainWindow::WindowTestUnderWay() const
 {
     std::lock_guard lock(m_connectionMutex);
-    return m_connectionTests;
+    return m_windowTest > m_connectionTestTaken;
 }
 
 QString MainWindow::ReadyStatus() const
@@ -521,6 +551,8 @@ QString MainWindow::ReadyStatus() const
             return QStringLiteral("Settings could not be saved: ") + failure;
     }
     std::lock_guard lock(m_connectionMutex);
+    if (m_windowTest > m_connectionTestTaken)
+        return QStringLiteral("Connecting...");
     return m_connected ? QStringLiteral("Ready") : m_connectionCause;
 }
 
@@ -563,9 +595,10 @@ void MainWindow::OnGetAccountLoaded(App_Data::Redmine*, const App_Data::AccountE
 {
     // The account came: the server is there and takes the key, whatever a test before it found
     // (the network may have come up in between). Counted as a passed test, so the status bar
-    // and the refresh know it now rather than an interval later.
-    if (args.Account && args.Account->user && !m_connected)
-        TakeConnectionTest({ true, QString() }, true);
+    // and the refresh know it now rather than an interval later. A test of the window's own
+    // under way speaks for settings that may be newer than this request.
+    if (args.Account && args.Account->user && !m_connected && !WindowTestUnderWay())
+        TakeConnectionTest({ true, QString() }, BeginConnectionTest(false));
     set_Account(args.Account);
 }
 
@@ -628,16 +661,26 @@ void MainWindow::OnTrackersLoaded(App_Data::Redmine*, const App_Data::TrackersEv
     StoreTrackers(args.Trackers);
 }
 
-bool MainWindow::WaitInterval(int interval) const
+namespace {
+
+std::chrono::milliseconds IntervalDuration(int interval)
 {
     // Computed in 64 bits: a huge interval must not wrap into a negative wait.
-    const qint64 milliseconds = interval > 0 ? qint64(interval) * 1000 : 1000;
-    return m_wait->WaitFor(std::chrono::milliseconds(milliseconds));
+    return std::chrono::milliseconds(interval > 0 ? qint64(interval) * 1000 : 1000);
+}
+
+} // namespace
+
+bool MainWindow::WaitInterval(int interval) const
+{
+    return m_wait->WaitFor(IntervalDuration(interval));
 }
 
 void MainWindow::AutoUpdateThread()
 {
-    while (WaitInterval(SettingsSnapshot().IssueListUpdateInterval)) {
+    // Read anew when the settings dialog restarts the wait, so a new interval counts from then.
+    const auto interval = [this] { return IntervalDuration(SettingsSnapshot().IssueListUpdateInterval); };
+    while (m_wait->WaitForInterval(interval)) {
         try {
             RefreshOnce();
         } catch (...) {
@@ -647,6 +690,9 @@ void MainWindow::AutoUpdateThread()
 
 void MainWindow::RefreshOnce()
 {
+    // The window's own test is under way: its outcome decides, with no second test beside it.
+    if (WindowTestUnderWay())
+        return;
     if (!m_connected) {
         RetryConnection();
         return;
@@ -677,7 +723,7 @@ void MainWindow::RefreshOnce()
 void MainWindow::RetryConnection()
 {
     const bool wasConnected = m_connected;
-    const quint64 testsBefore = ConnectionTestsTaken();
+    const quint64 test = BeginConnectionTest(false);
     auto outcome = std::make_shared<std::optional<App_Data::ConnectionTestResult>>();
     m_redmine->StartConnectionTest([wait = m_wait, outcome](const App_Data::ConnectionTestResult& result) {
         wait->Notify([&] { *outcome = result; });
@@ -685,7 +731,7 @@ void MainWindow::RetryConnection()
     if (!m_wait->WaitUntil([&outcome] { return outcome->has_value(); }))
         return;
     const App_Data::ConnectionTestResult result = **outcome;
-    if (!TakeConnectionTest(result, false, testsBefore))
+    if (!TakeConnectionTest(result, test))
         return;
     // Back after a failed test: everything again from the account on, exactly as at start.
     if (result.Connected && (!wasConnected || !m_account.load()))
@@ -726,6 +772,10 @@ void MainWindow::StopBackgroundWork()
     }
     m_startUpChanged.notify_all();
     m_wait->Stop();
+    // "SubmitPendingTime" may be waiting for the server with the pending entry: it gives up
+    // now, and the entry stays pending in the file for the next start.
+    if (m_issuePanelViewModel)
+        m_issuePanelViewModel->Booker().StopWaiting();
     m_clockCancellation.request_stop();
     m_clock.reset();
     for (QThread* thread : { m_submitPendingThread, m_projectThread, m_settingsThread }) {

@@ -160,8 +160,9 @@ public:
     // Outcome of the last connection test taken (see TakeConnectionTest). Any thread.
     bool Connected() const { return m_connected.load(); }
     // What the status bar shows when it is idle: "Settings could not be saved: " and the cause
-    // while the last save failed, else "Ready" while connected, otherwise the cause that the
-    // last connection test found. Any thread.
+    // while the last save failed; else "Connecting..." while a test of the window's own
+    // (start-up, settings) waits for its outcome; else "Ready" while connected or the cause
+    // that the last connection test found. Any thread.
     QString ReadyStatus() const;
 
 protected:
@@ -186,7 +187,10 @@ private:
     void SubscribeAutoUpdate();
     void StartSubmitPendingTime();
     void SubscribeClientEvents();
-    void TestConnection();
+    // Starts a connection test of the window's own and returns at once; the status bar says
+    // "Connecting..." meanwhile. `tested` runs on the UI thread with the outcome taken, or
+    // false when a newer test's outcome came first; never once the window has begun to go.
+    void TestConnection(std::function<void(bool counted)> tested);
     void RequestAccount();
     void StartUpdateProjectThread();
     void StartUpdateSettingsThread();
@@ -198,9 +202,10 @@ private:
     // Opens the first start's settings over the window, once, when they are waiting for it.
     void PostFirstStartSettings();
     // Copies the six user fields of a confirmed settings dialog into the live settings,
-    // saves them and tests the connection with them. True when the test succeeded and the
-    // account is to be asked for (again): none is loaded, or the address or key changed.
-    bool ApplySettings(const App_Data::Settings& confirmed);
+    // saves them and starts a connection test with them; a new refresh interval counts from
+    // now. `tested` runs once the test is over: true when it succeeded and the account is to
+    // be asked for (again): none is loaded, or the address or key changed.
+    void ApplySettings(const App_Data::Settings& confirmed, std::function<void(bool accountDue)> tested);
 
     // The refresh chain: handlers of the client's events.
     void OnGetAccountLoaded(App_Data::Redmine* sender, const App_Data::AccountEventArgs& args);
@@ -228,13 +233,15 @@ private:
     void RetryConnection();
     // Has the account requested on the UI thread, so that the chain runs there as at start.
     void PostRequestAccount();
-    // Takes the outcome of a connection test into Connected and the status bar. A test from
-    // the window itself (`forced`) always counts; one from "UpdateProjectThread" counts only
-    // when no other was taken since it started (`testsBefore`), so a slow old test cannot
-    // undo the verdict on settings confirmed meanwhile. False when it did not count.
-    bool TakeConnectionTest(
-        const App_Data::ConnectionTestResult& result, bool forced, quint64 testsBefore = 0);
-    quint64 ConnectionTestsTaken() const;
+    // Numbers a connection test as it starts. A test of the window's own (`shown`) has the
+    // status bar say "Connecting..." until its outcome, or that of a newer test, is taken.
+    quint64 BeginConnectionTest(bool shown);
+    // Takes the outcome of test number `test` into Connected and the status bar, unless the
+    // outcome of a test begun after it was taken first: a slow old test cannot undo the
+    // verdict on settings confirmed meanwhile. False when it did not count.
+    bool TakeConnectionTest(const App_Data::ConnectionTestResult& result, quint64 test);
+    // True while a test of the window's own waits for its outcome.
+    bool WindowTestUnderWay() const;
     // StatusPanel = ReadyStatus(); UI thread.
     void ShowConnectionStatus();
     // Ends the loops, the clock and the pending booking before the window goes away.
@@ -315,7 +322,9 @@ private:
 
     mutable std::mutex m_connectionMutex;
     QString m_connectionCause = QStringLiteral("Not connected"); // why the last test taken failed
-    quint64 m_connectionTests = 0; // how many tests were taken
+    quint64 m_connectionTestsBegun = 0; // the number of the newest test
+    quint64 m_connectionTestTaken = 0; // the number of the test whose outcome stands
+    quint64 m_windowTest = 0; // the number of the window's newest own test
 };
 
 } // namespace Quorvel

@@ -80,11 +80,7 @@ TimeEntryBooker::TimeEntryBooker(Quorvel::MainWindow* mainWindow)
 
 TimeEntryBooker::~TimeEntryBooker()
 {
-    {
-        std::lock_guard lock(m_wait->mutex);
-        m_wait->stopping = true;
-    }
-    m_wait->wake.notify_all();
+    StopWaiting();
     std::list<std::unique_ptr<QThread>> threads;
     {
         std::lock_guard lock(m_mutex);
@@ -94,6 +90,15 @@ TimeEntryBooker::~TimeEntryBooker()
         thread->wait();
     // The one way a thread checker sees QThread::wait's ordering (see StartNamedThread).
     m_finishedThreadCount.load(std::memory_order_acquire);
+}
+
+void TimeEntryBooker::StopWaiting()
+{
+    {
+        std::lock_guard lock(m_wait->mutex);
+        m_wait->stopping = true;
+    }
+    m_wait->wake.notify_all();
 }
 
 Redmine& TimeEntryBooker::Client() const

@@ -76,6 +76,10 @@ public:
     explicit TimeEntryBooker(Quorvel::MainWindow* mainWindow);
     // Bookings still waiting for the server give up; their entry stays pending in the file.
     ~TimeEntryBooker();
+    // The same giving up, before the end: every wait for the server ends now and no booking
+    // starts any more. The main window's end calls it before it waits for its own threads,
+    // one of which may be booking. Any thread.
+    void StopWaiting();
 
     TimeEntryBooker(const TimeEntryBooker&) = delete;
     TimeEntryBooker& operator=(const TimeEntryBooker&) = delete;

@@ -412,7 +412,8 @@ void DialogsRedmineTest::firstStartAsksForTheSettingsAndFillsTheWindow()
         QPoint(8, Control<QCheckBox>(dialog, "ShowAllIssuesBox")->height() / 2));
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
 
-    QVERIFY(window->Connected());
+    // The test of the confirmed settings goes on while the window is in use.
+    QTRY_VERIFY_WITH_TIMEOUT(window->Connected(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(
         Controls(window).lblAccountName->text(), User("admin")["name"].toString(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 30000);

@@ -212,7 +212,8 @@ void MainWindowRedmineTest::nameAndListsArrive()
     WriteSettings(ServerSettings("member"));
     auto window = Build();
     QVERIFY(!window->FirstStart());
-    QCOMPARE(window->Connected(), true);
+    // The start's test goes on while the window shows; its outcome comes from the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(window->Connected(), true, 20000);
 
     const QJsonObject mia = User("member");
     QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(),
@@ -286,9 +287,9 @@ void MainWindowRedmineTest::wrongKeyIsTestedAgainAtEveryInterval()
     settings.IssueListUpdateInterval = 1;
     WriteSettings(settings);
     auto window = Build();
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(),
+        QStringLiteral("Invalid API key or insufficient permissions"), 20000);
     QCOMPARE(window->Connected(), false);
-    QCOMPARE(
-        Controls(window).StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
     QTest::qWait(1500);
     QVERIFY(!window->Projects());
     QVERIFY(!window->Account());
@@ -322,8 +323,9 @@ void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
     settings.IssueListUpdateInterval = interval;
     WriteSettings(settings);
     auto window = Build();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Controls(window).StatusPanel->text(), QStringLiteral("Cannot reach the server"), 20000);
     QCOMPARE(window->Connected(), false);
-    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Cannot reach the server"));
     QCOMPARE(Controls(window).lblAccountName->text(), QStringLiteral("Your Name"));
 
     QVERIFY(forwarder.Open());
@@ -346,11 +348,13 @@ void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
     // agree; the pair compared is the pair read.
     QList<int> shown;
     QList<int> assigned;
-    const bool agreed = QTest::qWaitFor([&] {
-        shown = PanelIds(*window);
-        assigned = AssignedOnServer(mia["api_key"].toString());
-        return shown == assigned;
-    }, 60000);
+    const bool agreed = QTest::qWaitFor(
+        [&] {
+            shown = PanelIds(*window);
+            assigned = AssignedOnServer(mia["api_key"].toString());
+            return shown == assigned;
+        },
+        60000);
     QCOMPARE(shown, assigned);
     QVERIFY(agreed);
 
@@ -380,8 +384,8 @@ void MainWindowRedmineTest::wrongKeyFixedInSettingsSignsIn()
     WriteSettings(settings);
     auto window = Build();
     window->show();
-    QCOMPARE(
-        Controls(window).StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(),
+        QStringLiteral("Invalid API key or insufficient permissions"), 20000);
     QCOMPARE(Controls(window).lblAccountName->text(), QStringLiteral("Your Name"));
 
     window->OnSettingsClick();
@@ -394,8 +398,9 @@ void MainWindowRedmineTest::wrongKeyFixedInSettingsSignsIn()
     key->setText(mia["api_key"].toString());
     QTest::mouseClick(ok, Qt::LeftButton);
 
+    // The test of the confirmed settings goes on while the window is in use.
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 20000);
     QVERIFY(window->Connected());
-    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
     QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(), mia["name"].toString(), 60000);
     QCOMPARE(window->Account()->user->id, mia["id"].toInt());
     QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel()->FindPanel(issueId), 30000);
@@ -425,7 +430,7 @@ void MainWindowRedmineTest::assignedToMeIsTheServersOwnList()
     settings.ShowWatcher = false;
     WriteSettings(settings);
     auto window = Build();
-    QVERIFY(window->Connected());
+    QTRY_VERIFY_WITH_TIMEOUT(window->Connected(), 20000);
 
     const QList<int> onServer = AssignedOnServer(olle["api_key"].toString());
     QList<int> sortedOnServer = onServer;

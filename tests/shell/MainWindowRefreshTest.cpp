@@ -399,9 +399,10 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
     QElapsedTimer since;
     since.start();
     auto window = Build();
-    QCOMPARE(window->Connected(), false);
-    QCOMPARE(
+    // The start's test goes on while the window shows; its outcome comes from the event loop.
+    QTRY_COMPARE(
         Controls(window).StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
+    QCOMPARE(window->Connected(), false);
     // The test at start, then one per interval: never more than the time allows.
     QTRY_VERIFY_WITH_TIMEOUT(server.count("/users/current.json") >= 3, 10000);
     const QStringList seen = Targets(server.requests());
@@ -448,8 +449,8 @@ void MainWindowRefreshTest::outageWhileConnectedIsToldAndOvercome()
     SwitchableRedmine server;
     WriteServerSettings(server, 1);
     auto window = Build();
+    QTRY_COMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
     QVERIFY(window->Connected());
-    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
     QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 5000);
     const auto shown = window->Issues();
