@@ -492,12 +492,15 @@ void IssueTimerTest::refusedBookingIsReportedAndDropped()
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
-    panel->BtnStart_Click();
+    // The count at the stop decides the hours told (a loaded machine may stop it a minute later).
+    const auto stopped = StopWithThePostHeld([panel] { panel->BtnStart_Click(); });
+    QVERIFY(stopped);
+    QVERIFY2(HoursOfRun(stopped->Seconds) > 0, qPrintable(QString::number(stopped->Seconds)));
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QTRY_COMPARE(Notices(QStringLiteral("Save")).size(), 1);
     // What was not booked, and the server's own reason, so it can be booked by hand.
     const QString told = Notices(QStringLiteral("Save")).first()->TextBlock()->text();
-    QVERIFY2(told.contains(QStringLiteral("Not booked: issue #42, 0.03 h on ")
+    QVERIFY2(told.contains(QStringLiteral("Not booked: issue #42, %1 h on ").arg(HoursOfRun(stopped->Seconds))
                  + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))),
         qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("Activity cannot be blank")), qPrintable(told));
