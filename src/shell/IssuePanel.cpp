@@ -19,6 +19,7 @@
 #include "shell/MessageDialog.h"
 #include "shell/PanelText.h"
 #include "shell/TimeEntryBooker.h"
+#include "shell/WallClock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,27 +30,41 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <limits>
 
 namespace Quorvel::App_Data {
 
-// The state of one run of the timer, shared by the UI thread and that run's clock thread. Each run
-// has its own, so a tick of an ended run can never touch a later one.
+// One run of the timer, on the UI thread. Its count is read off a steady clock, so a late or
+// missed beat (a busy UI thread, a hidden window) never loses time. Each run has its own, so a
+// checkpoint of an ended run can never touch a later one.
 struct IssuePanel::ClockRun
 {
-    explicit ClockRun(int number)
+    using Clock = std::chrono::steady_clock;
+
+    ClockRun(int number, std::chrono::milliseconds period)
         : number(number)
+        , start(Clock::now())
+        , period(std::max(period, std::chrono::milliseconds(1)))
     {
     }
+    // One at the start and one more after each full period.
+    qint64 SecondsAt(Clock::time_point now) const { return 1 + (now - start) / period; }
+    qint64 Seconds() const { return running ? SecondsAt(Clock::now()) : endSeconds; }
+
     const int number; // the booker's name for this run
-    std::mutex mutex;
-    std::condition_variable wake;
+    const Clock::time_point start;
+    const std::chrono::milliseconds period;
     bool running = true;
-    qint64 seconds = 0;
+    qint64 endSeconds = 0;
+    QMetaObject::Connection beat;
+    // Hands the count to the booker, which keeps the file at most a minute behind, also
+    // while nothing on screen moves.
+    QTimer checkpoint;
 };
 
 namespace {
@@ -178,8 +193,6 @@ IssuePanel::~IssuePanel()
 {
     if (m_run)
         EndRun();
-    if (m_clockThread)
-        m_clockThread->wait();
     delete m_panel.data();
 }
 
@@ -322,10 +335,7 @@ void IssuePanel::ShowTimeLog()
 
 qint64 IssuePanel::Seconds() const
 {
-    if (!m_run)
-        return 0;
-    std::lock_guard lock(m_run->mutex);
-    return m_run->seconds;
+    return m_run ? m_run->Seconds() : 0;
 }
 
 void IssuePanel::SetTimeEntries(const Quorvel::TimeEntriesEventArgs& args)
@@ -477,48 +487,60 @@ void IssuePanel::StartRun()
     MainWindow->set_RunningIssue(Issue->id);
     LiveTimeActivity->setEnabled(false);
 
-    if (m_clockThread) {
-        m_clockThread->wait();
-        m_clockThread.reset();
-    }
-    m_run = std::make_shared<ClockRun>(start.Run);
-    m_clockThread = ThreadHandOver::StartNamedThread(
-        QStringLiteral("ClockThread") + Name, [this, run = m_run, &booker] { StartClock(run, booker); });
+    m_run = std::make_shared<ClockRun>(start.Run, ClockPeriod());
+    StartClock(m_run, booker);
 }
 
 void IssuePanel::StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& booker)
 {
-    // Runs on the clock thread: it touches no control and no field of the panel but the run,
-    // and reaches the panel only through the UI thread.
-    using Clock = std::chrono::steady_clock;
-    const QPointer<IssuePanel> self(this);
-    const auto start = Clock::now();
-    const auto period = ClockPeriod();
-    for (qint64 tick = 1;; ++tick) {
-        std::unique_lock lock(run->mutex);
-        if (!run->running)
+    // The first count is there at once, in the file too.
+    booker.Count(run->number, run->Seconds());
+    ShowLiveTime(run);
+
+    // The next checkpoint comes when the count has gone a minute past the last one.
+    run->checkpoint.setSingleShot(true);
+    run->checkpoint.setTimerType(Qt::PreciseTimer);
+    const auto armCheckpoint = [weakRun = std::weak_ptr<ClockRun>(run)](qint64 counted) {
+        const auto run = weakRun.lock();
+        if (!run)
             return;
-        try {
-            run->seconds += 1;
-            const qint64 seconds = run->seconds;
-            // The file write that this may start must not hold up a stop on the UI thread.
-            lock.unlock();
-            booker.Count(run->number, seconds);
-            lock.lock();
-            ThreadHandOver::PostToUiThread(self, [self, run, seconds] { self->ShowLiveTime(run, seconds); });
-        } catch (const std::exception& error) {
-            Console::Line(QString::fromLocal8Bit(error.what()));
-        }
-        // The n-th count comes n - 1 periods after the start, however long each tick took.
-        run->wake.wait_until(lock, start + period * tick, [&run] { return !run->running; });
+        const auto due = run->start + run->period * (counted + 59);
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - ClockRun::Clock::now());
+        run->checkpoint.start(std::clamp(
+            wait, std::chrono::milliseconds(0), std::chrono::milliseconds(std::numeric_limits<int>::max())));
+    };
+    connect(&run->checkpoint, &QTimer::timeout, this,
+        [weakRun = std::weak_ptr<ClockRun>(run), &booker, armCheckpoint] {
+            const auto run = weakRun.lock();
+            if (!run || !run->running)
+                return;
+            const qint64 seconds = run->Seconds();
+            try {
+                booker.Count(run->number, seconds);
+            } catch (const std::exception& error) {
+                Console::Line(QString::fromLocal8Bit(error.what()));
+            }
+            armCheckpoint(seconds);
+        });
+    armCheckpoint(run->Seconds());
+
+    // The live time moves with the window's one beat, which falls on this run's seconds while
+    // it runs and stops while the window is off screen.
+    if (WallClock* clock = MainWindow->Clock()) {
+        clock->Follow(this, run->start, run->period);
+        run->beat = connect(clock, &WallClock::Ticked, this, [this, weakRun = std::weak_ptr<ClockRun>(run)] {
+            if (const auto run = weakRun.lock())
+                ShowLiveTime(run);
+        });
     }
 }
 
-void IssuePanel::ShowLiveTime(const std::shared_ptr<ClockRun>& run, qint64 seconds)
+void IssuePanel::ShowLiveTime(const std::shared_ptr<ClockRun>& run)
 {
-    // A tick that was under way when the timer stopped leaves the reset to "00:00" alone.
-    if (run != m_run || !m_running || !IssueLiveTime)
+    // A beat after the stop leaves the reset to "00:00" alone.
+    if (run != m_run || !m_running || !run->running || !IssueLiveTime)
         return;
+    const qint64 seconds = run->Seconds();
     const auto logged = m_timeEntries ? m_timeEntries->GetTotalTime() : std::chrono::minutes(0);
     SetWeight(IssueLiveTime, QFont::Bold);
     SetTextColor(IssueLiveTime, QPalette::WindowText, RunningRed);
@@ -527,13 +549,13 @@ void IssuePanel::ShowLiveTime(const std::shared_ptr<ClockRun>& run, qint64 secon
 
 qint64 IssuePanel::EndRun()
 {
-    qint64 seconds = 0;
-    {
-        std::lock_guard lock(m_run->mutex);
-        m_run->running = false;
-        seconds = m_run->seconds;
-    }
-    m_run->wake.notify_all();
+    const qint64 seconds = m_run->Seconds();
+    m_run->endSeconds = seconds;
+    m_run->running = false;
+    m_run->checkpoint.stop();
+    disconnect(m_run->beat);
+    if (WallClock* clock = MainWindow->Clock())
+        clock->Unfollow(this);
     m_run.reset();
     return seconds;
 }

@@ -22,7 +22,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QThread;
 
 namespace Quorvel {
 class MainWindow;
@@ -119,14 +118,14 @@ private:
     void StartRun();
     void StopRun();
     void StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& booker);
-    void ShowLiveTime(const std::shared_ptr<ClockRun>& run, qint64 seconds);
+    void ShowLiveTime(const std::shared_ptr<ClockRun>& run);
     void ShowTimeLog();
     // Ends the clock of the current run and returns its counted seconds.
     qint64 EndRun();
     void SetStartButtonLook(bool running);
     App_Data::Redmine& Client() const;
 
-    // Read by every clock thread, set by tests.
+    // Read at each start, set by tests.
     static std::atomic<qint64> s_clockPeriodMs;
 
     QPointer<QFrame> m_panel;
@@ -134,7 +133,6 @@ private:
     bool m_running = false;
     bool m_enabledByOthers = true;
     std::shared_ptr<ClockRun> m_run;
-    std::unique_ptr<QThread> m_clockThread;
 };
 
 } // namespace Quorvel::App_Data

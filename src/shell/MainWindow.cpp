@@ -579,6 +579,8 @@ void MainWindow::StartClock()
         if (auto* clock = findChild<QLabel*>(QStringLiteral("ClockText")))
             clock->setText(text);
     });
+    // Hidden in the tray or minimised, nobody reads the clock: it sleeps until shown again.
+    m_clock->WatchWindow(this);
 }
 
 void MainWindow::set_Account(std::shared_ptr<App_Data::Account> account)

@@ -152,6 +152,9 @@ public:
 
     // The list of issue panels shown in the window; null once the window is being destroyed.
     App_Data::IssuePanelViewModel* IssuePanelViewModel() const { return m_issuePanelViewModel.get(); }
+    // The status-bar clock, whose beat also moves a running panel's live time; null once the
+    // window has stopped its background work.
+    WallClock* Clock() const { return m_clock.get(); }
 
     // False once the window has begun to stop its background work. Any thread.
     bool KeepRunning() const { return m_keepRunning.load(); }

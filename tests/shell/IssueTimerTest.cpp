@@ -1,8 +1,10 @@
 #include "PanelTestMain.h"
 #include "WindowControls.h"
 #include "records/SettingsSerializerContext.h"
+#include "shell/DurationText.h"
 #include "shell/LetterColorInfo.h"
 #include "shell/MessageDialog.h"
+#include "shell/WallClock.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -93,6 +95,9 @@ private slots:
     }
     void cleanup()
     {
+        // A test that hid the window and failed leaves it on screen for the next one.
+        if (!window()->isVisible() || window()->isMinimized())
+            window()->showNormal();
         ClearPanels();
         viewModel()->Booker().WaitForBookings(std::chrono::seconds(5));
         CloseNotices();
@@ -103,6 +108,9 @@ private slots:
     void shortRunBooksNothingAndReloadsTheTotal();
     void stopBooksTheCountedTimeForTheChosenActivity();
     void ticksDoNotDrift();
+    void liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint_data();
+    void liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint();
+    void checkpointsGoOnWhileHidden();
     void stopResetStandsAgainstLateTicks();
     void failedBookingIsKeptAndBookedOnceLater();
     void refusedBookingIsReportedAndDropped();
@@ -306,6 +314,101 @@ void IssueTimerTest::ticksDoNotDrift()
     panel->BtnStart_Click();
 }
 
+void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint_data()
+{
+    QTest::addColumn<bool>("minimise");
+    QTest::newRow("hidden in the tray") << false;
+    QTest::newRow("minimised") << true;
+}
+
+void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint()
+{
+    QFETCH(bool, minimise);
+    m_server.SetLoggedHours(342, { 1.5 });
+    IssuePanel* panel = TwoPanels(342);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("01:30"), 15000);
+    // Seconds of 50 ms: a hide of a second and a half misses thirty of them.
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(50));
+    panel->BtnStart_Click();
+    WallClock* clock = window()->Clock();
+    QVERIFY(clock);
+    QTRY_VERIFY(panel->Seconds() >= 3);
+
+    if (minimise)
+        window()->showMinimized();
+    else
+        window()->hide();
+    QCoreApplication::processEvents();
+    QVERIFY(!clock->Beating());
+    const quint64 beats = clock->Beats();
+    const QString shownWhenHidden = panel->IssueLiveTime->text();
+    const qint64 secondsWhenHidden = panel->Seconds();
+    QTest::qWait(1500);
+    QCOMPARE(clock->Beats(), beats);
+    QCOMPARE(panel->IssueLiveTime->text(), shownWhenHidden);
+    QVERIFY2(panel->Seconds() >= secondsWhenHidden + 25, qPrintable(QString::number(panel->Seconds())));
+
+    // What the first paint after the show draws, beside the count at that moment.
+    QString painted;
+    qint64 countAtPaint = -1;
+    struct PaintProbe : QObject
+    {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && onPaint)
+                onPaint();
+            return false;
+        }
+    } probe;
+    probe.onPaint = [&] {
+        if (countAtPaint < 0) {
+            painted = panel->IssueLiveTime->text();
+            countAtPaint = panel->Seconds();
+        }
+    };
+    panel->IssueLiveTime->installEventFilter(&probe);
+    window()->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTRY_VERIFY(countAtPaint >= 0);
+    panel->IssueLiveTime->removeEventFilter(&probe);
+    const qint64 logged = 90 * 60;
+    // The count may have gone one on between the beat and the paint.
+    QVERIFY2(painted == DurationText::HoursMinutesSeconds(logged + countAtPaint)
+            || painted == DurationText::HoursMinutesSeconds(logged + countAtPaint - 1),
+        qPrintable(QStringLiteral("painted %1 at count %2").arg(painted).arg(countAtPaint)));
+    QVERIFY(clock->Beating());
+    QTRY_VERIFY(clock->Beats() > beats + 1);
+    panel->BtnStart_Click();
+}
+
+void IssueTimerTest::checkpointsGoOnWhileHidden()
+{
+    IssuePanel* panel = TwoPanels();
+    window()->hide();
+    QCoreApplication::processEvents();
+    // Seconds of 2 ms: the minute's checkpoint comes every 120 ms.
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    panel->BtnStart_Click();
+    const quint64 beats = window()->Clock()->Beats();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 600, 10000);
+    // The file keeps up with the count, never more than a minute behind, with nothing on screen.
+    qint64 counted = 0;
+    qint64 saved = -1;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            const auto entry = SavedPendingEntry();
+            counted = panel->Seconds();
+            saved = entry && !entry->Submitted && entry->Issue == 42 ? entry->Seconds : -1;
+            return saved >= 300 && counted - saved <= 60 + 30;
+        }(),
+        qPrintable(QStringLiteral("counted %1, in the file %2").arg(counted).arg(saved)), 10000);
+    QCOMPARE(window()->Clock()->Beats(), beats);
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    panel->BtnStart_Click();
+}
+
 void IssueTimerTest::stopResetStandsAgainstLateTicks()
 {
     IssuePanel* panel = TwoPanels();
@@ -399,12 +502,15 @@ void IssueTimerTest::refusedBookingIsReportedAndDropped()
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
-    panel->BtnStart_Click();
+    // The count at the stop decides the hours told (a loaded machine may stop it a minute later).
+    const auto stopped = StopWithThePostHeld([panel] { panel->BtnStart_Click(); });
+    QVERIFY(stopped);
+    QVERIFY2(HoursOfRun(stopped->Seconds) > 0, qPrintable(QString::number(stopped->Seconds)));
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QTRY_COMPARE(Notices(QStringLiteral("Save")).size(), 1);
     // What was not booked, and the server's own reason, so it can be booked by hand.
     const QString told = Notices(QStringLiteral("Save")).first()->TextBlock()->text();
-    QVERIFY2(told.contains(QStringLiteral("Not booked: issue #42, 0.03 h on ")
+    QVERIFY2(told.contains(QStringLiteral("Not booked: issue #42, %1 h on ").arg(HoursOfRun(stopped->Seconds))
                  + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))),
         qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("Activity cannot be blank")), qPrintable(told));
