@@ -110,6 +110,16 @@ inline void WriteNull(QByteArray& out)
 
 template <class Kind> struct Codec;
 
+// What the members written only when set count as not set.
+inline bool IsUnset(const QString& value)
+{
+    return value.isEmpty();
+}
+template <class T> bool IsUnset(const std::optional<T>& value)
+{
+    return !value.has_value();
+}
+
 template <> struct Codec<JsonKind::Int32>
 {
     static bool Read(Element e, int& v, ReadContext& c) { return ReadInt32(e, v, c); }
@@ -279,7 +289,7 @@ template <class R> struct RecordCodec
         using Kind = typename decltype(field)::KindType;
         if constexpr (requires { Kind::OmittedWhenEmpty; }) {
             static_assert(I > 0, "the first member is always written");
-            if ((record.*(field.member)).isEmpty())
+            if (IsUnset(record.*(field.member)))
                 return;
         }
         if constexpr (I > 0)
@@ -298,6 +308,10 @@ template <class R> struct RecordCodec
         (std::make_index_sequence<Count> {});
         out.append('}');
     }
+};
+
+template <class Kind> struct Codec<JsonKind::ArrayWhenSet<Kind>> : Codec<JsonKind::Array<Kind>>
+{
 };
 
 template <class R> struct Codec<JsonKind::Object<R>>

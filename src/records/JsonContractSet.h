@@ -26,6 +26,9 @@ template <class Kind> struct NestedRecord<JsonKind::Array<Kind>> : NestedRecord<
 template <class Kind> struct NestedRecord<JsonKind::Nullable<Kind>> : NestedRecord<Kind>
 {
 };
+template <class Kind> struct NestedRecord<JsonKind::ArrayWhenSet<Kind>> : NestedRecord<Kind>
+{
+};
 
 template <class Nested, class... Set> constexpr bool InSet()
 {

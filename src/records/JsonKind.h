@@ -58,6 +58,13 @@ struct TextWhenSet
     using Value = QString;
     static constexpr bool OmittedWhenEmpty = true;
 };
+// A list that is written only while it is there (not null), for the reason TextWhenSet
+// gives; an empty list is there and written. Read like Array.
+template <class Kind> struct ArrayWhenSet
+{
+    using Value = std::optional<QList<typename Kind::Value>>;
+    static constexpr bool OmittedWhenEmpty = true;
+};
 // A JSON string holding an ISO 8601 date or date-time (see DateTime::FromIsoText).
 struct Date
 {

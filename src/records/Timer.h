@@ -6,7 +6,7 @@ namespace Quorvel {
 
 // A time entry that is waiting to be booked, kept in the settings file so that a
 // booking interrupted by the end of the program is retried at the next start. The last
-// two members are written only while they are set, so the settled record and the
+// three members are written only while they are set, so the settled record and the
 // record of a new file read as they always did.
 struct Timer
 {
@@ -22,6 +22,11 @@ struct Timer
     // server without its answer reaching us. Before the entry is posted again the server is
     // asked whether it already holds it. Set only while the entry is pending.
     QString SentAt;
+    // The ids of the time entries that the server listed for this issue, user and day just
+    // before that post went out. A matching entry the server lists later that is not among
+    // them is the post's own. None when the server could not list them, and in files written
+    // before the member existed.
+    std::optional<QList<int>> EntriesBeforeSent;
 
     static constexpr std::string_view JsonKindName = "Timer";
     static constexpr auto JsonMembers()
@@ -35,6 +40,7 @@ struct Timer
             Field<Boolean>("Submitted", &Timer::Submitted),
             Field<TextWhenSet>("SpentOn", &Timer::SpentOn),
             Field<TextWhenSet>("SentAt", &Timer::SentAt),
+            Field<ArrayWhenSet<Int32>>("EntriesBeforeSent", &Timer::EntriesBeforeSent),
         };
     }
 };

@@ -346,11 +346,13 @@ void HttpTransport::Start(const QByteArray& method, const QString& url, const QS
     request.setRawHeader("X-Redmine-API-Key", apiKey.toUtf8());
     if (jsonBody)
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    // No redirect is followed, for any method. Qt would carry the key header along to
+    // whatever host the Location names, and it turns a redirected POST or PUT into a GET
+    // whose answer looks like a success although nothing was written. Redmine never
+    // redirects its API, so a redirect comes back as itself, with its Location, and the user
+    // can correct the address in Settings.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (IsWrite(method)) {
-        // Qt follows 301 and 302 by turning a POST or PUT into a GET, whose answer then looks
-        // like a success although nothing was written. A write answered with a redirect comes
-        // back as that redirect, with its Location, so the user can correct the address.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         // The body streams from OneShotBody, unbuffered: a buffered copy would let Qt rewind.
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         request.setHeader(QNetworkRequest::ContentLengthHeader, qint64(jsonBody ? jsonBody->size() : 0));

@@ -203,6 +203,13 @@ QStringList Redmine::ServerReasons(const QByteArray& body)
     return reasons;
 }
 
+QString Redmine::RedirectCause(const HttpReply& reply)
+{
+    const QString target = QString::fromUtf8(reply.Location);
+    return QStringLiteral("The server points to ")
+        + (target.isEmpty() ? QStringLiteral("no address") : target);
+}
+
 double Redmine::HoursOf(qint64 seconds)
 {
     // Whole hours count the days too, so a timer left running past midnight
@@ -309,7 +316,9 @@ ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply)
     }
 
     QString line;
-    if (reply.StatusCode == 401)
+    if (IsRedirect(reply.StatusCode))
+        line = RedirectCause(reply);
+    else if (reply.StatusCode == 401)
         line = QStringLiteral("Invalid API key or insufficient permissions");
     else if (reply.StatusCode == 404)
         line = QStringLiteral("Redmine endpoint not found. Check base URL");

@@ -178,6 +178,11 @@ public:
     // "Cannot reach the server".
     void StartConnectionTest(std::function<void(const ConnectionTestResult&)> done);
 
+    // 3xx: never followed, so always a failure of its request.
+    static bool IsRedirect(int statusCode) { return statusCode >= 300 && statusCode <= 399; }
+    // "The server points to <Location>", for the user to correct the address in Settings.
+    static QString RedirectCause(const HttpReply& reply);
+
     // True for an absolute http or https URL (scheme in any letter case).
     static bool ValidateUrl(const QString& url);
 
@@ -297,12 +302,27 @@ public:
             return Failed(body.Error);
         const QString& text = *body.Text;
         if (!HttpStatus::IsSuccess(reply.StatusCode))
-            return { nullptr, reply.StatusCode,
-                QStringLiteral("Request failed with status code: ") + HttpStatus::Name(reply.StatusCode),
-                RefusalReasons(reply) };
-        if (text.trimmed().isEmpty())
-            return { nullptr, reply.StatusCode, QStringLiteral("") };
+            return { nullptr, reply.StatusCode, StatusFailure(reply), RefusalReasons(reply) };
+        if (text.trimmed().isEmpty()) {
+            // A record was asked for, and a blank 2xx holds none: a failure, so that it never
+            // takes the place of what was loaded before. Only a write's text may be blank.
+            if constexpr (std::is_same_v<T, QString>)
+                return { nullptr, reply.StatusCode, QStringLiteral("") };
+            else
+                return Failed(QStringLiteral("the reply holds no record"));
+        }
         return read(reply, text);
+    }
+
+    // "Request failed with status code: Name"; a redirect also says where it points, since
+    // it is never followed (see HttpTransport).
+    static QString StatusFailure(const HttpReply& reply)
+    {
+        QString message
+            = QStringLiteral("Request failed with status code: ") + HttpStatus::Name(reply.StatusCode);
+        if (Redmine::IsRedirect(reply.StatusCode))
+            message += QStringLiteral(". ") + Redmine::RedirectCause(reply);
+        return message;
     }
 
     // The reasons of a 422 reply whose body is Redmine's list of errors; none otherwise.
@@ -322,6 +342,9 @@ public:
                 auto read = AppSerializerOptions::Options().Read<T>(text.toUtf8());
                 if (!read.ok())
                     return Failed(read.error);
+                // JSON null reads well and yields no record, which is no answer either.
+                if (!read.record)
+                    return Failed(QStringLiteral("the reply holds no record"));
                 return { read.record, reply.StatusCode, QStringLiteral("") };
             }
         });

@@ -81,7 +81,8 @@ TimeEntryBooking TimeEntryBooking::FromReply(const HttpReply& reply)
     if (HttpStatus::IsSuccess(status)) {
         const auto read
             = NewTimeEntryResponseSerializerContext::Default().NewTimeEntryResponse.Read(reply.Body);
-        if (read.ok() && read.record->time_entry && read.record->time_entry->id > 0)
+        // A body of JSON null reads well and holds no record: no created entry either.
+        if (read.ok() && read.record && read.record->time_entry && read.record->time_entry->id > 0)
             created = read.record;
     }
     if (created || status == 201) {

@@ -16,8 +16,30 @@ namespace Quorvel::App_Data {
 namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
-// The server stamps an entry with its own clock, which may be behind ours.
+// The server stamps an entry with its own clock, which may be behind ours. Used only for an
+// entry sent without the server's list of what was there before (see AlreadyBooked).
 constexpr qint64 ClockSkewSeconds = 600;
+
+std::mutex clockMutex;
+std::function<QDateTime()> clock; // under clockMutex; empty: the system's
+
+// The ids of every entry in `listed`, or none when the list did not come whole: an id missing
+// from an incomplete list would pass an older entry for a new one.
+std::optional<QList<int>> IdsOf(const ApiResponse<Quorvel::TimeEntries>& listed)
+{
+    if (!listed.ErrorMessage.isEmpty() || !listed.Data || !listed.Data->time_entries)
+        return std::nullopt;
+    const auto& entries = *listed.Data->time_entries;
+    if (listed.Data->total_count > entries.size())
+        return std::nullopt;
+    QList<int> ids;
+    for (const auto& booked : entries) {
+        if (!booked || booked->id <= 0)
+            return std::nullopt;
+        ids.append(booked->id);
+    }
+    return ids;
+}
 
 void Settle(Quorvel::Timer& timer)
 {
@@ -163,6 +185,7 @@ TimeEntryBooker::StartResult TimeEntryBooker::Start(const Entry& entry)
         timer.Submitted = false;
         timer.SpentOn = (entry.SpentOn.isValid() ? entry.SpentOn : QDate::currentDate()).toString(DateFormat);
         timer.SentAt.clear();
+        timer.EntriesBeforeSent.reset();
     });
     if (pending)
         return { StartVerdict::EntryPending, 0 };
@@ -300,24 +323,50 @@ void TimeEntryBooker::SubmitKeptHere(Trigger trigger)
     BookPendingEntry(trigger, 0);
 }
 
-std::optional<bool> TimeEntryBooker::AlreadyBooked(const Quorvel::Timer& entry, const QDateTime& sentAt)
+void TimeEntryBooker::SetClock(std::function<QDateTime()> clockOfTests)
+{
+    std::lock_guard lock(clockMutex);
+    clock = std::move(clockOfTests);
+}
+
+QDateTime TimeEntryBooker::Now()
+{
+    std::lock_guard lock(clockMutex);
+    return clock ? clock().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+std::optional<ApiResponse<TimeEntries>> TimeEntryBooker::FindDayEntries(const Quorvel::Timer& entry)
 {
     QDate day = QDate::fromString(entry.SpentOn, DateFormat);
     if (!day.isValid())
         day = QDate::currentDate();
-    const auto reply = WaitFor<ApiResponse<TimeEntries>>(m_wait,
+    return WaitFor<ApiResponse<TimeEntries>>(m_wait,
         [&](auto done) { Client().FindTimeEntries(entry.Issue, entry.UserID, day, std::move(done)); });
-    if (!reply || !reply->ErrorMessage.isEmpty() || !reply->Data)
+}
+
+std::optional<bool> TimeEntryBooker::AlreadyBooked(
+    const Quorvel::Timer& entry, const ApiResponse<TimeEntries>& listed)
+{
+    if (!listed.ErrorMessage.isEmpty() || !listed.Data)
         return std::nullopt;
     const double hours = Redmine::HoursOf(entry.Seconds);
-    const QDateTime earliest = sentAt.addSecs(-ClockSkewSeconds);
+    const QDateTime earliest = QDateTime::fromString(entry.SentAt, Qt::ISODate).addSecs(-ClockSkewSeconds);
     for (const auto& booked :
-        reply->Data->time_entries.value_or(QList<std::shared_ptr<Quorvel::TimeEntry>>())) {
+        listed.Data->time_entries.value_or(QList<std::shared_ptr<Quorvel::TimeEntry>>())) {
         if (!booked || qAbs(booked->hours - hours) >= 0.005)
             continue;
         if ((booked->issue && booked->issue->id != entry.Issue)
             || (booked->user && booked->user->id != entry.UserID))
             continue;
+        // What the server listed before the post is an answer of its own, which no clock can
+        // skew: an entry it did not list then was made since, by the post whose answer was lost.
+        if (entry.EntriesBeforeSent) {
+            if (booked->id > 0 && !entry.EntriesBeforeSent->contains(booked->id))
+                return true;
+            continue;
+        }
+        // Sent by an older version, or when the server could not list the day: only our
+        // own stamp is known.
         const QDateTime created = booked->created_on.ToQDateTime();
         if (created.isValid() && created >= earliest)
             return true;
@@ -379,15 +428,18 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
         return;
     }
 
-    QDateTime sentAt = QDateTime::fromString(entry.SentAt, Qt::ISODate);
-    const bool sentBefore = sentAt.isValid();
+    const bool sentBefore = QDateTime::fromString(entry.SentAt, Qt::ISODate).isValid();
+    // What the server holds of this issue, user and day before the post goes out; after a lost
+    // answer it tells the post's own entry from one that was there already.
+    const std::optional<ApiResponse<TimeEntries>> listed = FindDayEntries(entry);
+    {
+        std::lock_guard lock(m_wait->mutex);
+        if (m_wait->stopping || !listed)
+            return;
+    }
+    const std::optional<QList<int>> entriesBefore = IdsOf(*listed);
     if (sentBefore) {
-        const std::optional<bool> booked = AlreadyBooked(entry, sentAt);
-        {
-            std::lock_guard lock(m_wait->mutex);
-            if (m_wait->stopping)
-                return;
-        }
+        const std::optional<bool> booked = AlreadyBooked(entry, *listed);
         if (!booked) {
             Console::Line(QStringLiteral("Kept to be booked later: ") + Describe(entry)
                 + QStringLiteral(" (the server could not tell whether an earlier post of it was booked)"));
@@ -410,23 +462,26 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
 
     // Marked as sent before it goes out: from here on, whatever happens to the answer (or to
     // this process), the entry is not posted again without asking the server first.
-    if (!sentBefore) {
-        sentAt = QDateTime::currentDateTimeUtc();
-        const QString stamp = sentAt.toString(Qt::ISODate);
-        m_mainWindow->ChangeSettings([&entry, &stamp](Settings& settings) {
-            if (settings.IssueTime && !settings.IssueTime->Submitted && SameEntry(*settings.IssueTime, entry))
-                settings.IssueTime->SentAt = stamp;
-        });
-        entry.SentAt = stamp;
-    }
+    // A post again after a check keeps its first stamp, and takes the check's list.
+    const QString stamp = sentBefore ? entry.SentAt : Now().toString(Qt::ISODate);
+    m_mainWindow->ChangeSettings([&entry, &stamp, &entriesBefore](Settings& settings) {
+        if (settings.IssueTime && !settings.IssueTime->Submitted && SameEntry(*settings.IssueTime, entry)) {
+            settings.IssueTime->SentAt = stamp;
+            settings.IssueTime->EntriesBeforeSent = entriesBefore;
+        }
+    });
+    entry.SentAt = stamp;
+    entry.EntriesBeforeSent = entriesBefore;
     // Posted without its mark on disk, an entry that the server booked would be posted again by
     // the next start if this one is killed before the answer is saved.
     if (const SettingsStore::SaveResult marked = m_mainWindow->SaveSettings(); !marked) {
         if (!sentBefore)
             m_mainWindow->ChangeSettings([&entry](Settings& settings) {
                 if (settings.IssueTime && !settings.IssueTime->Submitted
-                    && SameEntry(*settings.IssueTime, entry) && settings.IssueTime->SentAt == entry.SentAt)
+                    && SameEntry(*settings.IssueTime, entry) && settings.IssueTime->SentAt == entry.SentAt) {
                     settings.IssueTime->SentAt.clear();
+                    settings.IssueTime->EntriesBeforeSent.reset();
+                }
             });
         Console::Line(QStringLiteral("Kept to be booked later: ") + Describe(entry)
             + QStringLiteral(" (the settings could not be saved: ") + marked.error + QStringLiteral(")"));
@@ -466,8 +521,10 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
             // It never left: the next attempt need not ask the server first.
             m_mainWindow->ChangeSettings([&entry](Settings& settings) {
                 if (settings.IssueTime && !settings.IssueTime->Submitted
-                    && SameEntry(*settings.IssueTime, entry))
+                    && SameEntry(*settings.IssueTime, entry)) {
                     settings.IssueTime->SentAt.clear();
+                    settings.IssueTime->EntriesBeforeSent.reset();
+                }
             });
             // Should this fail, the next attempt only asks the server first.
             static_cast<void>(m_mainWindow->SaveSettings());

@@ -17,12 +17,14 @@ class QThread;
 namespace Quorvel {
 class MainWindow;
 struct Timer;
+struct TimeEntries;
 } // namespace Quorvel
 
 namespace Quorvel::App_Data {
 
 class Redmine;
 struct TimeEntryBooking;
+template <class T> struct ApiResponse;
 
 // Owns the road of counted time from a timer's start to the server, so that a minute worked
 // is a minute booked, once. One entry at a time is on that road, and it always stands in the
@@ -113,12 +115,21 @@ public:
     // Called on the UI thread after the state changed (panels enable their start buttons).
     void SetStateChangedHandler(std::function<void()> handler);
 
+    // The client's clock, which stamps an entry's SentAt (the current UTC time by default).
+    // Tests set a skewed one; any thread.
+    static void SetClock(std::function<QDateTime()> clock);
+
 private:
     bool BeginBooking(Trigger trigger);
     void BookPendingEntry(Trigger trigger, int issueForReload);
-    // Asks the server whether the entry marked as sent at `sentAt` was booked after all.
+    // The server's time entries of the entry's issue, user and day; empty when the booker is
+    // stopping first.
+    std::optional<ApiResponse<Quorvel::TimeEntries>> FindDayEntries(const Quorvel::Timer& entry);
+    // Whether the entry marked as sent was booked after all, by the server's `listed` entries.
     // True when it was; false when it was not; empty when the server could not tell.
-    std::optional<bool> AlreadyBooked(const Quorvel::Timer& entry, const QDateTime& sentAt);
+    static std::optional<bool> AlreadyBooked(
+        const Quorvel::Timer& entry, const ApiResponse<Quorvel::TimeEntries>& listed);
+    static QDateTime Now();
     void Finish();
     void StartThread(const QString& name, std::function<void()> body);
     void ShowMessage(const QString& text);

@@ -208,6 +208,9 @@ template <class Kind> struct ValueCheck<JsonKind::Array<Kind>>
             ValueCheck<Kind>::Check(kind, element);
     }
 };
+template <class Kind> struct ValueCheck<JsonKind::ArrayWhenSet<Kind>> : ValueCheck<JsonKind::Array<Kind>>
+{
+};
 
 // Compares, along a record's member list, the JSON object that was read (through the
 // second parser) with the JSON object written from the record. Independent of the
@@ -342,6 +345,16 @@ template <class Kind> struct SameValue<JsonKind::Array<Kind>>
             }
         }
         return true;
+    }
+};
+template <class Kind> struct SameValue<JsonKind::ArrayWhenSet<Kind>>
+{
+    // Null is not written at all; a list as Array writes it.
+    static bool Same(const QJsonValue& read, const QJsonValue& written, QByteArray& where)
+    {
+        if (read.isNull())
+            return written.isUndefined();
+        return SameValue<JsonKind::Array<Kind>>::Same(read, written, where);
     }
 };
 

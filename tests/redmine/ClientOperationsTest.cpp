@@ -3,6 +3,7 @@
 #include "redmine/Redmine.h"
 #include "support/ScriptedHttpServer.h"
 
+#include <QDate>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
@@ -135,9 +136,43 @@ struct Recorder
     }
 };
 
+// One call of any kind, run to its end: "success" when it took the answer as one, else what it
+// tells of the failure (a result's message, a connection test's cause, a booking's reason;
+// "not raised" for a read, which tells nobody).
+using Call = std::function<QString(Redmine&, Recorder&)>;
+
+const QString Success = QStringLiteral("success");
+
+template <class T> QString messageOf(QFuture<ApiResponse<T>> future)
+{
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000); }();
+    if (!future.isFinished())
+        return QStringLiteral("unfinished");
+    return future.result().ErrorMessage.isEmpty() ? Success : future.result().ErrorMessage;
+}
+
+Call readCall(Operation operation)
+{
+    return [operation](Redmine& client, Recorder& recorder) {
+        waitFor(operation(client));
+        return recorder.seen().isEmpty() ? QStringLiteral("not raised") : Success;
+    };
+}
+
+// Waits on the calling (UI) thread's loop for `start`'s callback.
+template <class T, class Start> std::optional<T> handedBack(Start start)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    start([result](const T& value) { *result = value; });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 15000); }();
+    return *result;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(ScriptedReply)
 
 class ClientOperationsTest : public QObject
 {
@@ -249,20 +284,162 @@ private slots:
         QCOMPARE(second.requests()[0].header("X-Redmine-API-Key"), QByteArray("key-2"));
     }
 
-    void blankRepliesRaiseWithoutRecordExceptForOneIssue()
+    void repliesWithoutARecordAreFailures_data()
     {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<ScriptedReply>("script");
+        const struct
+        {
+            const char* name;
+            Call call;
+        } calls[] = {
+            { "account", readCall(&Redmine::GetAccount) },
+            { "issues", readCall(&Redmine::GetIssues) },
+            { "watched issues", readCall(&Redmine::GetIssuesWatchers) },
+            { "assigned issues", readCall(&Redmine::GetIssuesAssigned) },
+            { "issue", readCall([](Redmine& r) { return r.GetIssue(2); }) },
+            { "projects", readCall(&Redmine::GetProjects) },
+            { "statuses", readCall(&Redmine::GetIssueStatuses) },
+            { "memberships", readCall([](Redmine& r) { return r.GetMemberships(3); }) },
+            { "trackers", readCall(&Redmine::GetTrackers) },
+            { "priorities", readCall(&Redmine::GetIssuePriorites) },
+            { "time entries", readCall([](Redmine& r) { return r.GetTimeEntries(42); }) },
+            { "time entries of a day",
+                [](Redmine& client, Recorder&) {
+                    const auto found = handedBack<ApiResponse<Quorvel::TimeEntries>>([&](auto done) {
+                        client.FindTimeEntries(42, 5, QDate(2026, 3, 2), std::move(done));
+                    });
+                    if (!found)
+                        return QStringLiteral("unfinished");
+                    return found->ErrorMessage.isEmpty() ? Success : found->ErrorMessage;
+                } },
+            { "create issue",
+                [](Redmine& client, Recorder&) {
+                    return messageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
+                } },
+            { "booking",
+                [](Redmine& client, Recorder&) {
+                    const auto booking = handedBack<TimeEntryBooking>(
+                        [&](auto done) { client.BookTimeEntry(42, 5, 9, 1800, QDate(), std::move(done)); });
+                    if (!booking)
+                        return QStringLiteral("unfinished");
+                    // A reply without the created entry keeps the time for later.
+                    return booking->Result == TimeEntryBooking::Outcome::Kept ? booking->Reason : Success;
+                } },
+        };
+        const struct
+        {
+            const char* name;
+            ScriptedReply script;
+        } replies[] = {
+            { "JSON null", ScriptedReply::json(200, "null") },
+            { "blank 200", ScriptedReply::empty(200) },
+            { "blank 204", ScriptedReply::empty(204) },
+        };
+        for (const auto& call : calls)
+            for (const auto& reply : replies)
+                QTest::addRow("%s, %s", call.name, reply.name) << call.call << reply.script;
+    }
+
+    // A 2xx whose body is null or nothing where a record is expected is no success: no read
+    // raises its event (so nothing loaded before is replaced), and the others fail.
+    void repliesWithoutARecordAreFailures()
+    {
+        QFETCH(Call, call);
+        QFETCH(ScriptedReply, script);
         ScriptedHttpServer server;
-        server.setReply(ScriptedReply::empty(200));
+        server.setReply(script);
         FakeOwner owner(server.url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
         recorder.subscribeAll(client);
 
-        waitFor(client.GetProjects());
-        waitFor(client.GetIssue(2)); // no root to take the issue from
-        waitFor(client.GetMemberships(3));
-        QCOMPARE(recorder.seen(), (QStringList { "Projects:-1", "Memberships:3:" }));
+        const QString told = call(client, recorder);
+
+        QVERIFY2(told != Success, qPrintable(recorder.seen().join(',')));
+        QVERIFY(recorder.seen().isEmpty());
+        QVERIFY(server.requestCount() >= 1);
+    }
+
+    void noRedirectIsFollowed_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("toldWhere"); // the failure names the Location (reads tell nobody)
+        const Call connectionTest = [](Redmine& client, Recorder&) {
+            const ConnectionTestResult result = client.TestConnection();
+            return result.Connected ? Success : result.Cause;
+        };
+        const Call connectionTestInTheBackground = [](Redmine& client, Recorder&) {
+            const auto result = handedBack<ConnectionTestResult>(
+                [&](auto done) { client.StartConnectionTest(std::move(done)); });
+            return !result ? QStringLiteral("unfinished") : result->Connected ? Success : result->Cause;
+        };
+        const Call dayEntries = [](Redmine& client, Recorder&) {
+            const auto found = handedBack<ApiResponse<Quorvel::TimeEntries>>(
+                [&](auto done) { client.FindTimeEntries(42, 5, QDate(2026, 3, 2), std::move(done)); });
+            if (!found)
+                return QStringLiteral("unfinished");
+            return found->ErrorMessage.isEmpty() ? Success : found->ErrorMessage;
+        };
+        QTest::newRow("account, 302") << readCall(&Redmine::GetAccount) << 302 << false;
+        QTest::newRow("projects, 301") << readCall(&Redmine::GetProjects) << 301 << false;
+        QTest::newRow("issues, 307") << readCall(&Redmine::GetIssues) << 307 << false;
+        QTest::newRow("issue, 308") << readCall([](Redmine& r) { return r.GetIssue(2); }) << 308 << false;
+        QTest::newRow("time entries of a day, 302") << dayEntries << 302 << true;
+        QTest::newRow("time entries of a day, 303") << dayEntries << 303 << true;
+        QTest::newRow("connection test, 302") << connectionTest << 302 << true;
+        QTest::newRow("connection test, 301") << connectionTest << 301 << true;
+        QTest::newRow("connection test, 307") << connectionTest << 307 << true;
+        QTest::newRow("connection test in the background, 302")
+            << connectionTestInTheBackground << 302 << true;
+        QTest::newRow("update issue, 302") << Call([](Redmine& client, Recorder&) {
+            return messageOf(client.UpdateIssue("42", R"({"issue":{"notes":"n"}})"));
+        }) << 302 << true;
+        QTest::newRow("create issue, 307") << Call([](Redmine& client, Recorder&) {
+            return messageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
+        }) << 307 << true;
+    }
+
+    // A redirect is a failure of its request, whatever the method: nothing reaches the host it
+    // points to, least of all the key, and the failure says where the server pointed.
+    void noRedirectIsFollowed()
+    {
+        QFETCH(Call, call);
+        QFETCH(int, status);
+        QFETCH(bool, toldWhere);
+        ScriptedHttpServer other;
+        other.setHandler(cannedReply);
+        ScriptedHttpServer server;
+        const QByteArray otherUrl = other.url().toUtf8();
+        server.setHandler([otherUrl, status](const ScriptedRequest& request) {
+            ScriptedReply moved = ScriptedReply::html(status, "<html>moved</html>");
+            moved.headers.append(qMakePair(QByteArray("Location"), otherUrl + request.target));
+            return moved;
+        });
+        FakeOwner owner(server.url(), "the-key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+
+        const QString told = call(client, recorder);
+
+        QVERIFY2(told != Success, qPrintable(told));
+        QVERIFY(recorder.seen().isEmpty());
+        QVERIFY(server.requestCount() >= 1);
+        const ScriptedRequest first = server.requests().first();
+        if (toldWhere) {
+            const QString where
+                = QStringLiteral("The server points to ") + QString::fromUtf8(otherUrl + first.target);
+            QVERIFY2(told.contains(where), qPrintable(told));
+        }
+        // Give a followed redirect the time to show up.
+        QTest::qWait(200);
+        QCOMPARE(other.requestCount(), 0);
+        for (const ScriptedRequest& request : other.requests())
+            QVERIFY(request.header("X-Redmine-API-Key").isEmpty());
     }
 
     void getAccountNeedsAnHttpServerUrl_data()

@@ -76,6 +76,15 @@ private slots:
                                       << QStringList { "Connection failed with status: InternalServerError" };
         QTest::newRow("forbidden") << ScriptedReply::empty(403) << false
                                    << QStringList { "Connection failed with status: Forbidden" };
+        // Never followed: the address in Settings is wrong, and the cause says where it points.
+        ScriptedReply moved = ScriptedReply::html(302, "<html>moved</html>");
+        moved.headers.append(
+            qMakePair(QByteArray("Location"), QByteArray("https://elsewhere.example/login")));
+        QTest::newRow("redirect") << moved << false
+                                  << QStringList { "The server points to https://elsewhere.example/login" };
+        ScriptedReply movedNowhere = ScriptedReply::empty(301);
+        QTest::newRow("redirect without a Location")
+            << movedNowhere << false << QStringList { "The server points to no address" };
     }
 
     void replies()

@@ -49,9 +49,14 @@ private slots:
 
         QTest::newRow("records") << ScriptedReply::json(200, redmineReply("projects.json")) << 200 << ""
                                  << true;
-        QTest::newRow("no content") << ScriptedReply::empty(204) << 204 << "" << false;
-        QTest::newRow("blank body") << ScriptedReply::json(200, " \r\n\t ") << 200 << "" << false;
-        QTest::newRow("JSON null") << ScriptedReply::json(200, "null") << 200 << "" << false;
+        // A record was asked for: a 2xx without one is a failure, never an empty success.
+        QTest::newRow("no content") << ScriptedReply::empty(204) << 500 << "Exception occurred: " << false;
+        QTest::newRow("blank body") << ScriptedReply::json(200, " \r\n\t ") << 500
+                                    << "Exception occurred: " << false;
+        QTest::newRow("JSON null") << ScriptedReply::json(200, "null") << 500
+                                   << "Exception occurred: " << false;
+        QTest::newRow("JSON null, spaced")
+            << ScriptedReply::json(201, " null\n") << 500 << "Exception occurred: " << false;
         QTest::newRow("HTML page with 200")
             << ScriptedReply::html(200, "<!DOCTYPE html><html><body>Login</body></html>") << 500
             << "Exception occurred: " << false;

@@ -144,6 +144,13 @@ private slots:
         QTest::newRow("200 HTML") << ScriptedReply::html(200, "<html>Sign in</html>") << Outcome::Kept
                                   << "200 OK without the booked time entry";
         QTest::newRow("204") << ScriptedReply::empty(204) << Outcome::Kept << "204";
+        // A proxy's or a broken server's null reads well and holds no record.
+        QTest::newRow("200 JSON null")
+            << ScriptedReply::json(200, "null") << Outcome::Kept << "200 OK without the booked time entry";
+        QTest::newRow("200 JSON null, spaced") << ScriptedReply::json(200, " null \n") << Outcome::Kept
+                                               << "200 OK without the booked time entry";
+        // Created, as a 201 says whatever its body is (see "created, no body" below).
+        QTest::newRow("201 JSON null") << ScriptedReply::json(201, "null") << Outcome::Booked << "";
         QTest::newRow("301") << redirect(301, "https://redmine.example/time_entries.json") << Outcome::Kept
                              << "points to https://redmine.example/time_entries.json";
         QTest::newRow("302") << redirect(302, "https://sso.example/login") << Outcome::Kept

@@ -100,6 +100,8 @@ private slots:
     void failedBookingIsBookedOnceWhenTheServerIsBack();
     void lostAnswerIsBookedOnce();
     void pendingEntryOfYesterdayIsBookedOnYesterday();
+    void thePostsOwnEntryIsToldByTheServerNotByTheClock_data();
+    void thePostsOwnEntryIsToldByTheServerNotByTheClock();
 
 private:
     QJsonObject Admin() const { return m_info.json()["users"]["admin"].toObject(); }
@@ -140,6 +142,7 @@ void IssueTimerRedmineTest::init()
 
 void IssueTimerRedmineTest::cleanup()
 {
+    Quorvel::App_Data::TimeEntryBooker::SetClock({});
     CloseNotices();
     m_window.reset();
     qputenv("HOME", m_oldHome);
@@ -368,6 +371,92 @@ void IssueTimerRedmineTest::pendingEntryOfYesterdayIsBookedOnYesterday()
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first()["spent_on"].toString(), yesterday);
     QCOMPARE(entries.first()["hours"].toDouble(), 0.75);
+}
+
+void IssueTimerRedmineTest::thePostsOwnEntryIsToldByTheServerNotByTheClock_data()
+{
+    QTest::addColumn<int>("clockShift"); // seconds the client's clock is ahead of the server's
+    QTest::addColumn<bool>("reached"); // the post reached the server, and its answer was lost
+    QTest::addColumn<bool>("olderEntry"); // an equal entry was made shortly before the post
+    for (const int shift : { 0, 20 * 60, 3600, -3600 }) {
+        for (const bool reached : { true, false }) {
+            for (const bool older : { false, true })
+                QTest::addRow("clock %+d s, post %s, %s", shift, reached ? "booked" : "never arrived",
+                    older ? "an equal entry before it" : "alone")
+                    << shift << reached << older;
+        }
+    }
+}
+
+// A pending entry goes out through a path that loses the answer to its post (after the server
+// booked it, or before it got there), and is then sent again to the server itself. Whatever
+// the client's clock says, and whether or not an equal entry was made a moment before, the
+// issue ends with the post's entry exactly once.
+void IssueTimerRedmineTest::thePostsOwnEntryIsToldByTheServerNotByTheClock()
+{
+    QFETCH(int, clockShift);
+    QFETCH(bool, reached);
+    QFETCH(bool, olderEntry);
+    const int issueId = CreateIssue();
+    QVERIFY(issueId > 0);
+    const QString url = m_info.string("url");
+    const int design = m_info.json()["activities"]["Design"].toInt();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (olderEntry) {
+        const QJsonObject entry { { "issue_id", issueId }, { "hours", 0.75 }, { "spent_on", today },
+            { "activity_id", design } };
+        const RestReply made = RestCall("POST", url + QStringLiteral("/time_entries.json"),
+            Admin()["api_key"].toString(), QJsonObject { { "time_entry", entry } });
+        QCOMPARE(made.status, 201);
+    }
+    const int before = TimeEntries(issueId).size();
+    Quorvel::App_Data::TimeEntryBooker::SetClock(
+        [clockShift] { return QDateTime::currentDateTimeUtc().addSecs(clockShift); });
+
+    std::atomic<int> posts { 0 };
+    Quorvel::Testing::ScriptedHttpServer proxy;
+    proxy.setHandler([&](const Quorvel::Testing::ScriptedRequest& request) {
+        if (request.method != "POST")
+            return Forward(request, url);
+        ++posts;
+        if (reached)
+            static_cast<void>(Forward(request, url));
+        return Quorvel::Testing::ScriptedReply::closed();
+    });
+    Settings settings;
+    settings.RedmineUrl = proxy.url();
+    settings.ApiKey = Admin()["api_key"].toString();
+    settings.ShowAllIssues = true;
+    settings.IssueTime = std::make_shared<Quorvel::Timer>();
+    settings.IssueTime->Issue = issueId;
+    settings.IssueTime->UserID = Admin()["id"].toInt();
+    settings.IssueTime->Activity = design;
+    settings.IssueTime->Seconds = 45 * 60;
+    settings.IssueTime->Submitted = false;
+    settings.IssueTime->SpentOn = today;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(m_home->path()));
+    QVERIFY(store.Save(settings));
+
+    // The start-up submission's post loses its answer: kept, marked as sent.
+    m_window = std::make_unique<MainWindow>(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(posts.load(), 1, 30000);
+    auto& booker = m_window->IssuePanelViewModel()->Booker();
+    QTRY_VERIFY_WITH_TIMEOUT(!booker.BookingUnderWay(), 30000);
+    const auto kept = m_window->SettingsSnapshot().IssueTime;
+    QVERIFY(!kept->Submitted);
+    QVERIFY(!kept->SentAt.isEmpty());
+    QCOMPARE(TimeEntries(issueId).size(), before + (reached ? 1 : 0));
+
+    // The server itself again: the check decides whether the entry goes out once more.
+    m_window->ChangeSettings([&url](Settings& changed) { changed.RedmineUrl = url; });
+    QVERIFY(booker.SubmitKept(Quorvel::App_Data::TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));
+    QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);
+    const QJsonArray entries = TimeEntries(issueId);
+    QCOMPARE(entries.size(), (olderEntry ? 1 : 0) + 1);
+    for (const QJsonValue entry : entries)
+        QCOMPARE(entry["hours"].toDouble(), 0.75);
+    QCOMPARE(posts.load(), 1);
 }
 
 QTEST_MAIN(IssueTimerRedmineTest)

@@ -129,6 +129,7 @@ private slots:
     void aPostWhoseAnswerWasLostIsCheckedFirst();
     void noPostWhileItsSentMarkCannotBeSaved();
     void failedCheckpointIsToldAndTheTimeGoesOutAtStop();
+    void theDayIsListedBeforeThePost();
 
 private:
     // A folder in place of the settings file, so that every save fails, until Unblock.
@@ -665,7 +666,7 @@ ScriptedReply Redirect(int status, const QByteArray& location)
 
 // Puts an entry of issue 42 in the settings as the pending one.
 void SetPending(qint64 seconds, const QString& spentOn, const QString& sentAt = QString(),
-    int userId = UserId, int issue = 42)
+    int userId = UserId, int issue = 42, const std::optional<QList<int>>& entriesBeforeSent = std::nullopt)
 {
     window()->ChangeSettings([&](Settings& settings) {
         settings.IssueTime = std::make_shared<Quorvel::Timer>();
@@ -676,6 +677,7 @@ void SetPending(qint64 seconds, const QString& spentOn, const QString& sentAt = 
         settings.IssueTime->Submitted = false;
         settings.IssueTime->SpentOn = spentOn;
         settings.IssueTime->SentAt = sentAt;
+        settings.IssueTime->EntriesBeforeSent = entriesBeforeSent;
     });
 }
 
@@ -893,28 +895,42 @@ void IssueTimerTest::entriesWithoutIssueOrUserAreNotPosted()
 
 void IssueTimerTest::aPostWhoseAnswerWasLostIsCheckedFirst_data()
 {
-    QTest::addColumn<QString>("createdOn"); // of the server's entry with the same hours
+    QTest::addColumn<QString>("createdOn"); // of the server's entry with the same hours (id 1)
+    QTest::addColumn<bool>("listedBefore"); // the file holds the server's list from before the post
+    QTest::addColumn<QList<int>>("before"); // that list
     QTest::addColumn<bool>("checkFails");
     QTest::addColumn<int>("posts");
     QTest::addColumn<bool>("settled");
     const QDateTime sent = QDateTime::currentDateTimeUtc().addSecs(-120);
     QTest::newRow("the lost answer had booked it")
-        << sent.addSecs(2).toString(Qt::ISODate) << false << 0 << true;
+        << sent.addSecs(2).toString(Qt::ISODate) << false << QList<int>() << false << 0 << true;
     // Made before the first post, so another entry: this one is posted.
     QTest::newRow("only an older entry of the same hours")
-        << sent.addSecs(-3600).toString(Qt::ISODate) << false << 1 << true;
-    QTest::newRow("the server cannot tell") << sent.toString(Qt::ISODate) << true << 0 << false;
+        << sent.addSecs(-3600).toString(Qt::ISODate) << false << QList<int>() << false << 1 << true;
+    QTest::newRow("the server cannot tell")
+        << sent.toString(Qt::ISODate) << false << QList<int>() << true << 0 << false;
+    // With the server's list from before the post, the stamps are not looked at: a client
+    // clock that is wrong either way neither books twice nor drops time.
+    QTest::newRow("new since the list, stamped before our clock's post")
+        << sent.addSecs(-1200).toString(Qt::ISODate) << true << QList<int> { 7, 8 } << false << 0 << true;
+    QTest::newRow("listed before the post, stamped after it")
+        << sent.addSecs(5).toString(Qt::ISODate) << true << QList<int> { 1 } << false << 1 << true;
+    QTest::newRow("listed before the post, stamped minutes before it")
+        << sent.addSecs(-300).toString(Qt::ISODate) << true << QList<int> { 1 } << false << 1 << true;
 }
 
 void IssueTimerTest::aPostWhoseAnswerWasLostIsCheckedFirst()
 {
     QFETCH(QString, createdOn);
+    QFETCH(bool, listedBefore);
+    QFETCH(QList<int>, before);
     QFETCH(bool, checkFails);
     QFETCH(int, posts);
     QFETCH(bool, settled);
     TwoPanels();
     const QString sentAt = QDateTime::currentDateTimeUtc().addSecs(-120).toString(Qt::ISODate);
-    SetPending(1800, Day(QDate::currentDate()), sentAt);
+    SetPending(1800, Day(QDate::currentDate()), sentAt, UserId, 42,
+        listedBefore ? std::optional<QList<int>>(before) : std::nullopt);
     m_server.SetLoggedHours(42, { 0.5 });
     m_server.SetEntriesCreatedOn(createdOn);
     if (checkFails)
@@ -1027,6 +1043,33 @@ void IssueTimerTest::failedCheckpointIsToldAndTheTimeGoesOutAtStop()
         Redmine::HoursOf(seconds));
     QTRY_VERIFY(
         !Controls(window()).StatusPanel->text().startsWith(QStringLiteral("Settings could not be saved")));
+// Before a post goes out, the server lists the entries of its issue, user and day; the entry
+// is marked as sent with that list, which is what a later check goes by.
+void IssueTimerTest::theDayIsListedBeforeThePost()
+{
+    TwoPanels();
+    m_server.SetLoggedHours(42, { 0.25, 0.5 });
+    m_server.SetPostReply(ScriptedReply::closed());
+    SetPending(1800, Day(QDate::currentDate()));
+    m_server.Mark();
+
+    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+
+    QCOMPARE(m_server.Posts().size(), 1);
+    const QList<ScriptedRequest> requests = m_server.Requests("GET", "/time_entries.json");
+    QList<QUrlQuery> listings;
+    for (const auto& request : requests)
+        if (QUrlQuery(QString::fromUtf8(request.query())).hasQueryItem(QStringLiteral("user_id")))
+            listings.append(QUrlQuery(QString::fromUtf8(request.query())));
+    QCOMPARE(listings.size(), 1);
+    QCOMPARE(listings.first().queryItemValue(QStringLiteral("spent_on")), Day(QDate::currentDate()));
+    const auto pending = PendingEntry();
+    QVERIFY(!pending->Submitted);
+    QVERIFY(!pending->SentAt.isEmpty());
+    QCOMPARE(pending->EntriesBeforeSent, std::optional<QList<int>>(QList<int> { 1, 2 }));
+    QCOMPARE(SavedPendingEntry()->EntriesBeforeSent, pending->EntriesBeforeSent);
+    m_server.SetLoggedHours(42, {});
 }
 
 int main(int argc, char** argv)

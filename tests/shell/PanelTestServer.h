@@ -217,8 +217,9 @@ private:
             const int issueId = query.queryItemValue(QStringLiteral("issue_id")).toInt();
             QStringList entries;
             for (double h : m_hours.value(issueId))
-                entries.append(QStringLiteral(R"({"id":1,"hours":%1,"created_on":"%2",)"
+                entries.append(QStringLiteral(R"({"id":%1,"hours":%2,"created_on":"%3",)"
                                               R"("updated_on":"2024-05-01T08:30:00Z"})")
+                                   .arg(entries.size() + 1)
                                    .arg(h)
                                    .arg(m_createdOn));
             return ScriptedReply::json(200,
