@@ -1043,6 +1043,8 @@ void IssueTimerTest::failedCheckpointIsToldAndTheTimeGoesOutAtStop()
         Redmine::HoursOf(seconds));
     QTRY_VERIFY(
         !Controls(window()).StatusPanel->text().startsWith(QStringLiteral("Settings could not be saved")));
+}
+
 // Before a post goes out, the server lists the entries of its issue, user and day; the entry
 // is marked as sent with that list, which is what a later check goes by.
 void IssueTimerTest::theDayIsListedBeforeThePost()
