@@ -16,6 +16,10 @@
 // over 50 ms, the stall after the build growing no faster than the number of panels (200/100 at
 // most 2), under 80 MB resident with 200 panels.
 //
+// The same with one issue of each list carrying a description of 10 MB, as a pasted log makes it:
+// the build, the stall after it and over a refresh, beside the ordinary lists' rows. Target: the
+// build as with ordinary texts, no stall over 50 ms.
+//
 // Then search churn, in a process of its own: one window builds its 200 panels and clears the
 // list again, 40 times over, each build's own requests answered before the list is cleared.
 // Target: the 40th build within 1.2 times the first, since nothing of a cleared panel stays.
@@ -126,13 +130,23 @@ ScriptedReply Answer(const ScriptedRequest& request)
     static const QRegularExpression issuePath(QStringLiteral("^/issues/(\\d+)\\.json$"));
     if (const auto match = issuePath.match(path); match.hasMatch())
         return ScriptedReply::json(200,
-            QStringLiteral(R"({"issue":{"id":%1,"allowed_statuses":[{"id":1,"name":"New","is_closed":false}],"watchers":[]}})")
+            QStringLiteral(
+                R"({"issue":{"id":%1,"allowed_statuses":[{"id":1,"name":"New","is_closed":false}],"watchers":[]}})")
                 .arg(match.captured(1))
                 .toUtf8());
     return ScriptedReply::empty(404);
 }
 
-std::shared_ptr<Issues> MakeIssues(int count)
+// About 10 MB of text in lines of words; a new copy on every call, as every reply brings one.
+QString LongDescription()
+{
+    const QString line
+        = QStringLiteral("2024-05-01 08:30:00 worker 7 finished the nightly export of the billing data\n");
+    return line.repeated(10 * 1024 * 1024 / line.size());
+}
+
+// `count` issues; the first one's description is LongDescription() when `longText` is set.
+std::shared_ptr<Issues> MakeIssues(int count, bool longText = false)
 {
     static const char* const words[] = { "Alpha", "Billing", "Cache", "Deploy", "Export", "Login", "Report",
         "Search", "Upload", "Widget" };
@@ -142,8 +156,9 @@ std::shared_ptr<Issues> MakeIssues(int count)
         auto issue = std::make_shared<Issue>();
         issue->id = 1000 + i;
         issue->subject = QStringLiteral("%1 issue number %2").arg(QLatin1String(words[i % 10])).arg(i);
-        issue->description
-            = QStringLiteral("A description of the work on issue %1, long enough to wrap.").arg(i);
+        issue->description = longText && i == 0
+            ? LongDescription()
+            : QStringLiteral("A description of the work on issue %1, long enough to wrap.").arg(i);
         issue->project = std::make_shared<IProject>();
         issue->project->id = 1;
         issue->project->name = QStringLiteral("Web");
@@ -271,10 +286,10 @@ std::unique_ptr<MainWindow> OpenWindow(
 }
 
 // One round: a new window, its first build of the panels, then an unchanged refresh.
-Figures Round(int count, ScriptedHttpServer& server)
+Figures Round(int count, bool longText, ScriptedHttpServer& server)
 {
     QTemporaryDir home;
-    const auto issues = MakeIssues(count);
+    const auto issues = MakeIssues(count, longText);
     auto window = OpenWindow(server, home, issues);
 
     Figures figures;
@@ -295,9 +310,10 @@ Figures Round(int count, ScriptedHttpServer& server)
     figures.firstPaint = painted.Ms();
 
     // A refresh in which nothing changed, as the periodic refresh brings it: new records with
-    // the same content, handed over from a worker thread.
+    // the same content, handed over from a worker thread. They are made before the meter runs.
+    const auto again = MakeIssues(count, longText);
+    const auto fromWorker = MakeIssues(count, longText);
     meter.Start();
-    const auto again = MakeIssues(count);
     watch.restart();
     cpu = ThreadCpuMs();
     window->IssuePanelViewModel()->AddIssues(*again->issues);
@@ -305,7 +321,7 @@ Figures Round(int count, ScriptedHttpServer& server)
     figures.unchanged = watch.nsecsElapsed() / 1e6;
     Settle(1000);
     double rebuildMs = 0;
-    RefreshFromWorker(*window, MakeIssues(count), rebuildMs);
+    RefreshFromWorker(*window, fromWorker, rebuildMs);
     Settle(1000);
     figures.unchangedStall = meter.StopMs();
     figures.resident = ResidentMb();
@@ -316,15 +332,15 @@ Figures Round(int count, ScriptedHttpServer& server)
 }
 
 // Five rounds of one size in this process; prints one line of medians (and the largest stall).
-int MeasureOne(int count)
+int MeasureOne(int count, bool longText)
 {
     ScriptedHttpServer server;
     server.setHandler(Answer);
-    Round(20, server); // fonts, styles and the connection warm up first
+    Round(20, false, server); // fonts, styles and the connection warm up first
     std::vector<double> build, buildCpu, paint, firstStall, unchanged, unchangedCpu, unchangedStall;
     double resident = 0;
     for (int round = 0; round < 5; ++round) {
-        const Figures f = Round(count, server);
+        const Figures f = Round(count, longText, server);
         build.push_back(f.firstBuild);
         buildCpu.push_back(f.firstBuildCpu);
         paint.push_back(f.firstPaint);
@@ -399,8 +415,8 @@ int MeasureChurn(int count, int rounds)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--issues")
-        return MeasureOne(QByteArray(argv[2]).toInt());
+    if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--issues")
+        return MeasureOne(QByteArray(argv[2]).toInt(), argc == 4 && QByteArray(argv[3]) == "--long");
     if (argc == 3 && QByteArray(argv[1]) == "--churn")
         return MeasureChurn(200, QByteArray(argv[2]).toInt());
 
@@ -421,11 +437,16 @@ int main(int argc, char** argv)
         values.resize(8);
         return values;
     };
-    auto measure = [&](int count) {
-        return measureIn({ QStringLiteral("--issues"), QString::number(count) });
+    auto measure = [&](int count, bool longText) {
+        QStringList arguments { QStringLiteral("--issues"), QString::number(count) };
+        if (longText)
+            arguments.append(QStringLiteral("--long"));
+        return measureIn(arguments);
     };
-    const std::vector<double> a = measure(100);
-    const std::vector<double> b = measure(200);
+    const std::vector<double> a = measure(100, false);
+    const std::vector<double> b = measure(200, false);
+    const std::vector<double> la = measure(100, true);
+    const std::vector<double> lb = measure(200, true);
     auto ratio = [](double x, double y) { return y > 0 ? x / y : 0.0; };
 
     std::printf("issue list (medians of 5 rounds)          100 issues  200 issues  200/100  target (200)\n");
@@ -445,6 +466,13 @@ int main(int argc, char** argv)
         ratio(b[6], a[6]));
     std::printf("resident memory with the panels (MB)      %10.1f  %10.1f  %7.2f  < 80\n", a[7], b[7],
         ratio(b[7], a[7]));
+    std::printf("with one description of 10 MB:\n");
+    std::printf("  first build of the panels, elapsed (ms) %10.1f  %10.1f  %7.2f  < 200\n", la[0], lb[0],
+        ratio(lb[0], la[0]));
+    std::printf("  longest UI stall after the build (ms)   %10.1f  %10.1f  %7.2f  < 50\n", la[3], lb[3],
+        ratio(lb[3], la[3]));
+    std::printf("  longest UI stall over a refresh (ms)    %10.1f  %10.1f  %7.2f  < 50\n", la[6], lb[6],
+        ratio(lb[6], la[6]));
 
     constexpr int churnRounds = 40;
     const std::vector<double> c = measureIn({ QStringLiteral("--churn"), QString::number(churnRounds) });

@@ -12,12 +12,9 @@ ActivityComboBox::ActivityComboBox(QWidget* parent)
 
 void ActivityComboBox::wheelEvent(QWheelEvent* event)
 {
-    if (!hasFocus()) {
-        // Ignored, the event goes on to the scroll area around the panel.
-        event->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(event);
+    // Ignored, the event goes on to the scroll area around the panel. The opened list is a
+    // window of its own and scrolls by itself.
+    event->ignore();
 }
 
 } // namespace Quorvel::App_Data

@@ -5,8 +5,8 @@
 namespace Quorvel::App_Data {
 
 // The activity choice of an issue panel. A wheel turned over the list of panels must scroll the
-// list, not book the time to an activity nobody chose: the closed box takes the wheel only while
-// it has the keyboard focus, and the wheel never gives it the focus.
+// list, not book the time to an activity nobody chose: the closed box never takes the wheel, not
+// even with the keyboard focus, which a click leaves on it. The keys and the opened list choose.
 class ActivityComboBox : public QComboBox
 {
     Q_OBJECT

@@ -72,12 +72,16 @@ namespace {
 const QColor RunningRed(0xFF, 0x00, 0x00);
 const QColor IdleBlack(0x00, 0x00, 0x00);
 
-QString ToolTipOf(const QString& text)
+// A tooltip is where a long text is read, so it keeps far more than the panel shows, but not a
+// pasted log of megabytes, which would take the UI thread a while to escape and no screen holds.
+constexpr qsizetype ToolTipLength = 2000;
+
+QString ToolTipOf(QStringView text)
 {
     if (text.isEmpty())
         return QString();
     return QStringLiteral("<span style=\"font-size:14px; color:#000000; white-space:pre-wrap;\">%1</span>")
-        .arg(text.toHtmlEscaped());
+        .arg(PanelText::Shortened(text, ToolTipLength).toHtmlEscaped());
 }
 
 QLabel* MakeText(const QString& name, const QString& text, int width, int height, bool flexible)
@@ -99,6 +103,16 @@ void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color
 {
     QPalette palette = widget->palette();
     palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
+// The colour of an enabled control only: a disabled one keeps the style's greyed text, so that
+// it looks as unavailable as it is.
+void SetEnabledTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
     widget->setPalette(palette);
 }
 
@@ -226,7 +240,8 @@ void IssuePanel::CreateDynamicBlock()
 {
     const QString id = Name;
     const QString subject = Issue->subject.trimmed();
-    const QString description = Issue->description.trimmed();
+    // A view: a description can be a pasted log of megabytes, of which the panel shows little.
+    const QStringView description = QStringView(Issue->description).trimmed();
 
     // Tinted by the first letter of the subject; an empty subject is black on white. The
     // lookup upper-cases that one character by the current locale: a character whose capital
@@ -242,9 +257,10 @@ void IssuePanel::CreateDynamicBlock()
 
     // The block is narrower than these widths in a window of the smallest size: the texts give
     // way (and wrap) rather than overlap the times beside them or push the block wider.
-    IssueName = MakeText(QStringLiteral("IssueName") + id, subject, 280, 20, true);
+    IssueName = MakeText(QStringLiteral("IssueName") + id, PanelText::Shortened(subject), 280, 20, true);
     IssueName->setToolTip(ToolTipOf(subject));
-    IssueDescription = MakeText(QStringLiteral("IssueDescription") + id, description, 420, 50, true);
+    IssueDescription
+        = MakeText(QStringLiteral("IssueDescription") + id, PanelText::Shortened(description), 420, 50, true);
     IssueDescription->setToolTip(ToolTipOf(description));
     IssueProject = MakeText(QStringLiteral("IssueProject") + id, InfoLine(*Issue, true), 420, 20, true);
     QFont infoFont = IssueProject->font();
@@ -309,7 +325,13 @@ void IssuePanel::UpdateStartAvailability()
     // the start waits for its answer, without a notice, since nothing is pending yet.
     const bool booking
         = MainWindow->IssuePanelViewModel() && MainWindow->IssuePanelViewModel()->Booker().BookingUnderWay();
-    btnStart->setEnabled(m_enabledByOthers && !Activities.isEmpty() && !booking);
+    const bool available = m_enabledByOthers && !Activities.isEmpty() && !booking;
+    // Qt hands the focus of a control being disabled to the next one in the tab chain, and the
+    // list scrolls to wherever that is, often the next panel's "Edit" below the visible part.
+    // The panel's own "Edit" takes it instead, and the list stays where it is.
+    if (!available && btnStart->window()->focusWidget() == btnStart)
+        btnEdit->setFocus(Qt::OtherFocusReason);
+    btnStart->setEnabled(available);
     btnStart->setToolTip(Activities.isEmpty() ? QStringLiteral("This project has no activity to book time on")
             : booking                         ? QStringLiteral("The last time entry is being booked")
                                               : QString());
@@ -373,12 +395,13 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
     const QString subject = newer->subject.trimmed();
     if (Issue->subject.trimmed() != subject) {
         Issue->subject = subject;
-        IssueName->setText(subject);
+        IssueName->setText(PanelText::Shortened(subject));
     }
-    const QString description = newer->description.trimmed();
-    if (Issue->description.trimmed() != description) {
-        Issue->description = description;
-        IssueDescription->setText(description);
+    // Compared as views, so that an unchanged long description is not copied at every refresh.
+    const QStringView description = QStringView(newer->description).trimmed();
+    if (QStringView(Issue->description).trimmed() != description) {
+        Issue->description = description.toString();
+        IssueDescription->setText(PanelText::Shortened(description));
     }
 
     const bool sameInfo = NameOf(Issue->priority).trimmed() == NameOf(newer->priority).trimmed()
@@ -432,8 +455,8 @@ void IssuePanel::BtnEdit_Click()
         if (!self)
             return;
         // The dialog has written the chosen values into the issue.
-        self->IssueName->setText(issue->subject.trimmed());
-        self->IssueDescription->setText(issue->description);
+        self->IssueName->setText(PanelText::Shortened(issue->subject.trimmed()));
+        self->IssueDescription->setText(PanelText::Shortened(issue->description));
         self->IssueProject->setText(InfoLine(*issue, false));
     });
     dialog->open();
@@ -450,7 +473,7 @@ void IssuePanel::BtnStart_Click()
 void IssuePanel::SetStartButtonLook(bool running)
 {
     btnStart->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
-    SetTextColor(btnStart, QPalette::ButtonText, running ? RunningRed : IdleBlack);
+    SetEnabledTextColor(btnStart, QPalette::ButtonText, running ? RunningRed : IdleBlack);
     SetWeight(btnStart, running ? QFont::Bold : QFont::Normal);
 }
 

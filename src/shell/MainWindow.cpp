@@ -110,11 +110,16 @@ void MainWindow::InitializeComponent()
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    const bool firstShow = !m_fitsScreen;
     if (!m_fitsScreen && windowHandle()) {
         m_fitsScreen = true;
         connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::FitMinimumHeightToScreen);
     }
     FitMinimumHeightToScreen();
+    // The minimum has given way to a low screen; the window's own 800 must too, or without a
+    // window manager that shrinks it the status bar would open below the screen's edge.
+    if (firstShow)
+        resize(width(), std::min(height(), minimumHeight()));
     PostFirstStartSettings();
     if (m_loadedHooked && !m_loaded) {
         m_loaded = true;

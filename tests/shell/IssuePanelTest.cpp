@@ -2,13 +2,17 @@
 #include "WindowControls.h"
 #include "redmine/ThreadHandOver.h"
 #include "shell/LetterColorInfo.h"
+#include "shell/PanelText.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <thread>
@@ -66,6 +70,8 @@ private slots:
     void issueOfAnUnknownProjectGetsNoPanel();
     void setPropertyNotifiesOnlyChanges();
     void wheelOverAnActivityBoxIsTheLists();
+    void textsShowWholeLinesOrAnEllipsis_data();
+    void textsShowWholeLinesOrAnEllipsis();
     void searchFromTheWindow();
 
 private:
@@ -159,22 +165,28 @@ void IssuePanelTest::controlsOfAPanel()
 
 namespace {
 
-// One notch of the wheel, down, over the middle of the widget; true when the widget took it.
-bool WheelDown(QWidget* widget)
+// One notch of the wheel, down, over the middle of the widget, as the mouse sends it: a wheel
+// that the widget leaves goes on to the widgets around it.
+void WheelDown(QWidget* widget)
 {
     const QPointF middle(widget->width() / 2.0, widget->height() / 2.0);
     QWheelEvent wheel(middle, widget->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
         Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &wheel);
-    return wheel.isAccepted();
+    // As QTest sends its mouse events: sendEvent would mark it as the program's own, which Qt
+    // never hands on.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(widget, &wheel);
 }
 
 } // namespace
 
 void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
 {
-    viewModel()->AddIssues(
-        { MakeIssue(61, QStringLiteral("first")), MakeIssue(62, QStringLiteral("second")) });
+    // Enough panels for the list to scroll.
+    QList<std::shared_ptr<Issue>> issues;
+    for (int id = 61; id <= 68; ++id)
+        issues.append(MakeIssue(id, QStringLiteral("issue %1").arg(id)));
+    viewModel()->AddIssues(issues);
     IssuePanel* panel = viewModel()->FindPanel(61);
     QVERIFY(panel);
     QComboBox* box = panel->LiveTimeActivity;
@@ -184,24 +196,112 @@ void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     // New panels are shown a slice at a time, after the build returns.
     QTRY_VERIFY(box->isVisible());
+    QScrollBar* list = NamedControl<QScrollArea>(window(), "IssueScrollViewer")->verticalScrollBar();
+    QTRY_VERIFY(list->maximum() > 0);
+    list->setValue(0);
 
     // Scrolling the list over a box: the box keeps its activity and leaves the wheel to the
     // list around it, and the wheel does not give it the focus either.
     Controls(window()).eSearch->setFocus();
-    QVERIFY(!WheelDown(box));
+    WheelDown(box);
     QCOMPARE(box->currentIndex(), 0);
     QVERIFY(!box->hasFocus());
     QVERIFY((box->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
+    QVERIFY(list->value() > 0);
 
-    // A box the user has gone to with the keyboard or a click takes the wheel. Focus goes
-    // only to the active window (offscreen, a window shown again after an earlier test hid
-    // it is not made active by itself).
+    // The same with the focus on the box, as a click and Escape leave it. Focus goes only to
+    // the active window (offscreen, a window shown again after an earlier test hid it is not
+    // made active by itself).
+    list->setValue(0);
     QApplication::setActiveWindow(window());
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
-    QVERIFY(WheelDown(box));
+    WheelDown(box);
+    QCOMPARE(box->currentIndex(), 0);
+    QVERIFY(list->value() > 0);
+
+    // The keys still choose, and so does the opened list.
+    QTest::keyClick(box, Qt::Key_Down);
     QCOMPARE(box->currentIndex(), 1);
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    box->view()->setCurrentIndex(box->model()->index(0, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(box->currentIndex(), 0);
     Controls(window()).eSearch->setFocus();
+}
+
+void IssuePanelTest::textsShowWholeLinesOrAnEllipsis_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("subjectCut");
+    QTest::addColumn<bool>("descriptionCut");
+    const QString words = QStringLiteral("the export stops at the first invoice without a customer number ");
+    QTest::newRow("short") << "alpha task"
+                           << "the description" << false << false;
+    QTest::newRow("long subject") << words.repeated(2).trimmed() << "d" << true << false;
+    QTest::newRow("long description") << "alpha" << words.repeated(6).trimmed() << false << true;
+    QTest::newRow("more paragraphs than lines")
+        << "alpha" << QStringLiteral("first\r\nsecond\nthird\nfourth\nfifth\nsixth") << false << true;
+    QTest::newRow("10 MB") << "alpha" << QStringLiteral("a pasted log line\n").repeated(600000) << false
+                           << true;
+}
+
+void IssuePanelTest::textsShowWholeLinesOrAnEllipsis()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, description);
+    QFETCH(bool, subjectCut);
+    QFETCH(bool, descriptionCut);
+    viewModel()->AddIssues({ MakeIssue(70, subject, description) });
+    IssuePanel* panel = viewModel()->FindPanel(70);
+    QVERIFY(panel);
+    QFrame* frame = panel->Panel();
+    frame->resize(438, frame->height());
+    frame->layout()->setGeometry(frame->contentsRect());
+
+    // A panel is given no more of a text than its lines could ever hold, its tooltip no
+    // more than a screen could.
+    for (QLabel* label : { panel->IssueName, panel->IssueDescription }) {
+        QVERIFY(label->text().size() <= PanelText::ShownLength + 1);
+        QVERIFY(label->toolTip().size() < 20000);
+    }
+
+    struct Case
+    {
+        QLabel* label;
+        QString text;
+        bool cut;
+    };
+    for (const Case& shown : { Case { panel->IssueName, subject.trimmed(), subjectCut },
+             Case { panel->IssueDescription, description.trimmed(), descriptionCut } }) {
+        auto* text = qobject_cast<PanelText*>(shown.label);
+        QVERIFY(text);
+        const QStringList lines = text->ShownLines();
+        QVERIFY(!lines.isEmpty());
+        // Whole lines only: every line drawn fits in the height and the width.
+        const QFontMetricsF metrics(text->font());
+        QVERIFY2((lines.size() - 1) * metrics.lineSpacing() + metrics.height() <= text->height(),
+            qPrintable(lines.join(QLatin1Char('|'))));
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= text->width() + 0.5, qPrintable(line));
+        if (shown.cut) {
+            QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
+        } else {
+            QCOMPARE(lines.join(QLatin1Char(' ')), shown.text);
+        }
+    }
+    // The panel draws without trouble.
+    QVERIFY(!frame->grab().isNull());
+
+    // A newer copy of such a text is cut the same way.
+    auto newer = MakeIssue(70, subject + QStringLiteral(" again"), description + QStringLiteral(" again"));
+    panel->UpdateIssue(newer);
+    QVERIFY(panel->IssueName->text().size() <= PanelText::ShownLength + 1);
+    QVERIFY(panel->IssueDescription->text().size() <= PanelText::ShownLength + 1);
+    QCOMPARE(panel->Issue->description, newer->description.trimmed());
 }
 
 void IssuePanelTest::lettersColourThePanel_data()

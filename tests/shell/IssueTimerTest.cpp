@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
 #include <cerrno>
 #include <cstring>
@@ -104,6 +106,8 @@ private slots:
     }
 
     void startAndStopChangeTheLooks();
+    void disabledStartLooksDisabled();
+    void stopLeavesTheListWhereItIs();
     void liveTimeStartsAtTheLoggedTotal();
     void shortRunBooksNothingAndReloadsTheTotal();
     void stopBooksTheCountedTimeForTheChosenActivity();
@@ -215,6 +219,102 @@ void IssueTimerTest::startAndStopChangeTheLooks()
     QVERIFY(Controls(window()).mnuSettings->isEnabled());
     QCOMPARE(window()->RunningIssue(), 0);
     QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
+}
+
+void IssueTimerTest::disabledStartLooksDisabled()
+{
+    IssuePanel* panel = TwoPanels();
+    IssuePanel* other = viewModel()->FindPanel(43);
+    // The style's text of a disabled button, as a button of no colour of its own has it.
+    const QPushButton plain;
+    const QColor greyed = plain.palette().color(QPalette::Disabled, QPalette::ButtonText);
+    const QColor black(0, 0, 0);
+    QVERIFY(greyed != black);
+
+    // A Start that has run once has its colour set; disabled while another timer runs, its text
+    // is greyed all the same, and black again once it is enabled.
+    other->BtnStart_Click();
+    other->BtnStart_Click();
+    QVERIFY(other->btnStart->isEnabled());
+    panel->BtnStart_Click();
+    QVERIFY(!other->btnStart->isEnabled());
+    QCOMPARE(other->btnStart->palette().color(QPalette::Disabled, QPalette::ButtonText), greyed);
+    QCOMPARE(other->btnStart->palette().color(QPalette::Active, QPalette::ButtonText), black);
+    QCOMPARE(other->btnStart->palette().color(QPalette::Inactive, QPalette::ButtonText), black);
+    // The running one's Stop is red.
+    QCOMPARE(panel->btnStart->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0xFF, 0, 0));
+    QCOMPARE(panel->btnStart->palette().color(QPalette::Inactive, QPalette::ButtonText), QColor(0xFF, 0, 0));
+
+    // While its own booking is on its way, a panel's Start is disabled and looks it.
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    m_server.HoldPosts();
+    auto release = qScopeGuard([this] { m_server.ReleasePosts(); });
+    panel->BtnStart_Click();
+    QTRY_VERIFY(!panel->btnStart->isEnabled());
+    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
+    QCOMPARE(panel->btnStart->palette().color(QPalette::Disabled, QPalette::ButtonText), greyed);
+    QCOMPARE(panel->btnStart->palette().color(QPalette::Active, QPalette::ButtonText), black);
+    m_server.ReleasePosts();
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QTRY_VERIFY(panel->btnStart->isEnabled());
+    QCOMPARE(panel->btnStart->palette().color(QPalette::ButtonText), black);
+}
+
+void IssueTimerTest::stopLeavesTheListWhereItIs()
+{
+    QList<std::shared_ptr<Issue>> issues;
+    for (int id = 42; id <= 51; ++id)
+        issues.append(MakeIssue(id, QStringLiteral("issue %1").arg(id)));
+    viewModel()->AddIssues(issues);
+    const bool wasVisible = window()->isVisible();
+    auto hide = qScopeGuard([wasVisible] {
+        if (!wasVisible)
+            window()->hide();
+    });
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    IssuePanel* panel = viewModel()->FindPanel(47);
+    IssuePanel* next = viewModel()->FindPanel(48);
+    QTRY_VERIFY(next->btnEdit->isVisible());
+    auto* area = NamedControl<QScrollArea>(window(), "IssueScrollViewer");
+    QScrollBar* list = area->verticalScrollBar();
+    QTRY_VERIFY(list->maximum() > 0);
+
+    // Scrolled so that this panel's Start is the lowest control in view and the next panel's
+    // Edit, which follows it in the tab chain, lies below the visible part.
+    QWidget* content = area->widget();
+    const int startBottom = panel->btnStart->mapTo(content, QPoint(0, panel->btnStart->height())).y();
+    list->setValue(startBottom - area->viewport()->height() + 2);
+    const int scrolled = list->value();
+    QVERIFY(scrolled > 0);
+    QVERIFY(next->btnEdit->mapTo(content, QPoint(0, 0)).y() > scrolled + area->viewport()->height());
+
+    // Started and stopped from the keyboard, the focus on Start all along; the stop's booking
+    // disables Start at once.
+    QApplication::setActiveWindow(window());
+    panel->btnStart->setFocus();
+    QTRY_VERIFY(panel->btnStart->hasFocus());
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    QTest::keyClick(panel->btnStart, Qt::Key_Space);
+    QVERIFY(panel->Running());
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    m_server.HoldPosts();
+    auto release = qScopeGuard([this] { m_server.ReleasePosts(); });
+    QTest::keyClick(panel->btnStart, Qt::Key_Space);
+    QVERIFY(!panel->Running());
+    QTRY_VERIFY(!panel->btnStart->isEnabled());
+    QCoreApplication::processEvents();
+    QCOMPARE(list->value(), scrolled);
+    // The focus stays within the panel.
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY(panel->Panel()->isAncestorOf(QApplication::focusWidget()));
+
+    m_server.ReleasePosts();
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QTRY_VERIFY(panel->btnStart->isEnabled());
+    QCOMPARE(list->value(), scrolled);
+    Controls(window()).eSearch->setFocus();
 }
 
 void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()

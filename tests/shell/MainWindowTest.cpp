@@ -112,9 +112,11 @@ void MainWindowTest::controlTreeRightAfterStartUp()
     QVERIFY(!m_window->FirstStart());
 
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Quorvel"));
-    QCOMPARE(m_window->size(), QSize(458, 800));
-    // The minimum height gives way only on a screen lower than the window.
+    // 800 high, or as high as the screen's free height with the frame on a lower screen (as
+    // the test platform's is): minimum and size both give way.
+    QCOMPARE(m_window->size(), QSize(458, std::min(800, AvailableHeight(m_window))));
     QCOMPARE(m_window->minimumSize(), QSize(458, std::min(800, AvailableHeight(m_window))));
+    QVERIFY(m_window->frameGeometry().height() <= m_window->screen()->availableGeometry().height());
 
     auto* name = m_window->findChild<QLabel*>(QStringLiteral("lblAccountName"));
     QVERIFY(name);

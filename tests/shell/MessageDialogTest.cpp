@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -13,6 +17,8 @@ class MessageDialogTest : public QObject
 private slots:
     void shownOverIsModalToItsWindowAndGoesWhenClosed_data();
     void shownOverIsModalToItsWindowAndGoesWhenClosed();
+    void theWindowFitsItsText_data();
+    void theWindowFitsItsText();
 };
 
 void MessageDialogTest::shownOverIsModalToItsWindowAndGoesWhenClosed_data()
@@ -43,6 +49,75 @@ void MessageDialogTest::shownOverIsModalToItsWindowAndGoesWhenClosed()
 
     notice->close();
     QTRY_VERIFY(notice.isNull());
+}
+
+void MessageDialogTest::theWindowFitsItsText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("size"); // least, taller, wider, or the screen's height
+    QTest::newRow("short") << QStringLiteral("Error updating issue") << "least";
+    QTest::newRow("a booking kept for later")
+        << QStringLiteral("Kept to be booked later: issue #115, 0.03 h on 2026-12-16: Connection refused")
+        << "least";
+    QStringList reasons;
+    for (int i = 1; i <= 12; ++i)
+        reasons.append(QStringLiteral("Reason number %1 why the server refused the change").arg(i));
+    QTest::newRow("the server's reasons")
+        << MessageDialog::WithReasons(QStringLiteral("Error updating issue"), reasons) << "taller";
+    QTest::newRow("a word wider than the window")
+        << QStringLiteral("Unknown host: %1")
+               .arg(QStringLiteral("supercalifragilisticexpialidocious").repeated(2))
+        << "wider";
+    QTest::newRow("taller than the screen")
+        << QStringLiteral("A line of the text\n").repeated(400).trimmed() << "screen";
+}
+
+void MessageDialogTest::theWindowFitsItsText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, size);
+    MessageDialog notice(QStringLiteral("Save"), message);
+    notice.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&notice));
+    const QRect available = notice.screen()->availableGeometry();
+
+    QLabel* text = notice.TextBlock();
+    QCOMPARE(text->text(), message);
+    QVERIFY(text->wordWrap());
+    // Never smaller than designed, never beyond the screen's free area, frame included.
+    QVERIFY(notice.width() >= 300);
+    QVERIFY(notice.height() >= 150);
+    QVERIFY(notice.frameGeometry().height() <= available.height());
+    QVERIFY(notice.frameGeometry().width() <= available.width());
+    if (size == QLatin1String("least"))
+        QCOMPARE(notice.size(), QSize(300, 150));
+    if (size == QLatin1String("taller")) {
+        QCOMPARE(notice.width(), 300);
+        QVERIFY(notice.height() > 150);
+    }
+    if (size == QLatin1String("wider"))
+        QVERIFY(notice.width() > 300);
+    if (size == QLatin1String("screen"))
+        QCOMPARE(notice.frameGeometry().height(), available.height());
+
+    // All of the text in view, or scrolling where the screen ends.
+    QScrollArea* area = notice.TextArea();
+    QVERIFY(area->isAncestorOf(text));
+    if (size != QLatin1String("screen")) {
+        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+    } else {
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
+    }
+
+    // "OK" at the right, below the text and inside the window.
+    QPushButton* ok = notice.OkButton();
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QVERIFY(ok->isVisible());
+    QVERIFY(ok->geometry().left() > notice.width() / 2);
+    QVERIFY(ok->geometry().top() >= area->geometry().bottom());
+    QVERIFY(ok->geometry().bottom() < notice.height());
 }
 
 QTEST_MAIN(MessageDialogTest)

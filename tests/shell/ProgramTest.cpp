@@ -32,7 +32,7 @@ class ProgramTest : public QObject
 private slots:
     void alreadyRunningNoticeWaitsUntilDismissed_data();
     void alreadyRunningNoticeWaitsUntilDismissed();
-    void longMessageStaysOnOneLineInTheNarrowWindow();
+    void longMessageWrapsInTheNarrowWindow();
     void okClosesTheNotice();
     void applicationLook();
 };
@@ -86,7 +86,7 @@ void ProgramTest::alreadyRunningNoticeWaitsUntilDismissed()
     QCOMPARE(shownNotice(), nullptr);
 }
 
-void ProgramTest::longMessageStaysOnOneLineInTheNarrowWindow()
+void ProgramTest::longMessageWrapsInTheNarrowWindow()
 {
     const QString message
         = QStringLiteral("A rather long message that is wider than three hundred pixels by far, "
@@ -94,20 +94,23 @@ void ProgramTest::longMessageStaysOnOneLineInTheNarrowWindow()
     MessageDialog notice(QStringLiteral("Save"), message);
     notice.show();
     QVERIFY(QTest::qWaitForWindowExposed(&notice));
-    QCOMPARE(notice.size(), QSize(300, 150));
+    // As wide as designed; the text wraps, and the window is as tall as it needs at the least.
+    QCOMPARE(notice.width(), 300);
+    QVERIFY(notice.height() >= 150);
     QCOMPARE(notice.windowTitle(), QStringLiteral("Save"));
     QLabel* text = notice.TextBlock();
     QCOMPARE(text->text(), message);
-    QVERIFY(!text->wordWrap());
+    QVERIFY(text->wordWrap());
     QVERIFY(text->fontMetrics().horizontalAdvance(message) > notice.width());
     QVERIFY(text->geometry().right() < notice.width());
-    // One line: the label is no taller than a line plus the 10 below the text.
-    QVERIFY(text->height() <= text->fontMetrics().height() + 10 + 4);
+    // Every line: the label is as tall as its wrapped text at its width, 10 below it included.
+    QVERIFY(text->height() >= text->heightForWidth(text->width()));
+    QVERIFY(text->height() >= 2 * text->fontMetrics().height() + 10);
     // "OK" sits at the right, below the text.
     QPushButton* ok = notice.OkButton();
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QVERIFY(ok->geometry().left() > notice.width() / 2);
-    QVERIFY(ok->geometry().top() >= text->geometry().bottom());
+    QVERIFY(ok->geometry().top() >= text->mapTo(&notice, QPoint(0, text->height())).y());
 }
 
 void ProgramTest::okClosesTheNotice()
