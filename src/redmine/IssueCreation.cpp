@@ -47,7 +47,8 @@ IssueCreation IssueCreation::FromReply(const HttpReply& reply, const ApiResponse
     const int status = reply.StatusCode;
     if (HttpStatus::IsSuccess(status)) {
         creation.Result = Outcome::MayBeCreated;
-        creation.Cause = QStringLiteral("The server answered %1 without the created issue").arg(StatusText(status));
+        creation.Cause
+            = QStringLiteral("The server answered %1 without the created issue").arg(StatusText(status));
     } else if (status >= 500) {
         // A proxy's 502 or a server that failed half-way: the issue may be stored all the same.
         creation.Result = Outcome::MayBeCreated;

@@ -190,10 +190,10 @@ QFuture<CreatedIssueSearch> Redmine::FindCreatedIssue(
     // Redmine matches "~" by its words; the exact subject and the project itself (not one of
     // its subprojects) are checked here.
     const QString wanted = subject.trimmed();
-    const QString path
-        = QStringLiteral("/issues.json?project_id=%1&author_id=me&status_id=*&subject=~%2&sort=id:asc&limit=100")
-              .arg(projectId)
-              .arg(QString::fromLatin1(QUrl::toPercentEncoding(wanted)));
+    const QString path = QStringLiteral(
+        "/issues.json?project_id=%1&author_id=me&status_id=*&subject=~%2&sort=id:asc&limit=100")
+                             .arg(projectId)
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(wanted)));
     const RedmineAccess access = CurrentAccess();
     m_transport->Send("GET", access.RedmineUrl + path, access.ApiKey, std::nullopt, RequestTimeout(),
         [promise, projectId, wanted, sentAt](const HttpReply& reply) {
@@ -218,14 +218,15 @@ QDateTime ServerTime(const QByteArray& dateHeader)
 
 } // namespace
 
-CreatedIssueSearch Redmine::JudgeCreatedIssueSearch(
-    const HttpReply& reply, int projectId, const QString& subject, std::chrono::steady_clock::time_point sentAt)
+CreatedIssueSearch Redmine::JudgeCreatedIssueSearch(const HttpReply& reply, int projectId,
+    const QString& subject, std::chrono::steady_clock::time_point sentAt)
 {
     const ApiResponse<Issues> found = RedmineHelper<Issues>::DecodeJson(reply);
     CreatedIssueSearch search;
     if (!found.ErrorMessage.isEmpty() || !found.Data || !found.Data->issues) {
-        search.Cause = found.ErrorMessage.isEmpty() ? QStringLiteral("The server's answer held no list of issues")
-                                                    : found.ErrorMessage;
+        search.Cause = found.ErrorMessage.isEmpty()
+            ? QStringLiteral("The server's answer held no list of issues")
+            : found.ErrorMessage;
         return search;
     }
     search.Searched = true;
@@ -237,7 +238,8 @@ CreatedIssueSearch Redmine::JudgeCreatedIssueSearch(
     const QDateTime earliest
         = serverNow.isValid() ? serverNow.addMSecs(-qint64(sinceSent.count()) - 2000) : QDateTime();
     for (const std::shared_ptr<Issue>& issue : *found.Data->issues) {
-        if (!issue || !issue->project || issue->project->id != projectId || issue->subject.trimmed() != subject)
+        if (!issue || !issue->project || issue->project->id != projectId
+            || issue->subject.trimmed() != subject)
             continue;
         // Without the server's clock an equal issue of the user's counts as made by the post:
         // better an issue named than one made twice.

@@ -215,8 +215,8 @@ private:
     static std::optional<QString> ConnectionTestUrl(const RedmineAccess& access);
     // What a connection test's reply means; writes the console line of a failure.
     static ConnectionTestResult JudgeConnectionTest(const HttpReply& reply);
-    static CreatedIssueSearch JudgeCreatedIssueSearch(
-        const HttpReply& reply, int projectId, const QString& subject, std::chrono::steady_clock::time_point sentAt);
+    static CreatedIssueSearch JudgeCreatedIssueSearch(const HttpReply& reply, int projectId,
+        const QString& subject, std::chrono::steady_clock::time_point sentAt);
     // GET `path` below the server URL and hand a successful reply to `raise`
     // on the thread described above, unless the client is gone by then.
     template <class T> QFuture<void> Read(const QString& path, std::function<void(std::shared_ptr<T>)> raise);

@@ -86,7 +86,8 @@ void NewIssueFlow::OnPosted(const App_Data::IssueCreation& creation)
         if (!m_lost)
             m_lost = LostPost { creation.SentAt };
         GiveBack(MessageDialog::WithReasons(CreationFailed,
-            { MayBeCreated, creation.Cause, QStringLiteral("Create looks for it there before sending it again.") }));
+            { MayBeCreated, creation.Cause,
+                QStringLiteral("Create looks for it there before sending it again.") }));
         return;
     }
 }

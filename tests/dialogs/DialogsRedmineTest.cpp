@@ -33,10 +33,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QPointer>
 #include <QUrlQuery>
 #include <QUuid>
 #include <atomic>
@@ -358,10 +358,8 @@ void DialogsRedmineTest::creationWithoutAnswerIsMadeOnce()
     MessageDialog* message = WaitForSaveMessage(*window);
     Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(30));
     QVERIFY(message);
-    const QStringList lines = message->TextBlock()->text().split(QLatin1Char('\n'));
-    QCOMPARE(lines.first(), QStringLiteral("Error creating issue"));
-    QVERIFY2(lines.size() >= 2, qPrintable(message->TextBlock()->text()));
-    QCOMPARE(lines.contains(QStringLiteral("The server may have created it")), mayHaveArrived);
+    // Its words are checked once the outcome is known.
+    const QString told = message->TextBlock()->text();
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(Control<QPlainTextEdit>(dialog, "txtDescription")->toPlainText(), QStringLiteral("Typed once"));
     message->OkButton()->click();
@@ -376,6 +374,10 @@ void DialogsRedmineTest::creationWithoutAnswerIsMadeOnce()
     const QList<int> made = IdsWithSubject(subject);
     QCOMPARE(made.size(), 1);
     QCOMPARE(postsSeen.load(), posts);
+    const QStringList lines = told.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("Error creating issue"));
+    QVERIFY2(lines.size() >= 2, qPrintable(told));
+    QCOMPARE(lines.contains(QStringLiteral("The server may have created it")), mayHaveArrived);
     // Only a post that may have arrived is looked for.
     QCOMPARE(looks.load() > 0, mayHaveArrived);
     if (posts == 1) {
@@ -505,12 +507,14 @@ void DialogsRedmineTest::refusedEditComesBackAsTyped()
     QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
     const QStringList lines = message->TextBlock()->text().split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("Error updating issue"));
-    QVERIFY2(lines.contains(QStringLiteral("Subject cannot be blank")), qPrintable(message->TextBlock()->text()));
+    QVERIFY2(
+        lines.contains(QStringLiteral("Subject cannot be blank")), qPrintable(message->TextBlock()->text()));
     QVERIFY(dialog);
     QCOMPARE(message->parentWidget(), dialog.data());
     QVERIFY(dialog->isVisible());
     QCOMPARE(Control<QLineEdit>(dialog, "txtSubject")->text(), QString());
-    QCOMPARE(Control<QPlainTextEdit>(dialog, "txtNotes")->toPlainText(), QStringLiteral("Written before the refusal"));
+    QCOMPARE(Control<QPlainTextEdit>(dialog, "txtNotes")->toPlainText(),
+        QStringLiteral("Written before the refusal"));
     QCOMPARE(Control<QComboBox>(dialog, "cbStatus")->currentText(), QStringLiteral("In Progress"));
     QCOMPARE(Control<QComboBox>(dialog, "cbDone")->currentText(), QStringLiteral("40"));
     QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->currentText(), User("admin")["name"].toString());

@@ -466,8 +466,8 @@ private slots:
         QTest::newRow("refused") << Quorvel::Testing::ScriptedReply::json(
             422, R"({"errors":["Subject cannot be blank"]})")
                                  << "Error updating issue\nSubject cannot be blank";
-        QTest::newRow("server error") << Quorvel::Testing::ScriptedReply::html(500, "<html>oops</html>")
-                                      << "Error updating issue";
+        QTest::newRow("server error")
+            << Quorvel::Testing::ScriptedReply::html(500, "<html>oops</html>") << "Error updating issue";
     }
 
     void anUpdateThatFailsReopensTheDialogAsLeft()
@@ -500,7 +500,8 @@ private slots:
         QCOMPARE(shown->TextBlock()->text(), message);
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(Control<QLineEdit>(*dialog, "txtSubject")->text(), QString());
-        QCOMPARE(Control<QPlainTextEdit>(*dialog, "txtNotes")->toPlainText(), QStringLiteral("Seen on Sundays"));
+        QCOMPARE(
+            Control<QPlainTextEdit>(*dialog, "txtNotes")->toPlainText(), QStringLiteral("Seen on Sundays"));
         QCOMPARE(Control<QComboBox>(*dialog, "cbStatus")->currentText(), QStringLiteral("In Progress"));
         QCOMPARE(Control<QComboBox>(*dialog, "cbAssignee")->currentText(), QStringLiteral("Admin"));
         QVERIFY(Control<QCheckBox>(*dialog, "ckPrivateNotes")->isChecked());
@@ -525,7 +526,8 @@ private slots:
     {
         MakePanel();
         Quorvel::Testing::ScriptedHttpServer server;
-        server.setReply(Quorvel::Testing::ScriptedReply::json(422, R"({"errors":["Subject cannot be blank"]})"));
+        server.setReply(
+            Quorvel::Testing::ScriptedReply::json(422, R"({"errors":["Subject cannot be blank"]})"));
         UseServer(server);
         m_panel->BtnEdit_Click();
         QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();

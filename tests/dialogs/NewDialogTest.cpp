@@ -1,7 +1,7 @@
 #include "dialogs/NewDialog.h"
 
-#include "DialogControls.h"
 #include "DialogConsole.h"
+#include "DialogControls.h"
 #include "RecordBuilders.h"
 #include "TestMainWindow.h"
 #include "TestRedmineView.h"
@@ -516,15 +516,17 @@ private slots:
         Create(*dialog);
         QTRY_VERIFY_WITH_TIMEOUT(!shownText().isEmpty(), 10000);
         QCOMPARE(shownText(),
-            QStringLiteral("Error creating issue\nThe server may have created it\nThe connection broke before the "
-                           "server's answer arrived\nCreate looks for it there before sending it again."));
+            QStringLiteral(
+                "Error creating issue\nThe server may have created it\nThe connection broke before the "
+                "server's answer arrived\nCreate looks for it there before sending it again."));
         QVERIFY(dialog->isVisible());
         closeMessage();
 
         Create(*dialog);
         QTRY_VERIFY_WITH_TIMEOUT(!shownText().isEmpty(), 10000);
-        QVERIFY2(shownText().startsWith(QStringLiteral("Error creating issue\nThe server may have created it\n"
-                                                       "It could not be looked for there: ")),
+        QVERIFY2(
+            shownText().startsWith(QStringLiteral("Error creating issue\nThe server may have created it\n"
+                                                  "It could not be looked for there: ")),
             qPrintable(shownText()));
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(posts(), 1);
@@ -539,7 +541,8 @@ private slots:
         Create(*dialog);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!shownText().isEmpty(), 10000);
-        QCOMPARE(shownText(), QStringLiteral("The server had created it: issue #314\nIt was not created again."));
+        QCOMPARE(
+            shownText(), QStringLiteral("The server had created it: issue #314\nIt was not created again."));
         QCOMPARE(posts(), 1);
         closeMessage();
     }

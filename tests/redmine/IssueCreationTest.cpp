@@ -90,23 +90,27 @@ private slots:
         QTest::newRow("201 with the issue")
             << ScriptedReply::json(201, redmineReply("issue-created.json")) << Outcome::Created << "";
         QTest::newRow("422 with reasons")
-            << ScriptedReply::json(422, R"({"errors":["Subject cannot be blank"]})") << Outcome::NotCreated << "";
+            << ScriptedReply::json(422, R"({"errors":["Subject cannot be blank"]})") << Outcome::NotCreated
+            << "";
         QTest::newRow("401") << ScriptedReply::empty(401) << Outcome::NotCreated << "";
         QTest::newRow("403") << ScriptedReply::empty(403) << Outcome::NotCreated << "";
         QTest::newRow("404") << ScriptedReply::html(404, "<html>none</html>") << Outcome::NotCreated << "";
         QTest::newRow("302") << ScriptedReply::html(302, "<html>moved</html>") << Outcome::NotCreated << "";
         QTest::newRow("200 HTML") << ScriptedReply::html(200, "<html>Sign in</html>") << Outcome::MayBeCreated
                                   << "200 OK without the created issue";
-        QTest::newRow("201 without body") << ScriptedReply::empty(201) << Outcome::MayBeCreated
-                                          << "without the created issue";
-        QTest::newRow("500") << ScriptedReply::html(500, "<html>oops</html>") << Outcome::MayBeCreated << "500";
-        QTest::newRow("502") << ScriptedReply::html(502, "<html>proxy</html>") << Outcome::MayBeCreated << "502";
+        QTest::newRow("201 without body")
+            << ScriptedReply::empty(201) << Outcome::MayBeCreated << "without the created issue";
+        QTest::newRow("500") << ScriptedReply::html(500, "<html>oops</html>") << Outcome::MayBeCreated
+                             << "500";
+        QTest::newRow("502") << ScriptedReply::html(502, "<html>proxy</html>") << Outcome::MayBeCreated
+                             << "502";
         QTest::newRow("503") << ScriptedReply::empty(503) << Outcome::MayBeCreated << "503";
-        QTest::newRow("headers, then closed") << ScriptedReply::truncated(201, "{\"issue\":{}}", 3)
-                                              << Outcome::MayBeCreated << "before the server's answer arrived";
+        QTest::newRow("headers, then closed") << ScriptedReply::truncated(201, "{\"issue\":{}}",
+            3) << Outcome::MayBeCreated << "before the server's answer arrived";
         QTest::newRow("closed after the request")
             << ScriptedReply::closed() << Outcome::MayBeCreated << "before the server's answer arrived";
-        QTest::newRow("silence") << ScriptedReply::silent() << Outcome::MayBeCreated << "did not answer in time";
+        QTest::newRow("silence") << ScriptedReply::silent() << Outcome::MayBeCreated
+                                 << "did not answer in time";
     }
 
     void sortedOutcomes()
@@ -152,8 +156,8 @@ private slots:
         Redmine client;
         client.Owner = &m_owner;
         const int before = m_server.requestCount();
-        const CreatedIssueSearch search = waitFor(
-            client.FindCreatedIssue(12, QStringLiteral(" Login & logout #3 100% "), std::chrono::steady_clock::now()));
+        const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(
+            12, QStringLiteral(" Login & logout #3 100% "), std::chrono::steady_clock::now()));
         QVERIFY(search.Searched);
         QVERIFY(!search.IssueId);
         const auto requests = m_server.requests().mid(before);
@@ -164,7 +168,8 @@ private slots:
         QCOMPARE(query.queryItemValue("project_id"), QStringLiteral("12"));
         QCOMPARE(query.queryItemValue("author_id"), QStringLiteral("me"));
         QCOMPARE(query.queryItemValue("status_id"), QStringLiteral("*"));
-        QCOMPARE(query.queryItemValue("subject", QUrl::FullyDecoded), QStringLiteral("~Login & logout #3 100%"));
+        QCOMPARE(
+            query.queryItemValue("subject", QUrl::FullyDecoded), QStringLiteral("~Login & logout #3 100%"));
     }
 
     // Which issue counts as made by the post: the server's Date, less the time since the post on
@@ -198,8 +203,8 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(int, expected);
         const QDateTime serverNow = QDateTime::currentDateTimeUtc().addSecs(serverOffsetMinutes * 60);
-        m_server.setReply(IssuesReply({ { 77, projectId, subject, serverNow.addSecs(-createdSecondsAgo) } },
-            serverNow));
+        m_server.setReply(
+            IssuesReply({ { 77, projectId, subject, serverNow.addSecs(-createdSecondsAgo) } }, serverNow));
         Redmine client;
         client.Owner = &m_owner;
         const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(10, QStringLiteral("Printer jams"),
@@ -239,8 +244,8 @@ private slots:
         m_server.setReply(script);
         Redmine client;
         client.Owner = &m_owner;
-        const CreatedIssueSearch search
-            = waitFor(client.FindCreatedIssue(10, QStringLiteral("Printer jams"), std::chrono::steady_clock::now()));
+        const CreatedIssueSearch search = waitFor(
+            client.FindCreatedIssue(10, QStringLiteral("Printer jams"), std::chrono::steady_clock::now()));
         QVERIFY(!search.Searched);
         QVERIFY(!search.IssueId);
         QVERIFY(!search.Cause.isEmpty());
