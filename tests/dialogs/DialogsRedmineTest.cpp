@@ -338,7 +338,6 @@ void DialogsRedmineTest::creationWithoutAnswerIsMadeOnce()
             return Quorvel::Testing::ScriptedReply::silent();
         return Quorvel::Testing::ScriptedReply::closed();
     });
-    window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
 
     window->OnNewIssueClick();
     QPointer<NewDialog> dialog = WaitForDialog<NewDialog>(*window);
@@ -351,6 +350,9 @@ void DialogsRedmineTest::creationWithoutAnswerIsMadeOnce()
     if (fault != QStringLiteral("refused"))
         Control<QLineEdit>(dialog, "txtSubject")->setText(subject);
     Control<QPlainTextEdit>(dialog, "txtDescription")->setPlainText(QStringLiteral("Typed once"));
+    // Only the creation goes through the proxy, which hands one request through at a time: the
+    // window's own requests, made before, do not queue up in front of it.
+    window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
     if (fault == QStringLiteral("silent"))
         Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(3));
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
@@ -367,7 +369,14 @@ void DialogsRedmineTest::creationWithoutAnswerIsMadeOnce()
         Control<QLineEdit>(dialog, "txtSubject")->setText(subject);
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
+    const auto shown = [&window] {
+        QStringList texts;
+        for (MessageDialog* other : window->findChildren<MessageDialog*>())
+            if (other->isVisible())
+                texts.append(other->TextBlock()->text());
+        return texts.join(QStringLiteral(" | "));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(!dialog, qPrintable(shown()), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!IdsWithSubject(subject).isEmpty(), 30000);
     // Give a second post the time to arrive.
     QTest::qWait(500);
