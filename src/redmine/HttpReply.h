@@ -23,6 +23,7 @@ struct HttpReply
     QByteArray Body;
     QByteArray ContentType; // the Content-Type header as received, empty if none
     QByteArray Location; // the Location header of a redirect that was not followed, empty if none
+    QByteArray Date; // the Date header as received (the server's clock), empty if none
     // False only when the request certainly never reached the server: it could not be made,
     // the address did not resolve, or the connection was refused. A write that failed any
     // other way may have been carried out by the server.

@@ -116,6 +116,7 @@ HttpReply Outcome(QNetworkReply* reply, bool timedOut, std::chrono::milliseconds
             result.Failure = HttpReply::FailureKind::None;
             result.ContentType = reply->rawHeader("Content-Type");
             result.Location = reply->rawHeader("Location");
+            result.Date = reply->rawHeader("Date");
         }
     }
     if (status.isValid())

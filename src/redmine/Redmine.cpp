@@ -5,6 +5,7 @@
 #include "redmine/Console.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QUrl>
 #include <atomic>
 #include <mutex>
@@ -160,6 +161,94 @@ QFuture<ApiResponse<CreatedIssue>> Redmine::CreateIssue(const QByteArray& newIss
     const RedmineAccess access = CurrentAccess();
     return RedmineHelper<CreatedIssue>(*m_transport)
         .MakeJsonPostCall(access.RedmineUrl + QStringLiteral("/issues.json"), newIssueJson, access.ApiKey);
+}
+
+QFuture<IssueCreation> Redmine::CreateIssueSorted(const QByteArray& newIssueJson)
+{
+    auto promise = std::make_shared<QPromise<IssueCreation>>();
+    promise->start();
+    QFuture<IssueCreation> future = promise->future();
+    const RedmineAccess access = CurrentAccess();
+    const auto sentAt = std::chrono::steady_clock::now();
+    m_transport->Send("POST", access.RedmineUrl + QStringLiteral("/issues.json"), access.ApiKey, newIssueJson,
+        RequestTimeout(), [promise, sentAt](const HttpReply& reply) {
+            IssueCreation creation
+                = IssueCreation::FromReply(reply, RedmineHelper<CreatedIssue>::DecodeJson(reply));
+            creation.SentAt = sentAt;
+            promise->addResult(creation);
+            promise->finish();
+        });
+    return future;
+}
+
+QFuture<CreatedIssueSearch> Redmine::FindCreatedIssue(
+    int projectId, const QString& subject, std::chrono::steady_clock::time_point sentAt)
+{
+    auto promise = std::make_shared<QPromise<CreatedIssueSearch>>();
+    promise->start();
+    QFuture<CreatedIssueSearch> future = promise->future();
+    // Redmine matches "~" by its words; the exact subject and the project itself (not one of
+    // its subprojects) are checked here.
+    const QString wanted = subject.trimmed();
+    const QString path = QStringLiteral(
+        "/issues.json?project_id=%1&author_id=me&status_id=*&subject=~%2&sort=id:asc&limit=100")
+                             .arg(projectId)
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(wanted)));
+    const RedmineAccess access = CurrentAccess();
+    m_transport->Send("GET", access.RedmineUrl + path, access.ApiKey, std::nullopt, RequestTimeout(),
+        [promise, projectId, wanted, sentAt](const HttpReply& reply) {
+            promise->addResult(JudgeCreatedIssueSearch(reply, projectId, wanted, sentAt));
+            promise->finish();
+        });
+    return future;
+}
+
+namespace {
+
+// The instant a Date header names. HTTP writes "Sun, 06 Nov 1994 08:49:37 GMT"; Qt reads the
+// form only with a numeric zone.
+QDateTime ServerTime(const QByteArray& dateHeader)
+{
+    QString text = QString::fromLatin1(dateHeader).trimmed();
+    for (const QLatin1String zone : { QLatin1String(" GMT"), QLatin1String(" UTC") })
+        if (text.endsWith(zone))
+            text = text.chopped(zone.size()) + QStringLiteral(" +0000");
+    return QDateTime::fromString(text, Qt::RFC2822Date);
+}
+
+} // namespace
+
+CreatedIssueSearch Redmine::JudgeCreatedIssueSearch(const HttpReply& reply, int projectId,
+    const QString& subject, std::chrono::steady_clock::time_point sentAt)
+{
+    const ApiResponse<Issues> found = RedmineHelper<Issues>::DecodeJson(reply);
+    CreatedIssueSearch search;
+    if (!found.ErrorMessage.isEmpty() || !found.Data || !found.Data->issues) {
+        search.Cause = found.ErrorMessage.isEmpty()
+            ? QStringLiteral("The server's answer held no list of issues")
+            : found.ErrorMessage;
+        return search;
+    }
+    search.Searched = true;
+    // The post went out this long before the server wrote its Date. Both the Date and
+    // created_on are cut to the second, hence the margin.
+    const auto sinceSent
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sentAt);
+    const QDateTime serverNow = ServerTime(reply.Date);
+    const QDateTime earliest
+        = serverNow.isValid() ? serverNow.addMSecs(-qint64(sinceSent.count()) - 2000) : QDateTime();
+    for (const std::shared_ptr<Issue>& issue : *found.Data->issues) {
+        if (!issue || !issue->project || issue->project->id != projectId
+            || issue->subject.trimmed() != subject)
+            continue;
+        // Without the server's clock an equal issue of the user's counts as made by the post:
+        // better an issue named than one made twice.
+        if (earliest.isValid() && (!issue->created_on || issue->created_on->ToQDateTime() < earliest))
+            continue;
+        search.IssueId = issue->id;
+        break;
+    }
+    return search;
 }
 
 QFuture<void> Redmine::GetMemberships(int projectId)

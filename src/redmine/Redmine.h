@@ -11,6 +11,7 @@
 #include "redmine/HttpReply.h"
 #include "redmine/HttpStatus.h"
 #include "redmine/HttpTransport.h"
+#include "redmine/IssueCreation.h"
 #include "redmine/IssueEventArgs.h"
 #include "redmine/IssuePrioritesEventArgs.h"
 #include "redmine/IssueStatusesEventArgs.h"
@@ -139,6 +140,14 @@ public:
     QFuture<ApiResponse<QString>> UpdateIssue(const QString& issueId, const QByteArray& editIssueJson);
     // `newIssueJson`: a NewIssue as written by NewIssueSerializerContext (UTF-8).
     QFuture<ApiResponse<CreatedIssue>> CreateIssue(const QByteArray& newIssueJson);
+    // The same post with its outcome sorted for the caller (see IssueCreation).
+    QFuture<IssueCreation> CreateIssueSorted(const QByteArray& newIssueJson);
+    // Whether a post of a new issue whose answer never came made the issue after all: among the
+    // key's user's issues of the project with that subject, the one the server made after
+    // `sentAt`. The server's clock decides (the Date of its answer, less the time gone by on the
+    // steady clock since `sentAt`), so a client clock that is off neither doubles nor drops.
+    QFuture<CreatedIssueSearch> FindCreatedIssue(
+        int projectId, const QString& subject, std::chrono::steady_clock::time_point sentAt);
     QFuture<void> GetMemberships(int projectId);
     QFuture<void> GetTrackers();
     QFuture<void> GetIssuePriorites();
@@ -211,6 +220,8 @@ private:
     static std::optional<QString> ConnectionTestUrl(const RedmineAccess& access);
     // What a connection test's reply means; writes the console line of a failure.
     static ConnectionTestResult JudgeConnectionTest(const HttpReply& reply);
+    static CreatedIssueSearch JudgeCreatedIssueSearch(const HttpReply& reply, int projectId,
+        const QString& subject, std::chrono::steady_clock::time_point sentAt);
     // GET `path` below the server URL and hand a successful reply to `raise`
     // on the thread described above, unless the client is gone by then.
     template <class T> QFuture<void> Read(const QString& path, std::function<void(std::shared_ptr<T>)> raise);

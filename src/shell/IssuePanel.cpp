@@ -426,40 +426,51 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
     Client().GetTimeEntries(Issue->id);
 }
 
-void IssuePanel::BtnEdit_Click()
+namespace {
+
+// Shows the edit dialog and sends what it returns. An edit the server did not take is not lost:
+// the same dialog opens again with everything typed and chosen, the message over it, until the
+// update goes through or the user lets it go. A refresh may drop the issue from the list while
+// the dialog is open, and the panel with it; what the user chose is sent all the same. The
+// dialog, a child of the main window, outlives the panel, so it carries the flow.
+void RunEditDialog(QPointer<IssuePanel> panel, QPointer<Quorvel::MainWindow> window,
+    std::shared_ptr<App_Data::Issue> issue, EditDialog* dialog)
 {
-    auto* dialog = new EditDialog(*MainWindow, Issue, Memberships, MainWindow);
-    // The window goes when it closes, also when this panel has left the list meanwhile.
-    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    // A refresh may drop the issue from the list while the dialog is open, and the panel with
-    // it; what the user chose is sent all the same. The dialog, a child of the main window,
-    // outlives the panel, so it carries the flow.
-    const QPointer<IssuePanel> self(this);
-    const QPointer<Quorvel::MainWindow> window = MainWindow;
-    const std::shared_ptr<App_Data::Issue> issue = Issue;
-    connect(dialog, &QDialog::finished, dialog, [self, window, issue, dialog] {
+    QObject::connect(dialog, &QDialog::finished, dialog, [panel, window, issue, dialog](int outcome) {
         const std::shared_ptr<EditIssue> edit = dialog->Result();
-        if (!edit || !window)
+        if (outcome != QDialog::Accepted || !edit || !window) {
+            dialog->deleteLater();
             return;
+        }
         const QByteArray json = EditIssueSerializerContext::Default().EditIssue.Write(*edit);
-        // The panel keeps the edited values either way (the next refresh brings the
-        // server's copy), but a refused update is told to the user.
+        // The panel keeps the edited values either way (the next refresh brings the server's
+        // copy).
         window->Redmine()
             .UpdateIssue(QString::number(issue->id), json)
-            .then(window.data(), [window](const ApiResponse<QString>& reply) {
-                if (reply.ErrorMessage.isEmpty() || !window)
+            .then(dialog, [dialog](const ApiResponse<QString>& reply) {
+                if (reply.ErrorMessage.isEmpty()) {
+                    dialog->deleteLater();
                     return;
-                MessageDialog::ShowOver(window, QStringLiteral("Save"),
+                }
+                dialog->open();
+                MessageDialog::ShowOver(dialog, QStringLiteral("Save"),
                     MessageDialog::WithReasons(QStringLiteral("Error updating issue"), reply.Errors));
             });
-        if (!self)
+        if (!panel)
             return;
         // The dialog has written the chosen values into the issue.
-        self->IssueName->setText(PanelText::Shortened(issue->subject.trimmed()));
-        self->IssueDescription->setText(PanelText::Shortened(issue->description));
-        self->IssueProject->setText(InfoLine(*issue, false));
+        panel->IssueName->setText(PanelText::Shortened(issue->subject.trimmed()));
+        panel->IssueDescription->setText(PanelText::Shortened(issue->description));
+        panel->IssueProject->setText(IssuePanel::InfoLine(*issue, false));
     });
     dialog->open();
+}
+
+} // namespace
+
+void IssuePanel::BtnEdit_Click()
+{
+    RunEditDialog(this, MainWindow, Issue, new EditDialog(*MainWindow, Issue, Memberships, MainWindow));
 }
 
 void IssuePanel::BtnStart_Click()

@@ -3,7 +3,6 @@
 #include "dialogs/AboutDialog.h"
 #include "dialogs/NewDialog.h"
 #include "dialogs/SettingsDialog.h"
-#include "records/NewIssueSerializerContext.h"
 #include "redmine/Console.h"
 #include "redmine/Redmine.h"
 #include "redmine/ThreadHandOver.h"
@@ -12,6 +11,7 @@
 #include "shell/IssueListSource.h"
 #include "shell/IssuePanelViewModel.h"
 #include "shell/MessageDialog.h"
+#include "shell/NewIssueFlow.h"
 #include "shell/QVIcons.h"
 #include "shell/SettingsStore.h"
 #include "shell/WallClock.h"
@@ -322,46 +322,10 @@ void MainWindow::ApplySettings(
     });
 }
 
-namespace {
-
-// Shows the new-issue dialog and creates what it returns. A refused issue is not lost: the same
-// dialog opens again with everything the user had typed and chosen, the server's reasons over it.
-void RunNewDialog(MainWindow* window, NewDialog* dialog)
-{
-    QObject::connect(
-        dialog, &QDialog::finished, window,
-        [window, dialog = QPointer<NewDialog>(dialog)](int outcome) {
-            if (!dialog)
-                return;
-            const std::shared_ptr<App_Data::NewIssue> issue = dialog->Result();
-            if (outcome != QDialog::Accepted || !issue) {
-                dialog->deleteLater();
-                return;
-            }
-            const QByteArray json = App_Data::NewIssueSerializerContext::Default().NewIssue.Write(*issue);
-            window->Redmine().CreateIssue(json).then(
-                window, [window, dialog](const App_Data::ApiResponse<App_Data::CreatedIssue>& reply) {
-                    if (!dialog)
-                        return;
-                    if (reply.ErrorMessage.isEmpty()) {
-                        dialog->deleteLater();
-                        return;
-                    }
-                    RunNewDialog(window, dialog);
-                    MessageDialog::ShowOver(dialog, QStringLiteral("Save"),
-                        MessageDialog::WithReasons(QStringLiteral("Error creating issue"), reply.Errors));
-                });
-        },
-        Qt::SingleShotConnection);
-    dialog->open();
-}
-
-} // namespace
-
 void MainWindow::OnNewIssueClick()
 {
     Console::Line(QStringLiteral("New Issue clicked"));
-    RunNewDialog(this, new NewDialog(*this, this));
+    NewIssueFlow::Run(this, Redmine(), new NewDialog(*this, this));
 }
 
 void MainWindow::OnSettingsClick()

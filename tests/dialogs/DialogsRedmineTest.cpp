@@ -17,6 +17,8 @@
 #include "shell/MessageDialog.h"
 #include "shell/SettingsStore.h"
 #include "support/RedmineServerInfo.h"
+#include "support/RelayedReply.h"
+#include "support/ScriptedHttpServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,10 +33,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 #include <QUuid>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -57,9 +62,12 @@ private slots:
     void cleanup();
     void newIssueArrivesAsChosen();
     void refusedCreationIsTold();
+    void creationWithoutAnswerIsMadeOnce_data();
+    void creationWithoutAnswerIsMadeOnce();
     void editChangesTheIssueOnTheServer();
     void editKeepsAnUnassignedIssueUnassigned();
     void refusedUpdateIsTold();
+    void refusedEditComesBackAsTyped();
     void settingsMenuSavesAndTestsTheNewSettings();
     void firstStartAsksForTheSettingsAndFillsTheWindow();
 
@@ -74,6 +82,7 @@ private:
     int CreateIssue(const QString& subject, bool assigned);
     QJsonObject ServerIssue(int id);
     QJsonObject FindBySubject(const QString& subject);
+    QList<int> IdsWithSubject(const QString& subject);
     std::unique_ptr<IssuePanel> PanelFor(MainWindow& window, int issueId);
     MessageDialog* WaitForSaveMessage(MainWindow& window);
 
@@ -166,6 +175,19 @@ QJsonObject DialogsRedmineTest::FindBySubject(const QString& subject)
         if (value.toObject()["subject"].toString() == subject)
             return value.toObject();
     return {};
+}
+
+QList<int> DialogsRedmineTest::IdsWithSubject(const QString& subject)
+{
+    const RestReply reply = RestCall("GET",
+        Url() + QStringLiteral("/issues.json?status_id=*&sort=id:desc&limit=100&subject=~")
+            + QString::fromUtf8(QUrl::toPercentEncoding(subject)),
+        AdminKey());
+    QList<int> ids;
+    for (const QJsonValue value : reply.json["issues"].toArray())
+        if (value.toObject()["subject"].toString() == subject)
+            ids.append(value.toObject()["id"].toInt());
+    return ids;
 }
 
 std::unique_ptr<IssuePanel> DialogsRedmineTest::PanelFor(MainWindow& window, int issueId)
@@ -275,6 +297,110 @@ void DialogsRedmineTest::refusedCreationIsTold()
     dialog->reject();
 }
 
+// Between the window and the Redmine a proxy hands every request through, but loses what the
+// first post of a new issue comes back with. Pressing Create once more asks the server first;
+// the issue is made once, and the message names it. A refused issue (422) and a post that
+// never reached the server are sent again at once, as before.
+void DialogsRedmineTest::creationWithoutAnswerIsMadeOnce_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("mayHaveArrived"); // the first message says the server may have it
+    QTest::addColumn<int>("posts"); // POSTs the proxy sees in all
+    QTest::newRow("connection closed after the request") << "closed" << true << 1;
+    QTest::newRow("502 after the request") << "502" << true << 1;
+    QTest::newRow("no answer in time") << "silent" << true << 1;
+    QTest::newRow("closed before the request reached the server") << "lost on the way" << true << 2;
+    QTest::newRow("refused, 422") << "refused" << false << 2;
+}
+
+void DialogsRedmineTest::creationWithoutAnswerIsMadeOnce()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, mayHaveArrived);
+    QFETCH(int, posts);
+    auto window = SignedInWindow();
+    const QString url = Url();
+    std::atomic<int> postsSeen { 0 };
+    std::atomic<int> looks { 0 };
+    Quorvel::Testing::ScriptedHttpServer proxy;
+    proxy.setHandler([&, fault](const Quorvel::Testing::ScriptedRequest& request) {
+        const bool firstPost = request.method == "POST" && postsSeen.fetch_add(1) == 0;
+        if (request.method == "GET" && request.target.contains("author_id=me"))
+            ++looks;
+        if (firstPost && fault == QStringLiteral("lost on the way"))
+            return Quorvel::Testing::ScriptedReply::closed();
+        const Quorvel::Testing::ScriptedReply answer = Quorvel::Testing::RelayedReply(request, url);
+        if (!firstPost || fault == QStringLiteral("refused"))
+            return answer;
+        if (fault == QStringLiteral("502"))
+            return Quorvel::Testing::ScriptedReply::html(502, "<html>Bad Gateway</html>");
+        if (fault == QStringLiteral("silent"))
+            return Quorvel::Testing::ScriptedReply::silent();
+        return Quorvel::Testing::ScriptedReply::closed();
+    });
+
+    window->OnNewIssueClick();
+    QPointer<NewDialog> dialog = WaitForDialog<NewDialog>(*window);
+    QVERIFY(dialog);
+    auto* project = Control<QComboBox>(dialog, "cbProject");
+    project->setCurrentIndex(IndexOf(project, "Mobile"));
+    QTRY_VERIFY_WITH_TIMEOUT(Control<QComboBox>(dialog, "cbAssignee")->count() > 0, 60000);
+    const QString subject = Unique("Answer lost");
+    // The refused issue has no subject yet; it gets one before it is sent again.
+    if (fault != QStringLiteral("refused"))
+        Control<QLineEdit>(dialog, "txtSubject")->setText(subject);
+    Control<QPlainTextEdit>(dialog, "txtDescription")->setPlainText(QStringLiteral("Typed once"));
+    // Only the creation goes through the proxy, which hands one request through at a time: the
+    // window's own requests, made before, do not queue up in front of it.
+    window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
+    if (fault == QStringLiteral("silent"))
+        Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(3));
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    MessageDialog* message = WaitForSaveMessage(*window);
+    Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(30));
+    QVERIFY(message);
+    // Its words are checked once the outcome is known.
+    const QString told = message->TextBlock()->text();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(Control<QPlainTextEdit>(dialog, "txtDescription")->toPlainText(), QStringLiteral("Typed once"));
+    message->OkButton()->click();
+    if (fault == QStringLiteral("refused"))
+        Control<QLineEdit>(dialog, "txtSubject")->setText(subject);
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    const auto shown = [&window] {
+        QStringList texts;
+        for (MessageDialog* other : window->findChildren<MessageDialog*>())
+            if (other->isVisible())
+                texts.append(other->TextBlock()->text());
+        return texts.join(QStringLiteral(" | "));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(!dialog, qPrintable(shown()), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!IdsWithSubject(subject).isEmpty(), 30000);
+    // Give a second post the time to arrive.
+    QTest::qWait(500);
+    const QList<int> made = IdsWithSubject(subject);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(postsSeen.load(), posts);
+    const QStringList lines = told.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("Error creating issue"));
+    QVERIFY2(lines.size() >= 2, qPrintable(told));
+    QCOMPARE(lines.contains(QStringLiteral("The server may have created it")), mayHaveArrived);
+    // Only a post that may have arrived is looked for.
+    QCOMPARE(looks.load() > 0, mayHaveArrived);
+    if (posts == 1) {
+        MessageDialog* named = WaitForSaveMessage(*window);
+        QVERIFY(named);
+        QVERIFY2(named->TextBlock()->text().contains(QStringLiteral("#%1").arg(made.first())),
+            qPrintable(named->TextBlock()->text()));
+        named->OkButton()->click();
+    } else {
+        for (MessageDialog* other : window->findChildren<MessageDialog*>())
+            QVERIFY2(!other->isVisible(), qPrintable(other->TextBlock()->text()));
+    }
+}
+
 void DialogsRedmineTest::editChangesTheIssueOnTheServer()
 {
     auto window = SignedInWindow();
@@ -359,6 +485,73 @@ void DialogsRedmineTest::refusedUpdateIsTold()
     QVERIFY2(lines.size() >= 2, qPrintable(message->TextBlock()->text()));
     QCOMPARE(ServerIssue(id)["subject"].toString(), original);
     message->OkButton()->click();
+}
+
+// The server refuses the edit (no subject): the dialog comes back with the note and every choice
+// as they were, the message over it, and what is sent next is what the user sees.
+void DialogsRedmineTest::refusedEditComesBackAsTyped()
+{
+    auto window = SignedInWindow();
+    const QString original = Unique("Edit refused, then fixed");
+    const int id = CreateIssue(original, true);
+    QVERIFY(id > 0);
+    auto panel = PanelFor(*window, id);
+    panel->BtnEdit_Click();
+    QPointer<EditDialog> dialog = WaitForDialog<EditDialog>(*window);
+    QVERIFY(dialog);
+    Control<QLineEdit>(dialog, "txtSubject")->clear();
+    Control<QPlainTextEdit>(dialog, "txtNotes")->setPlainText(QStringLiteral("Written before the refusal"));
+    auto* status = Control<QComboBox>(dialog, "cbStatus");
+    QVERIFY(IndexOf(status, "In Progress") >= 0);
+    status->setCurrentIndex(IndexOf(status, "In Progress"));
+    Control<QComboBox>(dialog, "cbDone")->setCurrentIndex(4); // 40 %
+    auto* assignee = Control<QComboBox>(dialog, "cbAssignee");
+    QVERIFY(IndexOf(assignee, User("admin")["name"].toString()) >= 0);
+    assignee->setCurrentIndex(IndexOf(assignee, User("admin")["name"].toString()));
+    Control<QCheckBox>(dialog, "ckPrivateNotes")->setChecked(true);
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    MessageDialog* message = WaitForSaveMessage(*window);
+    QVERIFY(message);
+    QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
+    const QStringList lines = message->TextBlock()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("Error updating issue"));
+    QVERIFY2(
+        lines.contains(QStringLiteral("Subject cannot be blank")), qPrintable(message->TextBlock()->text()));
+    QVERIFY(dialog);
+    QCOMPARE(message->parentWidget(), dialog.data());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(Control<QLineEdit>(dialog, "txtSubject")->text(), QString());
+    QCOMPARE(Control<QPlainTextEdit>(dialog, "txtNotes")->toPlainText(),
+        QStringLiteral("Written before the refusal"));
+    QCOMPARE(Control<QComboBox>(dialog, "cbStatus")->currentText(), QStringLiteral("In Progress"));
+    QCOMPARE(Control<QComboBox>(dialog, "cbDone")->currentText(), QStringLiteral("40"));
+    QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->currentText(), User("admin")["name"].toString());
+    QVERIFY(Control<QCheckBox>(dialog, "ckPrivateNotes")->isChecked());
+    QCOMPARE(ServerIssue(id)["subject"].toString(), original);
+    message->OkButton()->click();
+
+    const QString fixed = Unique("Fixed after the refusal");
+    Control<QLineEdit>(dialog, "txtSubject")->setText(fixed);
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ServerIssue(id)["subject"].toString(), fixed, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
+    const QJsonObject issue = ServerIssue(id);
+    QCOMPARE(issue["status"]["name"].toString(), QStringLiteral("In Progress"));
+    QCOMPARE(issue["done_ratio"].toInt(), 40);
+    QCOMPARE(issue["assigned_to"]["id"].toInt(), User("admin")["id"].toInt());
+    const QJsonArray journals
+        = RestCall("GET", Url() + QStringLiteral("/issues/%1.json?include=journals").arg(id), AdminKey())
+              .json["issue"]
+              .toObject()["journals"]
+              .toArray();
+    int notes = 0;
+    for (const QJsonValue journal : journals)
+        if (journal["notes"].toString() == QStringLiteral("Written before the refusal")) {
+            ++notes;
+            QVERIFY(journal["private_notes"].toBool());
+        }
+    QCOMPARE(notes, 1);
 }
 
 void DialogsRedmineTest::settingsMenuSavesAndTestsTheNewSettings()

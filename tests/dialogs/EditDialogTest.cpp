@@ -19,9 +19,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
 
 using namespace Quorvel;
 using namespace DialogTest;
+
+Q_DECLARE_METATYPE(Quorvel::Testing::ScriptedReply)
 
 // The dialog's owner (a stand-in for the main window, or the window itself where a test is
 // about the panel's edit flow) holds projects 10 Web (Bug, Feature) and 12 Mobile
@@ -452,6 +455,92 @@ private slots:
         QCOMPARE(message->TextBlock()->text(),
             QStringLiteral("Error updating issue\nSubject cannot be blank\nStatus is invalid"));
         message->OkButton()->click();
+    }
+
+    // An update that does not go through gives the dialog back as it was left, the message over
+    // it; Update then sends what the user sees, and a success closes it.
+    void anUpdateThatFailsReopensTheDialogAsLeft_data()
+    {
+        QTest::addColumn<Quorvel::Testing::ScriptedReply>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << Quorvel::Testing::ScriptedReply::json(
+            422, R"({"errors":["Subject cannot be blank"]})")
+                                 << "Error updating issue\nSubject cannot be blank";
+        QTest::newRow("server error")
+            << Quorvel::Testing::ScriptedReply::html(500, "<html>oops</html>") << "Error updating issue";
+    }
+
+    void anUpdateThatFailsReopensTheDialogAsLeft()
+    {
+        QFETCH(Quorvel::Testing::ScriptedReply, failure);
+        QFETCH(QString, message);
+        MakePanel();
+        Quorvel::Testing::ScriptedHttpServer server;
+        std::atomic<int> puts { 0 };
+        server.setHandler([&puts, failure](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.method != "PUT")
+                return Quorvel::Testing::ScriptedReply::empty(404);
+            return ++puts == 1 ? failure : Quorvel::Testing::ScriptedReply::empty(204);
+        });
+        UseServer(server);
+        m_panel->BtnEdit_Click();
+        QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
+        QVERIFY(dialog);
+        Control<QLineEdit>(*dialog, "txtSubject")->clear();
+        Control<QPlainTextEdit>(*dialog, "txtNotes")->setPlainText(QStringLiteral("Seen on Sundays"));
+        Control<QComboBox>(*dialog, "cbStatus")->setCurrentIndex(1); // In Progress
+        Control<QComboBox>(*dialog, "cbAssignee")->setCurrentIndex(1); // Admin
+        Control<QCheckBox>(*dialog, "ckPrivateNotes")->setChecked(true);
+        Update(*dialog);
+        QVERIFY(!dialog->isVisible());
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->findChildren<MessageDialog*>().size(), 1, 10000);
+        MessageDialog* shown = m_window->findChild<MessageDialog*>();
+        QCOMPARE(shown->parentWidget(), dialog.data());
+        QCOMPARE(shown->TextBlock()->text(), message);
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(Control<QLineEdit>(*dialog, "txtSubject")->text(), QString());
+        QCOMPARE(
+            Control<QPlainTextEdit>(*dialog, "txtNotes")->toPlainText(), QStringLiteral("Seen on Sundays"));
+        QCOMPARE(Control<QComboBox>(*dialog, "cbStatus")->currentText(), QStringLiteral("In Progress"));
+        QCOMPARE(Control<QComboBox>(*dialog, "cbAssignee")->currentText(), QStringLiteral("Admin"));
+        QVERIFY(Control<QCheckBox>(*dialog, "ckPrivateNotes")->isChecked());
+        shown->OkButton()->click();
+
+        Control<QLineEdit>(*dialog, "txtSubject")->setText(QStringLiteral("Login fails on Sundays"));
+        Update(*dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(puts.load(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+        const QByteArray second = server.requests().last().body;
+        QVERIFY2(second.contains("\"subject\":\"Login fails on Sundays\""), second.constData());
+        QVERIFY2(second.contains("\"notes\":\"Seen on Sundays\""), second.constData());
+        QVERIFY2(second.contains("\"status_id\":2,"), second.constData());
+        QVERIFY2(second.contains("\"assigned_to_id\":1,"), second.constData());
+        QVERIFY2(second.contains("\"private_notes\":1"), second.constData());
+        QCOMPARE(m_panel->IssueName->text(), QStringLiteral("Login fails on Sundays"));
+        QCOMPARE(m_window->findChildren<MessageDialog*>().size(), 0);
+    }
+
+    // Cancel on the dialog given back sends nothing more and closes it.
+    void cancelAfterAFailedUpdateSendsNothingMore()
+    {
+        MakePanel();
+        Quorvel::Testing::ScriptedHttpServer server;
+        server.setReply(
+            Quorvel::Testing::ScriptedReply::json(422, R"({"errors":["Subject cannot be blank"]})"));
+        UseServer(server);
+        m_panel->BtnEdit_Click();
+        QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
+        QVERIFY(dialog);
+        Control<QLineEdit>(*dialog, "txtSubject")->clear();
+        Update(*dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->findChildren<MessageDialog*>().size(), 1, 10000);
+        m_window->findChild<MessageDialog*>()->OkButton()->click();
+        QVERIFY(dialog && dialog->isVisible());
+        QTest::mouseClick(Control<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+        QTest::qWait(300);
+        QCOMPARE(server.requestCount(), 1);
     }
 
     void tabInAMultiLineBoxMovesOn_data()

@@ -1,7 +1,7 @@
 #include "dialogs/NewDialog.h"
 
-#include "DialogControls.h"
 #include "DialogConsole.h"
+#include "DialogControls.h"
 #include "RecordBuilders.h"
 #include "TestMainWindow.h"
 #include "TestRedmineView.h"
@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
 
 using namespace Quorvel;
 using namespace DialogTest;
@@ -469,6 +470,81 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
         QCOMPARE(creations().size(), 2);
+    }
+
+    // After a post whose answer was lost, Create asks the server before it sends the issue
+    // again; while the server cannot be asked, nothing is sent and the dialog stays.
+    void aLostAnswerIsLookedForBeforeTheIssueIsSentAgain()
+    {
+        Quorvel::Testing::ScriptedHttpServer server;
+        std::atomic<bool> looksFail { true };
+        server.setHandler([&looksFail](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.method == "POST")
+                return Quorvel::Testing::ScriptedReply::closed();
+            if (request.path() == "/issues.json" && !looksFail)
+                return Quorvel::Testing::ScriptedReply::json(200,
+                    R"({"issues":[{"id":314,"project":{"id":10,"name":"Web"},"subject":"Printer jams",)"
+                    R"("created_on":"2001-01-01T00:00:00Z"}],"total_count":1,"offset":0,"limit":100})");
+            return Quorvel::Testing::ScriptedReply::html(500, "<html>oops</html>");
+        });
+        Window().ChangeSettings([&](App_Data::Settings& settings) {
+            settings.RedmineUrl = server.url();
+            settings.ApiKey = QStringLiteral("0123456789abcdef");
+        });
+        const auto posts = [&server] {
+            int count = 0;
+            for (const auto& request : server.requests())
+                count += request.method == "POST" ? 1 : 0;
+            return count;
+        };
+        const auto shownText = [this] {
+            for (MessageDialog* message : m_window->findChildren<MessageDialog*>())
+                if (message->isVisible())
+                    return message->TextBlock()->text();
+            return QString();
+        };
+        const auto closeMessage = [this] {
+            for (MessageDialog* message : m_window->findChildren<MessageDialog*>())
+                if (message->isVisible())
+                    message->OkButton()->click();
+        };
+        Window().OnNewIssueClick();
+        QPointer<NewDialog> dialog = m_window->findChild<NewDialog*>();
+        QVERIFY(dialog);
+        Members(10, { { 5, "Mia" } });
+        Control<QLineEdit>(*dialog, "txtSubject")->setText(QStringLiteral("Printer jams"));
+        Create(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownText().isEmpty(), 10000);
+        QCOMPARE(shownText(),
+            QStringLiteral(
+                "Error creating issue\nThe server may have created it\nThe connection broke before the "
+                "server's answer arrived\nCreate looks for it there before sending it again."));
+        QVERIFY(dialog->isVisible());
+        closeMessage();
+
+        Create(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownText().isEmpty(), 10000);
+        QVERIFY2(
+            shownText().startsWith(QStringLiteral("Error creating issue\nThe server may have created it\n"
+                                                  "It could not be looked for there: ")),
+            qPrintable(shownText()));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(posts(), 1);
+        const Quorvel::Testing::ScriptedRequest look = server.requests().last();
+        QCOMPARE(look.method, QByteArray("GET"));
+        QVERIFY2(look.target.startsWith("/issues.json?project_id=10&author_id=me&"), look.target.constData());
+        closeMessage();
+
+        // Once the server answers, the issue it holds is named and not made again. (Its
+        // Date is missing here, so any equal issue of the user's counts.)
+        looksFail = false;
+        Create(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownText().isEmpty(), 10000);
+        QCOMPARE(
+            shownText(), QStringLiteral("The server had created it: issue #314\nIt was not created again."));
+        QCOMPARE(posts(), 1);
+        closeMessage();
     }
 
     void aClosedDialogStillTakesAnswersSafely()

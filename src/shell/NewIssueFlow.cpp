@@ -1,0 +1,101 @@
+#include "shell/NewIssueFlow.h"
+
+#include "dialogs/NewDialog.h"
+#include "records/NewIssue.h"
+#include "records/NewIssueSerializerContext.h"
+#include "redmine/IssueCreation.h"
+#include "redmine/Redmine.h"
+#include "shell/MessageDialog.h"
+
+namespace Quorvel {
+
+namespace {
+
+const QString CreationFailed = QStringLiteral("Error creating issue");
+const QString MayBeCreated = QStringLiteral("The server may have created it");
+
+} // namespace
+
+void NewIssueFlow::Run(QWidget* window, App_Data::Redmine& client, NewDialog* dialog)
+{
+    auto* flow = new NewIssueFlow(window, client, dialog);
+    QObject::connect(dialog, &QDialog::finished, flow, &NewIssueFlow::OnFinished);
+    dialog->open();
+}
+
+NewIssueFlow::NewIssueFlow(QWidget* window, App_Data::Redmine& client, NewDialog* dialog)
+    : QObject(dialog)
+    , m_window(window)
+    , m_client(client)
+    , m_dialog(dialog)
+{
+}
+
+void NewIssueFlow::OnFinished(int outcome)
+{
+    const std::shared_ptr<App_Data::NewIssue> issue = m_dialog->Result();
+    if (outcome != QDialog::Accepted || !issue || !issue->issue) {
+        m_dialog->deleteLater();
+        return;
+    }
+    if (!m_lost) {
+        Post(*issue);
+        return;
+    }
+    // Looked for as it is about to be sent: an issue the user has changed meanwhile is another
+    // issue, not the lost one sent twice.
+    const int projectId = issue->issue->project_id;
+    const QString subject = issue->issue->subject;
+    m_client.FindCreatedIssue(projectId, subject, m_lost->SentAt)
+        .then(this, [this, issue](const App_Data::CreatedIssueSearch& search) {
+            if (!search.Searched) {
+                GiveBack(MessageDialog::WithReasons(CreationFailed,
+                    { MayBeCreated, QStringLiteral("It could not be looked for there: ") + search.Cause }));
+                return;
+            }
+            if (!search.IssueId) {
+                Post(*issue);
+                return;
+            }
+            QWidget* window = m_window;
+            const int id = *search.IssueId;
+            m_dialog->deleteLater();
+            MessageDialog::ShowOver(window, QStringLiteral("Save"),
+                QStringLiteral("The server had created it: issue #%1\nIt was not created again.").arg(id));
+        });
+}
+
+void NewIssueFlow::Post(const App_Data::NewIssue& issue)
+{
+    const QByteArray json = App_Data::NewIssueSerializerContext::Default().NewIssue.Write(issue);
+    m_client.CreateIssueSorted(json).then(
+        this, [this](const App_Data::IssueCreation& creation) { OnPosted(creation); });
+}
+
+void NewIssueFlow::OnPosted(const App_Data::IssueCreation& creation)
+{
+    switch (creation.Result) {
+    case App_Data::IssueCreation::Outcome::Created:
+        m_dialog->deleteLater();
+        return;
+    case App_Data::IssueCreation::Outcome::NotCreated:
+        GiveBack(MessageDialog::WithReasons(CreationFailed, creation.Response.Errors));
+        return;
+    case App_Data::IssueCreation::Outcome::MayBeCreated:
+        // The earliest such post counts: every later search must reach back to it.
+        if (!m_lost)
+            m_lost = LostPost { creation.SentAt };
+        GiveBack(MessageDialog::WithReasons(CreationFailed,
+            { MayBeCreated, creation.Cause,
+                QStringLiteral("Create looks for it there before sending it again.") }));
+        return;
+    }
+}
+
+void NewIssueFlow::GiveBack(const QString& message)
+{
+    m_dialog->open();
+    MessageDialog::ShowOver(m_dialog, QStringLiteral("Save"), message);
+}
+
+} // namespace Quorvel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+class QWidget;
+
+namespace Quorvel {
+class NewDialog;
+namespace App_Data {
+class Redmine;
+struct IssueCreation;
+struct NewIssue;
+} // namespace App_Data
+
+// Carries one new issue from its dialog to the server. Whenever the issue was not made, the
+// same dialog opens again as the user left it, with the message over it. After a post whose
+// answer was lost, the next Create first asks the server whether that post made the issue,
+// and sends it only if not. Belongs to the dialog and ends with it.
+class NewIssueFlow : public QObject
+{
+public:
+    // `window` holds the dialog and shows the message once the dialog is gone; `client` outlives
+    // both.
+    static void Run(QWidget* window, App_Data::Redmine& client, NewDialog* dialog);
+
+private:
+    NewIssueFlow(QWidget* window, App_Data::Redmine& client, NewDialog* dialog);
+
+    void OnFinished(int outcome);
+    void Post(const App_Data::NewIssue& issue);
+    void OnPosted(const App_Data::IssueCreation& creation);
+    // The dialog again, as it was left, and `message` over it.
+    void GiveBack(const QString& message);
+
+    // The first post of this dialog whose answer was lost: since when the server may hold it.
+    struct LostPost
+    {
+        std::chrono::steady_clock::time_point SentAt;
+    };
+
+    QWidget* m_window;
+    App_Data::Redmine& m_client;
+    NewDialog* m_dialog;
+    std::optional<LostPost> m_lost;
+};
+
+} // namespace Quorvel
