@@ -24,13 +24,28 @@ void SharedGets::SetEnabled(bool enabled)
     s_enabled = enabled;
 }
 
+void SharedGets::NoteWrite()
+{
+    std::lock_guard lock(m_inFlight->mutex);
+    ++m_inFlight->writes;
+}
+
+std::function<void()> SharedGets::WriteNoter()
+{
+    return [inFlight = m_inFlight] {
+        std::lock_guard lock(inFlight->mutex);
+        ++inFlight->writes;
+    };
+}
+
 void SharedGets::Send(const QString& url, const QString& apiKey, std::chrono::milliseconds timeout,
     HttpTransport::Resume resume)
 {
     const bool onUiThread = HttpTransport::CalledOnUiThread();
-    auto key = std::make_pair(url, apiKey);
+    std::tuple<QString, QString, quint64> key;
     {
         std::lock_guard lock(m_inFlight->mutex);
+        key = std::make_tuple(url, apiKey, m_inFlight->writes);
         auto found = m_inFlight->waiting.find(key);
         if (found != m_inFlight->waiting.end()) {
             found->second.push_back({ onUiThread, std::move(resume) });

@@ -124,7 +124,6 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
     : Issue(std::move(issue))
     , MainWindow(mainWindow)
     , Memberships(std::make_shared<App_Data::Memberships>())
-    , m_timeEntries(std::make_shared<Quorvel::TimeEntries>())
 {
     Name = QString::number(Issue->id);
 
@@ -144,30 +143,25 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
     m_enabledByOthers = running == 0 || running == Issue->id;
 
     CreateDynamicBlock();
+    // The list's figure; the issue's details wait until Edit needs them.
+    set_SpentHours(Issue->spent_hours);
 
     Redmine& client = Client();
     // Each handler ends with this panel. Raises on a worker thread reach the panel only
     // through the queued hop, which checks it is still there.
     const QPointer<IssuePanel> self(this);
     const int issueId = Issue->id;
-    client.GetTimeEntriesLoaded.Add(
-        this, [self, issueId](Redmine*, const Quorvel::TimeEntriesEventArgs& args) {
-            // Answers to a booking's reload arrive on a worker thread for every panel; only the
-            // panel of that issue goes on to the UI thread.
-            if (args.IssueId == issueId)
-                CallOnUiThread(self, &IssuePanel::SetTimeEntries, args);
-        });
-    client.GetTimeEntries(issueId);
-
     client.GetMembershipsLoaded.Add(this, [self](Redmine*, const MembershipsEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::SetMemberships, args);
     });
     client.GetMemberships(Issue->project->id);
 
-    client.GetIssueLoaded.Add(this, [self](Redmine*, const IssueEventArgs& args) {
-        CallOnUiThread(self, &IssuePanel::SetProperties, args);
+    client.GetIssueLoaded.Add(this, [self, issueId](Redmine*, const IssueEventArgs& args) {
+        // The reload after a booking is raised on a worker thread for every panel; only the
+        // panel of that issue goes on to the UI thread.
+        if (args.Issue && args.Issue->id == issueId)
+            CallOnUiThread(self, &IssuePanel::SetProperties, args);
     });
-    client.GetIssue(issueId);
 
     MainWindow->EnablePanel.Add(this, [self](Quorvel::MainWindow*, const IssueEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::EnablePanel, args);
@@ -303,21 +297,22 @@ void IssuePanel::UpdateStartAvailability()
     LiveTimeActivity->setEnabled(m_enabledByOthers);
 }
 
-void IssuePanel::set_TimeEntries(std::shared_ptr<Quorvel::TimeEntries> timeEntries)
+void IssuePanel::set_SpentHours(std::optional<double> hours)
 {
-    m_timeEntries = std::move(timeEntries);
+    if (!hours)
+        return;
+    Issue->spent_hours = hours;
+    m_logged = Quorvel::TimeEntries::TotalTimeOf(*hours);
     if (MainWindow->RunningIssue() == Issue->id)
         return;
-    QMetaObject::invokeMethod(
-        this, [this] { ShowTimeLog(); }, Qt::QueuedConnection);
+    ShowTimeLog();
 }
 
 void IssuePanel::ShowTimeLog()
 {
     if (!IssueTimeLog)
         return;
-    const auto total = m_timeEntries ? m_timeEntries->GetTotalTime() : std::chrono::minutes(0);
-    IssueTimeLog->setText(DurationText::HoursMinutes(std::chrono::seconds(total).count()));
+    IssueTimeLog->setText(DurationText::HoursMinutes(std::chrono::seconds(m_logged).count()));
 }
 
 qint64 IssuePanel::Seconds() const
@@ -326,12 +321,6 @@ qint64 IssuePanel::Seconds() const
         return 0;
     std::lock_guard lock(m_run->mutex);
     return m_run->seconds;
-}
-
-void IssuePanel::SetTimeEntries(const Quorvel::TimeEntriesEventArgs& args)
-{
-    if (args.IssueId == Issue->id)
-        set_TimeEntries(args.TimeEntries);
 }
 
 void IssuePanel::SetMemberships(const MembershipsEventArgs& args)
@@ -344,8 +333,12 @@ void IssuePanel::SetProperties(const IssueEventArgs& args)
 {
     if (!args.Issue || args.Issue->id != Issue->id)
         return;
-    Issue->allowed_statuses = args.Issue->allowed_statuses;
-    Issue->watchers = args.Issue->watchers;
+    // The issue alone (the reload after a booking) carries no lists: the ones known stay.
+    if (args.Issue->allowed_statuses)
+        Issue->allowed_statuses = args.Issue->allowed_statuses;
+    if (args.Issue->watchers)
+        Issue->watchers = args.Issue->watchers;
+    set_SpentHours(args.Issue->spent_hours);
 }
 
 void IssuePanel::EnablePanel(const IssueEventArgs& args)
@@ -390,10 +383,23 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
         Issue->tracker->name = NameOf(newer->tracker);
         IssueProject->setText(InfoLine(*Issue, false));
     }
-    Client().GetTimeEntries(Issue->id);
+    set_SpentHours(newer->spent_hours);
 }
 
 void IssuePanel::BtnEdit_Click()
+{
+    if (m_detailsAwaited)
+        return;
+    m_detailsAwaited = true;
+    // The statuses the issue may move to now, not when the panel was built. The answer is taken
+    // (SetProperties) before the future finishes; a failed request opens the dialog all the same.
+    Client().GetIssueDetails(Issue->id).then(this, [this] {
+        m_detailsAwaited = false;
+        OpenEditDialog();
+    });
+}
+
+void IssuePanel::OpenEditDialog()
 {
     auto* dialog = new EditDialog(*MainWindow, Issue, Memberships, MainWindow);
     // The window goes when it closes, also when this panel has left the list meanwhile.
@@ -519,7 +525,7 @@ void IssuePanel::ShowLiveTime(const std::shared_ptr<ClockRun>& run, qint64 secon
     // A tick that was under way when the timer stopped leaves the reset to "00:00" alone.
     if (run != m_run || !m_running || !IssueLiveTime)
         return;
-    const auto logged = m_timeEntries ? m_timeEntries->GetTotalTime() : std::chrono::minutes(0);
+    const auto logged = m_logged;
     SetWeight(IssueLiveTime, QFont::Bold);
     SetTextColor(IssueLiveTime, QPalette::WindowText, RunningRed);
     IssueLiveTime->setText(DurationText::HoursMinutesSeconds(std::chrono::seconds(logged).count() + seconds));

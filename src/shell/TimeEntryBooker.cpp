@@ -217,7 +217,7 @@ void TimeEntryBooker::Stop(qint64 seconds)
         StartThread(QStringLiteral("TimeSubmission") + QString::number(issue), [this, issue] {
             m_mainWindow->SaveSettings();
             if (issue != 0)
-                Client().GetTimeEntries(issue);
+                Client().GetIssue(issue);
         });
         return;
     }
@@ -332,7 +332,7 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
     const auto reload = [this, &entry, issueForReload] {
         const int issue = entry.Issue != 0 ? entry.Issue : issueForReload;
         if (issue != 0)
-            Client().GetTimeEntries(issue);
+            Client().GetIssue(issue);
     };
     const bool told = trigger == Trigger::Stopped || trigger == Trigger::UserAsked;
 
