@@ -172,9 +172,9 @@ private slots:
         // The issue alone (its logged hours after a booking), and with its statuses for editing.
         QTest::newRow("issue") << Operation([](Redmine& r) { return r.GetIssue(42); })
                                << QByteArray("/issues/42.json") << "Issue:2:Issue 1 report";
-        QTest::newRow("issue details") << Operation([](Redmine& r) { return r.GetIssueDetails(42); })
-                                       << QByteArray("/issues/42.json?include=allowed_statuses")
-                                       << "Issue:2:Issue 1 report";
+        QTest::newRow("issue details")
+            << Operation([](Redmine& r) { return r.GetIssueDetails(42); })
+            << QByteArray("/issues/42.json?include=allowed_statuses") << "Issue:2:Issue 1 report";
         QTest::newRow("projects") << Operation(&Redmine::GetProjects)
                                   << QByteArray(
                                          "/projects.json?include=time_entry_activities,trackers&limit=200")
@@ -585,10 +585,12 @@ private slots:
             client.BookTimeEntry(
                 5, 1, 9, 1800, QDate(), [&writeDone](const TimeEntryBooking&) { writeDone = true; });
         else if (write == QLatin1String("update"))
-            client.UpdateIssue(QStringLiteral("5"), "{}").then(
-                [&writeDone](const ApiResponse<QString>&) { writeDone = true; });
+            client.UpdateIssue(QStringLiteral("5"), "{}").then([&writeDone](const ApiResponse<QString>&) {
+                writeDone = true;
+            });
         else
-            client.CreateIssue("{}").then([&writeDone](const ApiResponse<CreatedIssue>&) { writeDone = true; });
+            client.CreateIssue("{}").then(
+                [&writeDone](const ApiResponse<CreatedIssue>&) { writeDone = true; });
         if (answered)
             QTRY_VERIFY_WITH_TIMEOUT(writeDone.load(), 5000);
         QVERIFY(!first.isFinished());
