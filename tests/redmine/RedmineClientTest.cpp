@@ -5,6 +5,7 @@
 #include "redmine/Redmine.h"
 #include "support/ConsoleCapture.h"
 #include "support/RedmineServerInfo.h"
+#include "support/RestCall.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,6 +21,7 @@
 using namespace std::chrono_literals;
 using namespace Quorvel::App_Data;
 using Quorvel::ProjectsEventArgs;
+using Quorvel::TimeEntries;
 using Quorvel::TimeEntriesEventArgs;
 using Quorvel::Testing::ConsoleCapture;
 using Quorvel::Testing::RedmineServerInfo;
@@ -262,13 +264,18 @@ private slots:
                         issue->subject, value.toObject()["subject"].toString()); // unicode subjects survive
 
         QVERIFY(!withFields.isEmpty());
+        // The issue alone carries no lists; its details, asked for by the edit dialog, carry the
+        // statuses it may move to.
         waitFor(client.GetIssue(withFields["id"].toInt()));
+        QVERIFY(one);
+        QCOMPARE(one->id, withFields["id"].toInt());
+        QVERIFY(!one->allowed_statuses);
+        one.reset();
+        waitFor(client.GetIssueDetails(withFields["id"].toInt()));
         QVERIFY(one);
         QCOMPARE(one->id, withFields["id"].toInt());
         QCOMPARE(one->subject, withFields["subject"].toString());
         QVERIFY(one->allowed_statuses && !one->allowed_statuses->isEmpty());
-        QVERIFY(one->watchers);
-        QCOMPARE(idsOf(one->watchers), idsOf(withFields["watcher_ids"].toArray()));
         QVERIFY(one->custom_fields);
         bool browsersSeen = false;
         for (const auto& field : *one->custom_fields)
@@ -373,6 +380,54 @@ private slots:
         QTest::newRow("1 h 30 min") << qint64(5400) << 1.5;
         QTest::newRow("1 h 22 min") << qint64(4920) << 1.36;
         QTest::newRow("25 h 30 min: every hour") << qint64(91800) << 25.5;
+    }
+
+    // The logged total is Redmine's own sum, in the lists and in the issue alone: past the first
+    // hundred entries, which is all one page of time entries holds.
+    void spentHoursPastAHundredEntries()
+    {
+        Redmine client;
+        client.Owner = &m_owner;
+        const int issueId
+            = createIssue(client, QString("Long-running %1").arg(QDateTime::currentMSecsSinceEpoch()));
+        QVERIFY(issueId > 0);
+        const int activityId = m_info.json()["activities"]["Development"].toInt();
+        constexpr int Entries = 105;
+        for (int i = 0; i < Entries; ++i) {
+            const RestReply booked = RestCall("POST", m_url + "/time_entries.json", m_admin["api_key"].toString(),
+                { { "time_entry",
+                    QJsonObject { { "issue_id", issueId }, { "hours", 0.25 }, { "activity_id", activityId } } } });
+            QVERIFY2(booked.status == 201, booked.body.constData());
+        }
+        std::shared_ptr<Issues> all;
+        std::shared_ptr<Issue> one;
+        client.add_GetIssuesLoaded([&](Redmine*, const IssuesEventArgs& a) { all = a.Issues; });
+        client.add_GetIssueLoaded([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
+        waitFor(client.GetIssues());
+        QVERIFY(all && all->issues);
+        std::optional<double> listed;
+        for (const auto& issue : *all->issues)
+            if (issue && issue->id == issueId)
+                listed = issue->spent_hours;
+        QCOMPARE(listed, std::optional<double>(Entries * 0.25));
+        waitFor(client.GetIssue(issueId));
+        QVERIFY(one);
+        QCOMPARE(one->spent_hours, std::optional<double>(Entries * 0.25));
+        // A page of time entries, what the total was summed from before, stops at a hundred.
+        TimeEntries page;
+        page.time_entries.emplace();
+        for (const QJsonValue& value :
+            RestCall("GET", m_url + QString("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
+                m_admin["api_key"].toString())
+                .json["time_entries"]
+                .toArray()) {
+            auto entry = std::make_shared<Quorvel::TimeEntry>();
+            entry->hours = value.toObject()["hours"].toDouble();
+            page.time_entries->append(entry);
+        }
+        QCOMPARE(page.time_entries->size(), 100);
+        QVERIFY(page.GetTotalTime() < TimeEntries::TotalTimeOf(*one->spent_hours));
+        QCOMPARE(TimeEntries::TotalTimeOf(*one->spent_hours), std::chrono::minutes(26 * 60 + 15));
     }
 
     void booksTimeEntries()
