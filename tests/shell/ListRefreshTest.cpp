@@ -206,9 +206,8 @@ void ListRefreshTest::eachListIsShownByItsOwnReply()
     const QString all = targets.join(u'\n');
     QVERIFY2(server.Count(QStringLiteral("GET /time_entries.json")) == 0, qPrintable(all));
     QVERIFY2(server.Count(QStringLiteral("GET /issues/")) == 0, qPrintable(all));
-    // Shared by the panels of the project; a reply that comes while the panels are still being
-    // made lets a later panel ask again.
-    QVERIFY(server.Count(QStringLiteral("GET /projects/1/memberships.json")) >= 1);
+    // Shared by the panels of the project, also those made after its reply reached the client.
+    QCOMPARE(server.Count(QStringLiteral("GET /projects/1/memberships.json")), 1);
     QCOMPARE(server.Count(QStringLiteral("GET /issues.json?assigned_to_id=me&")),
         shown == Shown::Assigned ? 1 : 0);
     QCOMPARE(server.Count(QStringLiteral("GET /issues.json?watcher_id=me&")), 1);
@@ -255,9 +254,8 @@ void ListRefreshTest::oneRebuildAndTheChainOnlyPerRefresh()
     const int assigned = server.Count(QStringLiteral("GET /issues.json?assigned_to_id=me&"));
     QVERIFY2(assigned == (shown == Shown::Assigned ? projects : 0), qPrintable(all));
     // Only the fill asks for memberships, none of the refreshes.
-    const int memberships = server.Count(QStringLiteral("GET /projects/1/memberships.json"));
-    QVERIFY(memberships >= 1);
-    QCOMPARE(targets.size(), 2 + projects * (1 + int(each.size())) + assigned + memberships);
+    QCOMPARE(server.Count(QStringLiteral("GET /projects/1/memberships.json")), 1);
+    QCOMPARE(targets.size(), 2 + projects * (1 + int(each.size())) + assigned + 1);
     window.reset();
 }
 
