@@ -62,10 +62,6 @@ int idValue(int id)
 {
     return id;
 }
-int idValue(const std::optional<int>& id)
-{
-    return id.value_or(-1);
-}
 
 QSet<int> idsOf(const QJsonArray& values)
 {
@@ -313,12 +309,14 @@ private slots:
         QVERIFY(!expectedEntries.isEmpty());
 
         // From a background thread, as the panels' reloads after a booking do.
-        QVERIFY(EndsOnAThreadOfItsOwn([&] {
-            for (int projectId : expectedMemberships.keys())
-                client.GetMemberships(projectId).waitForFinished();
-            for (int issueId : expectedEntries.keys())
-                client.GetTimeEntries(issueId).waitForFinished();
-        }, 120000));
+        QVERIFY(EndsOnAThreadOfItsOwn(
+            [&] {
+                for (int projectId : expectedMemberships.keys())
+                    client.GetMemberships(projectId).waitForFinished();
+                for (int issueId : expectedEntries.keys())
+                    client.GetTimeEntries(issueId).waitForFinished();
+            },
+            120000));
 
         std::lock_guard lock(mutex);
         QCOMPARE(membershipsByProject, expectedMemberships);
@@ -394,9 +392,11 @@ private slots:
         const int activityId = m_info.json()["activities"]["Development"].toInt();
         constexpr int Entries = 105;
         for (int i = 0; i < Entries; ++i) {
-            const RestReply booked = RestCall("POST", m_url + "/time_entries.json", m_admin["api_key"].toString(),
-                { { "time_entry",
-                    QJsonObject { { "issue_id", issueId }, { "hours", 0.25 }, { "activity_id", activityId } } } });
+            const RestReply booked
+                = RestCall("POST", m_url + "/time_entries.json", m_admin["api_key"].toString(),
+                    { { "time_entry",
+                        QJsonObject {
+                            { "issue_id", issueId }, { "hours", 0.25 }, { "activity_id", activityId } } } });
             QVERIFY2(booked.status == 201, booked.body.constData());
         }
         std::shared_ptr<Issues> all;
@@ -444,11 +444,13 @@ private slots:
 
         ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
         const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
-        QVERIFY(EndsOnAThreadOfItsOwn([&] {
-            auto future = client.PostTimeEntries(issueId, userId, activityId, "", seconds);
-            future.waitForFinished();
-            result = future.result();
-        }, 60000));
+        QVERIFY(EndsOnAThreadOfItsOwn(
+            [&] {
+                auto future = client.PostTimeEntries(issueId, userId, activityId, "", seconds);
+                future.waitForFinished();
+                result = future.result();
+            },
+            60000));
         const QString dayAfter = QDate::currentDate().toString("yyyy-MM-dd");
 
         QCOMPARE(result.ErrorMessage, QString(""));
@@ -487,13 +489,15 @@ private slots:
         }();
         QVERIFY(docsIssue > 0);
         ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
-        QVERIFY(EndsOnAThreadOfItsOwn([&] {
-            // Docs has no active activities: the server refuses the entry.
-            auto future = client.PostTimeEntries(docsIssue, m_admin["id"].toInt(),
-                m_info.json()["activities"]["Development"].toInt(), "", 3600);
-            future.waitForFinished();
-            result = future.result();
-        }, 60000));
+        QVERIFY(EndsOnAThreadOfItsOwn(
+            [&] {
+                // Docs has no active activities: the server refuses the entry.
+                auto future = client.PostTimeEntries(docsIssue, m_admin["id"].toInt(),
+                    m_info.json()["activities"]["Development"].toInt(), "", 3600);
+                future.waitForFinished();
+                result = future.result();
+            },
+            60000));
         QCOMPARE(result.StatusCode, 422);
         QCOMPARE(result.ErrorMessage, QString("Request failed with status code: UnprocessableEntity"));
     }
