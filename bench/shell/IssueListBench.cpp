@@ -366,13 +366,12 @@ int MeasureChurn(int count, int rounds)
     const auto issues = MakeIssues(count);
     auto window = OpenWindow(server, home, issues);
 
-    // Each panel asks for its time entries, its project's memberships and its issue; identical
-    // requests on their way at once are sent once, so the answers are counted on the panels.
+    // Each panel asks for its project's memberships; identical requests on their way at once are
+    // sent once, so the answers are counted on the panels.
     const auto allAnswered = [&] {
         const auto& panels = window->IssuePanelViewModel()->IssuePanels();
-        return std::all_of(panels.begin(), panels.end(), [](const auto& panel) {
-            return panel->TimeEntries() && panel->Memberships && panel->Issue->allowed_statuses;
-        });
+        return std::all_of(panels.begin(), panels.end(),
+            [](const auto& panel) { return panel->Memberships && panel->Memberships->memberships; });
     };
     const auto buildAndClear = [&](const QList<std::shared_ptr<Issue>>& list, double& elapsed, double& cpu) {
         QElapsedTimer watch;

@@ -1,22 +1,25 @@
-// From the main window's construction until every panel is complete (logged total, details and
-// memberships in), against a Redmine of tests/redmine/server/start.sh, with the sharing of
-// identical GETs in flight switched on and off in alternating rounds of one run; beside it the
-// requests the server received per round and the server time they took (from its log); and,
-// in the same rounds, the same per-panel requests sent by curl alone: the floor the server sets.
-// The fill is split at the moment the panels stand in the list (the start-up chain before it,
-// the panels' own requests after it), so the second part can be held against that floor.
+// From the main window's construction until every panel is complete, and then one refresh of the
+// list, against a Redmine of tests/redmine/server/start.sh: the way the panels get their data now
+// (the logged total from the list's spent_hours, the memberships once per project, nothing else)
+// beside the earlier way, replayed in the same run by the bench itself: each panel's time entries
+// (/time_entries.json?issue_id=N) and details (include=allowed_statuses,watchers) at the fill,
+// each panel's time entries again and the user's own list at every refresh. Beside them the
+// requests the server received and the server time they took (from its log), and the earlier
+// per-panel requests sent by curl alone.
 //
 // The bench seeds its own project ("fill-bench") with 110 issues, one time entry each, on its
 // first run against a server (later runs find them). The list shown is all issues, newest first:
-// the server's first page of 100, the bench's own when nothing else writes to that server.
+// the server's first page, the bench's own when nothing else writes to that server.
 //
 //     tests/redmine/server/start.sh --state /tmp/rm --info /tmp/rm/info.json
 //     QT_QPA_PLATFORM=offscreen build/bench/shell/PanelFillBench /tmp/rm/info.json [rounds]
 //
-// Targets (sharing on): at most 2 requests per listed issue and 1 per project on top of the
-// start-up chain, and at most 0.75 of the time taken with the sharing off.
+// Targets: the fill in at most 0.2 of the earlier time, with at most the start-up chain and one
+// request per project; a refresh with at most the chain from the projects on (7 requests) and at
+// most 0.2 of the earlier server time.
 
 #include "records/Settings.h"
+#include "redmine/HttpTransport.h"
 #include "redmine/Redmine.h"
 #include "redmine/SharedGets.h"
 #include "shell/IssuePanel.h"
@@ -40,6 +43,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace Quorvel;
@@ -97,10 +101,9 @@ bool Seed(const QString& url, const QString& key, const QJsonObject& info)
     return true;
 }
 
-bool Complete(IssuePanel& panel)
+bool HasMemberships(IssuePanel& panel)
 {
-    return panel.TimeEntries() && panel.TimeEntries()->time_entries && panel.Memberships
-        && panel.Memberships->memberships && panel.Issue->allowed_statuses;
+    return panel.Memberships && panel.Memberships->memberships;
 }
 
 struct Round
@@ -111,10 +114,15 @@ struct Round
     int projects = 0;
     int requests = 0;
     double serverMs = 0;
+    // One refresh of the same window, from the projects request to the list rebuilt (and, the
+    // earlier way, every panel's time entries in).
+    double refreshMs = 0;
+    int refreshRequests = 0;
+    double refreshServerMs = 0;
 };
 
 // Requests logged since `offset` bytes of the server's log, and their summed server time.
-void CountRequests(const QString& log, qint64 offset, Round& round)
+void CountRequests(const QString& log, qint64 offset, int& requests, double& serverMs)
 {
     QFile file(log);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
@@ -122,14 +130,38 @@ void CountRequests(const QString& log, qint64 offset, Round& round)
     static const QRegularExpression completed(QStringLiteral("Completed \\d+ .* in (\\d+)ms"));
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.contains("] Started "))
-            ++round.requests;
+            ++requests;
         const auto match = completed.match(QString::fromUtf8(line));
         if (match.hasMatch())
-            round.serverMs += match.captured(1).toDouble();
+            serverMs += match.captured(1).toDouble();
     }
 }
 
-Round Fill(const QString& url, const QString& key, const QString& log)
+void Settle()
+{
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Runs the event loop until `done` holds (or two minutes have passed).
+void RunUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer watch;
+    watch.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || watch.elapsed() > 120000)
+            loop.quit();
+    });
+    poll.start(2);
+    loop.exec();
+}
+
+// `earlier`: the bench adds the requests the panels and the chain used to make.
+Round Fill(const QString& url, const QString& key, const QString& log, bool earlier)
 {
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
@@ -143,39 +175,77 @@ Round Fill(const QString& url, const QString& key, const QString& log)
         qFatal("The settings file could not be written");
 
     Round round;
-    const qint64 offset = QFileInfo(log).size();
+    HttpTransport transport;
+    std::vector<QFuture<void>> replays;
+    std::vector<QFuture<ApiResponse<IssueRoot>>> details;
+    const auto replaysDone = [&] {
+        return std::all_of(replays.begin(), replays.end(), [](const auto& f) { return f.isFinished(); })
+            && std::all_of(details.begin(), details.end(), [](const auto& f) { return f.isFinished(); });
+    };
+    qint64 offset = QFileInfo(log).size();
     QElapsedTimer watch;
     watch.start();
     {
         MainWindow window(nullptr);
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        Redmine& client = window.Redmine();
+        if (earlier)
+            client.GetIssuesAssigned();
+        QSet<int> replayed;
+        RunUntil([&] {
             const auto& panels = window.IssuePanelViewModel()->IssuePanels();
             if (round.builtMs == 0 && !panels.isEmpty())
                 round.builtMs = watch.nsecsElapsed() / 1e6;
-            const bool done = window.IssuesLoaded() && !panels.isEmpty()
-                && std::all_of(
-                    panels.begin(), panels.end(), [](const auto& panel) { return Complete(*panel); });
-            if (done || watch.elapsed() > 120000) {
-                round.ms = watch.nsecsElapsed() / 1e6;
-                round.panels = int(panels.size());
-                QSet<int> projects;
-                for (const auto& panel : panels)
-                    projects.insert(panel->Project->id);
-                round.projects = int(projects.size());
-                loop.quit();
+            if (earlier) {
+                for (const auto& panel : panels) {
+                    const int id = panel->Issue->id;
+                    if (replayed.contains(id))
+                        continue;
+                    replayed.insert(id);
+                    replays.push_back(client.GetTimeEntries(id));
+                    details.push_back(Redmine::RedmineHelper<IssueRoot>(transport).MakeGetCallResponseAsJson(
+                        url + QStringLiteral("/issues/%1.json?include=allowed_statuses,watchers").arg(id),
+                        key));
+                }
             }
+            return window.IssuesLoaded() && !panels.isEmpty()
+                && std::all_of(
+                    panels.begin(), panels.end(), [](const auto& panel) { return HasMemberships(*panel); })
+                && replaysDone();
         });
-        poll.start(2);
-        loop.exec();
+        round.ms = watch.nsecsElapsed() / 1e6;
+        const auto& panels = window.IssuePanelViewModel()->IssuePanels();
+        round.panels = int(panels.size());
+        QSet<int> projects;
+        for (const auto& panel : panels)
+            projects.insert(panel->Project->id);
+        round.projects = int(projects.size());
+        Settle();
+        CountRequests(log, offset, round.requests, round.serverMs);
+
+        // One refresh, as "UpdateProjectThread" starts it.
+        replays.clear();
+        details.clear();
+        bool rebuilt = false;
+        QObject::connect(window.IssuePanelViewModel(), &IssuePanelViewModel::Reconciled, &window, [&] {
+            if (rebuilt)
+                return;
+            rebuilt = true;
+            if (earlier)
+                for (const auto& panel : window.IssuePanelViewModel()->IssuePanels())
+                    replays.push_back(client.GetTimeEntries(panel->Issue->id));
+        });
+        offset = QFileInfo(log).size();
+        watch.restart();
+        client.GetProjects();
+        if (earlier)
+            client.GetIssuesAssigned();
+        RunUntil([&] { return rebuilt && replaysDone(); });
+        round.refreshMs = watch.nsecsElapsed() / 1e6;
+        Settle();
+        CountRequests(log, offset, round.refreshRequests, round.refreshServerMs);
     }
     // Whatever was still on its way has been answered or dropped with the window.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    CountRequests(log, offset, round);
+    Settle();
     return round;
 }
 
@@ -194,25 +264,27 @@ double CurlFloor(const QString& url, const QString& key)
         const QJsonObject issue = value.toObject();
         const int id = issue["id"].toInt();
         projects.insert(issue["project"].toObject()["id"].toInt());
-        config.write(QStringLiteral("url = \"%1/issues/%2.json?include=allowed_statuses,watchers\"\noutput = \"/dev/null\"\n"
-                                    "url = \"%1/time_entries.json?issue_id=%2&limit=100\"\noutput = \"/dev/null\"\n")
+        config.write(QStringLiteral(
+            "url = \"%1/issues/%2.json?include=allowed_statuses,watchers\"\noutput = \"/dev/null\"\n"
+            "url = \"%1/time_entries.json?issue_id=%2&limit=100\"\noutput = \"/dev/null\"\n")
                          .arg(url)
                          .arg(id)
                          .toUtf8());
     }
     for (const int project : projects)
-        config.write(QStringLiteral("url = \"%1/projects/%2/memberships.json?limit=200\"\noutput = \"/dev/null\"\n")
-                         .arg(url)
-                         .arg(project)
-                         .toUtf8());
+        config.write(
+            QStringLiteral("url = \"%1/projects/%2/memberships.json?limit=200\"\noutput = \"/dev/null\"\n")
+                .arg(url)
+                .arg(project)
+                .toUtf8());
     config.close();
     QProcess curl;
     QElapsedTimer watch;
     watch.start();
     curl.start(QStringLiteral("curl"),
-        { QStringLiteral("-s"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"), QStringLiteral("6"),
-            QStringLiteral("-H"), QStringLiteral("X-Redmine-API-Key: ") + key, QStringLiteral("-K"),
-            config.fileName() });
+        { QStringLiteral("-s"), QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
+            QStringLiteral("6"), QStringLiteral("-H"), QStringLiteral("X-Redmine-API-Key: ") + key,
+            QStringLiteral("-K"), config.fileName() });
     if (!curl.waitForFinished(120000) || curl.exitCode() != 0)
         return -1;
     return watch.nsecsElapsed() / 1e6;
@@ -240,51 +312,55 @@ int main(int argc, char** argv)
     if (!Seed(url, key, info))
         return 1;
 
-    Fill(url, key, log); // the server's caches and the client warm up
-    std::vector<double> times[2], built[2], afterBuilt[2], requests[2], server[2], floor;
+    Fill(url, key, log, false); // the server's caches and the client warm up
+    std::vector<double> times[2], built[2], requests[2], server[2], refresh[2], refreshRequests[2],
+        refreshServer[2], floor;
     Round last[2];
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < 2; ++i) {
-            const bool sharing = (round + i) % 2 == 0;
-            SharedGets::SetEnabled(sharing);
-            const Round r = Fill(url, key, log);
-            times[sharing].push_back(r.ms);
-            built[sharing].push_back(r.builtMs);
-            afterBuilt[sharing].push_back(r.ms - r.builtMs);
-            requests[sharing].push_back(r.requests);
-            server[sharing].push_back(r.serverMs);
-            last[sharing] = r;
+            // Index 1: now; 0: the earlier way. Alternating which goes first.
+            const bool now = (round + i) % 2 == 0;
+            const Round r = Fill(url, key, log, !now);
+            times[now].push_back(r.ms);
+            built[now].push_back(r.builtMs);
+            requests[now].push_back(r.requests);
+            server[now].push_back(r.serverMs);
+            refresh[now].push_back(r.refreshMs);
+            refreshRequests[now].push_back(r.refreshRequests);
+            refreshServer[now].push_back(r.refreshServerMs);
+            last[now] = r;
         }
         if (const double ms = CurlFloor(url, key); ms >= 0)
             floor.push_back(ms);
     }
-    SharedGets::SetEnabled(true);
 
-    std::printf("start to every panel complete, %d rounds each way, alternating (medians)\n", rounds);
-    std::printf("                                   sharing off  sharing on   on/off  target\n");
+    // The start-up chain: the connection test, the account, the projects and the five lists.
+    constexpr int chain = 1 + 1 + 1 + 5;
+    std::printf("%d rounds each way, alternating (medians)\n", rounds);
+    std::printf("                                     earlier        now   now/earlier  target\n");
     std::printf("panels (projects)                  %6d (%d)   %6d (%d)\n", last[0].panels, last[0].projects,
         last[1].panels, last[1].projects);
-    std::printf("start to every panel complete (ms) %11.0f  %10.0f  %7.2f  <= 0.75\n", Median(times[0]),
+    std::printf("fill: start to every panel (ms)    %11.0f  %9.0f  %7.2f      <= 0.20\n", Median(times[0]),
         Median(times[1]), Median(times[1]) / std::max(1.0, Median(times[0])));
-    std::printf("start to the panels in the list (ms) %9.0f  %10.0f\n", Median(built[0]), Median(built[1]));
-    std::printf("then to every panel complete (ms)  %11.0f  %10.0f  %7.2f\n", Median(afterBuilt[0]),
-        Median(afterBuilt[1]), Median(afterBuilt[1]) / std::max(1.0, Median(afterBuilt[0])));
     std::printf(
-        "requests received                  %11.0f  %10.0f  %7.2f  <= 2 per panel + 1 per project + chain\n",
-        Median(requests[0]), Median(requests[1]), Median(requests[1]) / std::max(1.0, Median(requests[0])));
-    std::printf("server time summed (ms)            %11.0f  %10.0f  %7.2f\n", Median(server[0]),
+        "fill: start to the panels in the list (ms) %3.0f  %9.0f\n", Median(built[0]), Median(built[1]));
+    std::printf(
+        "fill: requests received           %11.0f  %9.0f  %7.2f      <= %d (chain %d + %d per project)\n",
+        Median(requests[0]), Median(requests[1]), Median(requests[1]) / std::max(1.0, Median(requests[0])),
+        chain + last[1].projects, chain, 1);
+    std::printf("fill: server time summed (ms)     %11.0f  %9.0f  %7.2f\n", Median(server[0]),
         Median(server[1]), Median(server[1]) / std::max(1.0, Median(server[0])));
-    // What no client of these requests can go below on this server; the fill adds the start-up
-    // chain and the window's own work to it.
-    // Its ratio to the fill with the sharing off is the least on/off that any client making
-    // these requests could reach here, before its start-up chain.
-    if (!floor.empty()) {
-        std::printf("the panels' requests alone, curl 6 at a time (ms) %6.0f  fill with sharing on / this %.2f,"
-                    " after the panels are in the list %.2f\n",
-            Median(floor), Median(times[1]) / std::max(1.0, Median(floor)),
-            Median(afterBuilt[1]) / std::max(1.0, Median(floor)));
-        std::printf("the least on/off these requests allow here: curl alone / sharing off %.2f\n",
-            Median(floor) / std::max(1.0, Median(times[0])));
-    }
+    std::printf("refresh: to the list rebuilt (ms) %11.0f  %9.0f  %7.2f\n", Median(refresh[0]),
+        Median(refresh[1]), Median(refresh[1]) / std::max(1.0, Median(refresh[0])));
+    std::printf(
+        "refresh: requests received        %11.0f  %9.0f  %7.2f      <= 7 (the chain from the projects on)\n",
+        Median(refreshRequests[0]), Median(refreshRequests[1]),
+        Median(refreshRequests[1]) / std::max(1.0, Median(refreshRequests[0])));
+    std::printf("refresh: server time summed (ms)  %11.0f  %9.0f  %7.2f      <= 0.20\n",
+        Median(refreshServer[0]), Median(refreshServer[1]),
+        Median(refreshServer[1]) / std::max(1.0, Median(refreshServer[0])));
+    // What no client can go below for the earlier per-panel requests on this server.
+    if (!floor.empty())
+        std::printf("the earlier per-panel requests alone, curl 6 at a time (ms) %6.0f\n", Median(floor));
     return 0;
 }

@@ -32,6 +32,8 @@ struct Issue
     std::optional<bool> is_private;
     std::optional<double> estimated_hours;
     std::optional<double> total_estimated_hours;
+    // Redmine's sum of the hours logged on the issue itself, by every user; the panel's logged
+    // total. Missing when the key's user may not see the project's time entries.
     std::optional<double> spent_hours;
     std::optional<double> total_spent_hours;
     std::optional<QList<std::shared_ptr<CustomField>>> custom_fields;

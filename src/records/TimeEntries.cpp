@@ -12,6 +12,11 @@ std::chrono::minutes TimeEntries::GetTotalTime() const
     for (const auto& entry : *time_entries)
         if (entry)
             sum += entry->hours;
+    return TotalTimeOf(sum);
+}
+
+std::chrono::minutes TimeEntries::TotalTimeOf(double sum)
+{
     // Each step in double precision and in this order: the fraction of 4.35 h times 100,
     // times 60, over 100 lies just below 21, so the total shows 4 h 20 min.
     double hours = std::trunc(sum);

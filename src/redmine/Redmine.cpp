@@ -132,7 +132,13 @@ QFuture<void> Redmine::GetIssuesAssigned()
 
 QFuture<void> Redmine::GetIssue(int issueId)
 {
-    return Read<IssueRoot>(QStringLiteral("/issues/%1.json?include=allowed_statuses,watchers").arg(issueId),
+    return Read<IssueRoot>(QStringLiteral("/issues/%1.json").arg(issueId),
+        [this](std::shared_ptr<IssueRoot> root) { OnGetIssueLoaded(std::move(root)); });
+}
+
+QFuture<void> Redmine::GetIssueDetails(int issueId)
+{
+    return Read<IssueRoot>(QStringLiteral("/issues/%1.json?include=allowed_statuses").arg(issueId),
         [this](std::shared_ptr<IssueRoot> root) { OnGetIssueLoaded(std::move(root)); });
 }
 
@@ -151,7 +157,7 @@ QFuture<void> Redmine::GetIssueStatuses()
 QFuture<ApiResponse<QString>> Redmine::UpdateIssue(const QString& issueId, const QByteArray& editIssueJson)
 {
     const RedmineAccess access = CurrentAccess();
-    return RedmineHelper<QString>(*m_transport)
+    return RedmineHelper<QString>(*m_transport, m_sharedGets.get())
         .MakeJsonPutCall(access.RedmineUrl + QStringLiteral("/issues/") + issueId + QStringLiteral(".json"),
             editIssueJson, access.ApiKey);
 }
@@ -159,7 +165,7 @@ QFuture<ApiResponse<QString>> Redmine::UpdateIssue(const QString& issueId, const
 QFuture<ApiResponse<CreatedIssue>> Redmine::CreateIssue(const QByteArray& newIssueJson)
 {
     const RedmineAccess access = CurrentAccess();
-    return RedmineHelper<CreatedIssue>(*m_transport)
+    return RedmineHelper<CreatedIssue>(*m_transport, m_sharedGets.get())
         .MakeJsonPostCall(access.RedmineUrl + QStringLiteral("/issues.json"), newIssueJson, access.ApiKey);
 }
 
@@ -345,9 +351,14 @@ void Redmine::BookTimeEntry(int issueId, int userId, int activityId, qint64 seco
     const QByteArray body = NewTimeEntrySerializerContext::Default().NewTimeEntry.Write(entry);
 
     const RedmineAccess access = CurrentAccess();
+    // The reload of the issue's total that follows must not share a read sent before the post.
+    std::function<void()> noteWrite = m_sharedGets->WriteNoter();
+    noteWrite();
     m_transport->Send("POST", access.RedmineUrl + QStringLiteral("/time_entries.json"), access.ApiKey, body,
-        RequestTimeout(),
-        [done = std::move(done)](const HttpReply& reply) { done(TimeEntryBooking::FromReply(reply)); });
+        RequestTimeout(), [done = std::move(done), noteWrite = std::move(noteWrite)](const HttpReply& reply) {
+            noteWrite();
+            done(TimeEntryBooking::FromReply(reply));
+        });
 }
 
 void Redmine::FindTimeEntries(

@@ -133,7 +133,10 @@ public:
     // The issues assigned to the key's user (or to a group of the user), asked of the server
     // itself, with the same page, order and attachments as GetIssues.
     QFuture<void> GetIssuesAssigned();
+    // The issue alone, as the lists give it (its spent_hours are the logged total).
     QFuture<void> GetIssue(int issueId);
+    // The issue with the statuses it may move to, for its edit dialog.
+    QFuture<void> GetIssueDetails(int issueId);
     QFuture<void> GetProjects();
     QFuture<void> GetIssueStatuses();
     // `editIssueJson`: an EditIssue as written by EditIssueSerializerContext (UTF-8).
@@ -244,7 +247,8 @@ public:
     using Then = std::function<void(const ApiResponse<T>&)>;
     using Decode = std::function<ApiResponse<T>(const HttpReply&)>;
 
-    // GETs go through `sharedGets` when given (and while sharing is on).
+    // GETs go through `sharedGets` when given (and while sharing is on); other calls tell it of
+    // their write.
     explicit RedmineHelper(HttpTransport& transport, SharedGets* sharedGets = nullptr)
         : m_transport(transport)
         , m_sharedGets(sharedGets)
@@ -278,20 +282,30 @@ public:
         auto promise = std::make_shared<QPromise<ApiResponse<T>>>();
         promise->start();
         QFuture<ApiResponse<T>> future = promise->future();
+        const bool read = method == "GET" && !body;
+        // A write is marked as it starts and again once answered, so that no later read is
+        // answered by a request sent before the server took it.
+        std::function<void()> noteWrite;
+        if (m_sharedGets && !read) {
+            noteWrite = m_sharedGets->WriteNoter();
+            noteWrite();
+        }
         // Each caller decodes its own record from the reply, shared or not.
-        HttpTransport::Resume resume
-            = [promise, decode = std::move(decode), then = std::move(then)](const HttpReply& reply) {
-                  const ApiResponse<T> result = decode(reply);
-                  if (then) {
-                      try {
-                          then(result);
-                      } catch (...) {
-                      }
-                  }
-                  promise->addResult(result);
-                  promise->finish();
-              };
-        if (m_sharedGets && method == "GET" && !body && SharedGets::Enabled())
+        HttpTransport::Resume resume = [promise, decode = std::move(decode), then = std::move(then),
+                                           noteWrite = std::move(noteWrite)](const HttpReply& reply) {
+            if (noteWrite)
+                noteWrite();
+            const ApiResponse<T> result = decode(reply);
+            if (then) {
+                try {
+                    then(result);
+                } catch (...) {
+                }
+            }
+            promise->addResult(result);
+            promise->finish();
+        };
+        if (m_sharedGets && read && SharedGets::Enabled())
             m_sharedGets->Send(url, apiKey, Redmine::RequestTimeout(), std::move(resume));
         else
             m_transport.Send(method, url, apiKey, body, Redmine::RequestTimeout(), std::move(resume));

@@ -28,11 +28,24 @@ IssueListSource::IssueList WithoutNulls(const QList<std::shared_ptr<Issue>>& iss
 
 } // namespace
 
+IssueListSource::List IssueListSource::Shown(bool showAllIssues, bool showWatcher)
+{
+    return showAllIssues ? List::All : showWatcher ? List::Watched : List::Assigned;
+}
+
+IssueListSource::List IssueListSource::Shown(const Settings& settings)
+{
+    return Shown(settings.ShowAllIssues, settings.ShowWatcher);
+}
+
 std::optional<IssueListSource::IssueList> IssueListSource::Choose(bool showAllIssues, bool showWatcher,
     const std::shared_ptr<Issues>& issues, const std::shared_ptr<Issues>& watchers,
     const std::shared_ptr<Issues>& assigned)
 {
-    const std::shared_ptr<Issues>& source = showAllIssues ? issues : showWatcher ? watchers : assigned;
+    const List shown = Shown(showAllIssues, showWatcher);
+    const std::shared_ptr<Issues>& source = shown == List::All ? issues
+        : shown == List::Watched                               ? watchers
+                                                               : assigned;
     if (!source || !source->issues)
         return std::nullopt;
     return WithoutNulls(*source->issues);

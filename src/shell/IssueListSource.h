@@ -8,6 +8,7 @@
 namespace Quorvel::App_Data {
 class Issue;
 class Issues;
+struct Settings;
 } // namespace Quorvel::App_Data
 
 namespace Quorvel {
@@ -20,6 +21,11 @@ class IssueListSource
 {
 public:
     using IssueList = QList<std::shared_ptr<App_Data::Issue>>;
+
+    // The list the settings put on show.
+    enum class List { All, Watched, Assigned };
+    static List Shown(bool showAllIssues, bool showWatcher);
+    static List Shown(const App_Data::Settings& settings);
 
     // The issues of the chosen source in the reply's order, or nothing while the reply that the
     // source needs has not arrived. The user's own issues are the server's answer to that

@@ -153,7 +153,6 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
     : Issue(std::move(issue))
     , MainWindow(mainWindow)
     , Memberships(std::make_shared<App_Data::Memberships>())
-    , m_timeEntries(std::make_shared<Quorvel::TimeEntries>())
 {
     Name = QString::number(Issue->id);
 
@@ -173,30 +172,25 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
     m_enabledByOthers = running == 0 || running == Issue->id;
 
     CreateDynamicBlock();
+    // The list's figure; the issue's details wait until Edit needs them.
+    set_SpentHours(Issue->spent_hours);
 
     Redmine& client = Client();
     // Each handler ends with this panel. Raises on a worker thread reach the panel only
     // through the queued hop, which checks it is still there.
     const QPointer<IssuePanel> self(this);
     const int issueId = Issue->id;
-    client.GetTimeEntriesLoaded.Add(
-        this, [self, issueId](Redmine*, const Quorvel::TimeEntriesEventArgs& args) {
-            // Answers to a booking's reload arrive on a worker thread for every panel; only the
-            // panel of that issue goes on to the UI thread.
-            if (args.IssueId == issueId)
-                CallOnUiThread(self, &IssuePanel::SetTimeEntries, args);
-        });
-    client.GetTimeEntries(issueId);
-
     client.GetMembershipsLoaded.Add(this, [self](Redmine*, const MembershipsEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::SetMemberships, args);
     });
     client.GetMemberships(Issue->project->id);
 
-    client.GetIssueLoaded.Add(this, [self](Redmine*, const IssueEventArgs& args) {
-        CallOnUiThread(self, &IssuePanel::SetProperties, args);
+    client.GetIssueLoaded.Add(this, [self, issueId](Redmine*, const IssueEventArgs& args) {
+        // The reload after a booking is raised on a worker thread for every panel; only the
+        // panel of that issue goes on to the UI thread.
+        if (args.Issue && args.Issue->id == issueId)
+            CallOnUiThread(self, &IssuePanel::SetProperties, args);
     });
-    client.GetIssue(issueId);
 
     MainWindow->EnablePanel.Add(this, [self](Quorvel::MainWindow*, const IssueEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::EnablePanel, args);
@@ -338,32 +332,27 @@ void IssuePanel::UpdateStartAvailability()
     LiveTimeActivity->setEnabled(m_enabledByOthers);
 }
 
-void IssuePanel::set_TimeEntries(std::shared_ptr<Quorvel::TimeEntries> timeEntries)
+void IssuePanel::set_SpentHours(std::optional<double> hours)
 {
-    m_timeEntries = std::move(timeEntries);
+    if (!hours)
+        return;
+    Issue->spent_hours = hours;
+    m_logged = Quorvel::TimeEntries::TotalTimeOf(*hours);
     if (MainWindow->RunningIssue() == Issue->id)
         return;
-    QMetaObject::invokeMethod(
-        this, [this] { ShowTimeLog(); }, Qt::QueuedConnection);
+    ShowTimeLog();
 }
 
 void IssuePanel::ShowTimeLog()
 {
     if (!IssueTimeLog)
         return;
-    const auto total = m_timeEntries ? m_timeEntries->GetTotalTime() : std::chrono::minutes(0);
-    IssueTimeLog->setText(DurationText::HoursMinutes(std::chrono::seconds(total).count()));
+    IssueTimeLog->setText(DurationText::HoursMinutes(std::chrono::seconds(m_logged).count()));
 }
 
 qint64 IssuePanel::Seconds() const
 {
     return m_run ? m_run->Seconds() : 0;
-}
-
-void IssuePanel::SetTimeEntries(const Quorvel::TimeEntriesEventArgs& args)
-{
-    if (args.IssueId == Issue->id)
-        set_TimeEntries(args.TimeEntries);
 }
 
 void IssuePanel::SetMemberships(const MembershipsEventArgs& args)
@@ -376,8 +365,12 @@ void IssuePanel::SetProperties(const IssueEventArgs& args)
 {
     if (!args.Issue || args.Issue->id != Issue->id)
         return;
-    Issue->allowed_statuses = args.Issue->allowed_statuses;
-    Issue->watchers = args.Issue->watchers;
+    // The issue alone (the reload after a booking) carries no lists: the ones known stay.
+    if (args.Issue->allowed_statuses)
+        Issue->allowed_statuses = args.Issue->allowed_statuses;
+    if (args.Issue->watchers)
+        Issue->watchers = args.Issue->watchers;
+    set_SpentHours(args.Issue->spent_hours);
 }
 
 void IssuePanel::EnablePanel(const IssueEventArgs& args)
@@ -423,7 +416,7 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
         Issue->tracker->name = NameOf(newer->tracker);
         IssueProject->setText(InfoLine(*Issue, false));
     }
-    Client().GetTimeEntries(Issue->id);
+    set_SpentHours(newer->spent_hours);
 }
 
 namespace {
@@ -469,6 +462,19 @@ void RunEditDialog(QPointer<IssuePanel> panel, QPointer<Quorvel::MainWindow> win
 } // namespace
 
 void IssuePanel::BtnEdit_Click()
+{
+    if (m_detailsAwaited)
+        return;
+    m_detailsAwaited = true;
+    // The statuses the issue may move to now, not when the panel was built. The answer is taken
+    // (SetProperties) before the future finishes; a failed request opens the dialog all the same.
+    Client().GetIssueDetails(Issue->id).then(this, [this] {
+        m_detailsAwaited = false;
+        OpenEditDialog();
+    });
+}
+
+void IssuePanel::OpenEditDialog()
 {
     RunEditDialog(this, MainWindow, Issue, new EditDialog(*MainWindow, Issue, Memberships, MainWindow));
 }
@@ -575,7 +581,7 @@ void IssuePanel::ShowLiveTime(const std::shared_ptr<ClockRun>& run)
     if (run != m_run || !m_running || !run->running || !IssueLiveTime)
         return;
     const qint64 seconds = run->Seconds();
-    const auto logged = m_timeEntries ? m_timeEntries->GetTotalTime() : std::chrono::minutes(0);
+    const auto logged = m_logged;
     SetWeight(IssueLiveTime, QFont::Bold);
     SetTextColor(IssueLiveTime, QPalette::WindowText, RunningRed);
     IssueLiveTime->setText(DurationText::HoursMinutesSeconds(std::chrono::seconds(logged).count() + seconds));

@@ -3,10 +3,8 @@
 #include "records/Issue.h"
 #include "records/Memberships.h"
 #include "records/Project.h"
-#include "records/TimeEntries.h"
 #include "redmine/IssueEventArgs.h"
 #include "redmine/MembershipsEventArgs.h"
-#include "redmine/TimeEntriesEventArgs.h"
 
 #include <QColor>
 #include <QFrame>
@@ -17,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QComboBox;
@@ -33,9 +32,11 @@ class Redmine;
 class TimeEntryBooker;
 
 // One issue's block in the main window's list: its texts, the time logged on it, and the timer
-// that counts work on the issue and books it as a time entry when it stops. The panel loads its
-// issue's time entries, its project's memberships and the issue's allowed statuses and watchers
-// itself, and keeps only the answers for its own issue or project.
+// that counts work on the issue and books it as a time entry when it stops. The logged total is
+// the server's own figure (the issue's spent_hours), taken from each list and from the reload of
+// the issue after a booking. The panel loads its project's memberships itself, and the statuses
+// the issue may move to when Edit is pressed; it keeps only the answers for its own issue or
+// project.
 class IssuePanel : public QObject
 {
     Q_OBJECT
@@ -47,7 +48,7 @@ public:
         explicit NoProjectError(int issueId);
     };
 
-    // Builds the controls and starts the three requests; UI thread only. While another issue's
+    // Builds the controls and asks for the project's memberships; UI thread only. While another issue's
     // timer runs the new panel is built with its start button and activity choice disabled.
     IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data::Issue> issue);
     ~IssuePanel() override;
@@ -75,16 +76,17 @@ public:
     QFrame* Panel() const { return m_panel; }
     void set_Panel(QFrame* panel) { m_panel = panel; }
 
-    std::shared_ptr<Quorvel::TimeEntries> TimeEntries() const { return m_timeEntries; }
-    // Stores the record and redraws the logged total, except while this issue's timer runs.
-    void set_TimeEntries(std::shared_ptr<Quorvel::TimeEntries> timeEntries);
+    // The logged total last known, whole hours and minutes; zero until a figure has come.
+    std::chrono::minutes LoggedTotal() const { return m_logged; }
+    // Takes the server's figure of the issue's logged hours and redraws the total, except while
+    // this issue's timer runs. No figure (the user may not see time entries) changes nothing.
+    void set_SpentHours(std::optional<double> hours);
 
     // Seconds counted by the running timer; 0 while idle.
     qint64 Seconds() const;
     bool Running() const { return m_running; }
 
     // Client and main-window event handlers; each keeps only what concerns this panel.
-    void SetTimeEntries(const Quorvel::TimeEntriesEventArgs& args);
     void SetMemberships(const MembershipsEventArgs& args);
     void SetProperties(const IssueEventArgs& args);
     void EnablePanel(const IssueEventArgs& args);
@@ -94,7 +96,9 @@ public:
 
     // The start/stop toggle; the tray and the panel list call it as the button does.
     void BtnStart_Click();
-    // Opens the issue's edit dialog; a confirmed edit is sent to the server and shown at once.
+    // Asks for the issue's allowed statuses and opens its edit dialog once they are there (also
+    // when the request failed, with what is known); a confirmed edit is sent to the server and
+    // shown at once. A press while the answer is awaited does nothing more.
     void BtnEdit_Click();
 
     // Stops a running timer without booking it, for the way out of the program, and returns its
@@ -115,6 +119,7 @@ private:
     struct ClockRun;
 
     void CreateDynamicBlock();
+    void OpenEditDialog();
     void StartRun();
     void StopRun();
     void StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& booker);
@@ -129,7 +134,8 @@ private:
     static std::atomic<qint64> s_clockPeriodMs;
 
     QPointer<QFrame> m_panel;
-    std::shared_ptr<Quorvel::TimeEntries> m_timeEntries;
+    std::chrono::minutes m_logged { 0 };
+    bool m_detailsAwaited = false;
     bool m_running = false;
     bool m_enabledByOthers = true;
     std::shared_ptr<ClockRun> m_run;

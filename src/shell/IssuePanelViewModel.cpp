@@ -124,6 +124,7 @@ void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<App_Data::Issue>
         }
         ++position;
     }
+    emit Reconciled();
 }
 
 void IssuePanelViewModel::ShowIn(QWidget* container)

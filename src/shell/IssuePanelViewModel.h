@@ -73,6 +73,8 @@ signals:
     void PanelInserted(int index, IssuePanel* panel);
     void PanelRemoved(int index, IssuePanel* panel);
     void PanelMoved(int from, int to);
+    // A list has been reconciled (AddIssues has run), whether or not a panel changed.
+    void Reconciled();
 
 private:
     int IndexOf(const QString& name) const;

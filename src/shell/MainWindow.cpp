@@ -586,7 +586,10 @@ void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::Projects
         });
     m_redmine->GetIssuesWatchers();
     m_redmine->GetIssues();
-    m_redmine->GetIssuesAssigned();
+    // The all-issues and watched lists are kept whichever is shown (the start-up booking waits
+    // for the first); the user's own list is asked for only while it is the one shown.
+    if (IssueListSource::Shown(SettingsSnapshot()) == IssueListSource::List::Assigned)
+        m_redmine->GetIssuesAssigned();
     m_redmine->GetIssueStatuses();
     m_redmine->GetIssuePriorites();
     m_redmine->GetTrackers();
@@ -595,15 +598,15 @@ void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::Projects
 void MainWindow::OnIssuesWatchersLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
 {
     m_issuesWatchers.store(args.Issues);
+    // Each list is shown when its own reply is here, and only the list on show rebuilds.
+    if (IssueListSource::Shown(SettingsSnapshot()) == IssueListSource::List::Watched)
+        PostRebuild();
 }
 
 void MainWindow::OnIssuesAssignedLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
 {
     m_issuesAssigned.store(args.Issues);
-    // The list of the user's issues is this reply itself: shown as soon as it is here, when it
-    // is the one the settings choose.
-    const App_Data::Settings settings = SettingsSnapshot();
-    if (!settings.ShowAllIssues && !settings.ShowWatcher)
+    if (IssueListSource::Shown(SettingsSnapshot()) == IssueListSource::List::Assigned)
         PostRebuild();
 }
 
@@ -760,7 +763,8 @@ void MainWindow::StopBackgroundWork()
 
 void MainWindow::AutoUpdate()
 {
-    PostRebuild();
+    if (IssueListSource::Shown(SettingsSnapshot()) == IssueListSource::List::All)
+        PostRebuild();
 }
 
 void MainWindow::PostRebuild()

@@ -252,7 +252,8 @@ private:
     // A thread of normal priority named `name` (Qt object name and system thread name).
     QThread* StartNamedThread(const QString& name, std::function<void()> body);
 
-    // Handler of the all-issues event: has the issue list rebuilt on the UI thread.
+    // Handler of the all-issues event: has the issue list rebuilt on the UI thread when the
+    // all-issues list is the one shown.
     void AutoUpdate();
     // Has the list rebuilt on the UI thread, after the handlers of the event under way.
     void PostRebuild();

@@ -250,7 +250,7 @@ void TimeEntryBooker::Stop(qint64 seconds)
             // Settled in memory; a failed save is told and made again by the settings loop.
             static_cast<void>(m_mainWindow->SaveSettings());
             if (issue != 0)
-                Client().GetTimeEntries(issue);
+                Client().GetIssue(issue);
         });
         return;
     }
@@ -393,7 +393,7 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
     const auto reload = [this, &entry, issueForReload] {
         const int issue = entry.Issue != 0 ? entry.Issue : issueForReload;
         if (issue != 0)
-            Client().GetTimeEntries(issue);
+            Client().GetIssue(issue);
     };
     const bool told = trigger == Trigger::Stopped || trigger == Trigger::UserAsked;
 

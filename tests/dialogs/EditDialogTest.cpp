@@ -373,9 +373,10 @@ private slots:
         MakePanel();
         const QString name = m_panel->IssueName->text();
         const QString info = m_panel->IssueProject->text();
+        // The dialog opens once the issue's details have been asked for (here they fail).
         m_panel->BtnEdit_Click();
+        QTRY_VERIFY(m_window->findChild<EditDialog*>());
         auto* dialog = m_window->findChild<EditDialog*>();
-        QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->isModal());
         Control<QLineEdit>(*dialog, "txtSubject")->setText(QStringLiteral("changed"));
@@ -391,9 +392,10 @@ private slots:
     void panelEditRedrawsThePanelAndTellsARefusedUpdate()
     {
         MakePanel();
+        // The dialog opens once the issue's details have been asked for (here they fail).
         m_panel->BtnEdit_Click();
+        QTRY_VERIFY(m_window->findChild<EditDialog*>());
         auto* dialog = m_window->findChild<EditDialog*>();
-        QVERIFY(dialog);
         Control<QLineEdit>(*dialog, "txtSubject")->setText(QStringLiteral("  Login fails on Sundays  "));
         Control<QPlainTextEdit>(*dialog, "txtDescription")->setPlainText(QStringLiteral(" Only then\n"));
         Control<QComboBox>(*dialog, "cbStatus")->setCurrentIndex(1); // In Progress
@@ -421,15 +423,17 @@ private slots:
         });
         UseServer(server);
         m_panel->BtnEdit_Click();
+        QTRY_VERIFY(m_window->findChild<EditDialog*>());
         QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
-        QVERIFY(dialog);
         Control<QPlainTextEdit>(*dialog, "txtNotes")->setPlainText(QStringLiteral("Looked into it"));
         // A refresh drops the issue from the list (closed by a colleague) while the dialog is open.
         m_panel.reset();
         QTest::mouseClick(Control<QPushButton>(*dialog, "btnOk"), Qt::LeftButton);
 
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, 10000);
-        const Quorvel::Testing::ScriptedRequest sent = server.requests().first();
+        // The details that Edit asked for first, then the update.
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 2, 10000);
+        QCOMPARE(server.requests().first().method, QByteArray("GET"));
+        const Quorvel::Testing::ScriptedRequest sent = server.requests().last();
         QCOMPARE(sent.method, QByteArray("PUT"));
         QCOMPARE(sent.path(), QByteArray("/issues/42.json"));
         QVERIFY2(sent.body.contains("\"notes\":\"Looked into it\""), sent.body.constData());
@@ -444,9 +448,10 @@ private slots:
         server.setReply(Quorvel::Testing::ScriptedReply::json(
             422, R"({"errors":["Subject cannot be blank","Status is invalid"]})"));
         UseServer(server);
+        // The dialog opens once the issue's details have been asked for (here they fail).
         m_panel->BtnEdit_Click();
+        QTRY_VERIFY(m_window->findChild<EditDialog*>());
         auto* dialog = m_window->findChild<EditDialog*>();
-        QVERIFY(dialog);
         Control<QLineEdit>(*dialog, "txtSubject")->clear();
         QTest::mouseClick(Control<QPushButton>(*dialog, "btnOk"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_window->findChildren<MessageDialog*>().size(), 1, 10000);

@@ -204,9 +204,12 @@ private slots:
                                          << QByteArray("/issues.json?assigned_to_id=me&offset=0&limit=200&"
                                                        "include=attachments&sort=updated_on:desc")
                                          << "Assigned:4";
+        // The issue alone (its logged hours after a booking), and with its statuses for editing.
         QTest::newRow("issue") << Operation([](Redmine& r) { return r.GetIssue(42); })
-                               << QByteArray("/issues/42.json?include=allowed_statuses,watchers")
-                               << "Issue:2:Issue 1 report";
+                               << QByteArray("/issues/42.json") << "Issue:2:Issue 1 report";
+        QTest::newRow("issue details")
+            << Operation([](Redmine& r) { return r.GetIssueDetails(42); })
+            << QByteArray("/issues/42.json?include=allowed_statuses") << "Issue:2:Issue 1 report";
         QTest::newRow("projects") << Operation(&Redmine::GetProjects)
                                   << QByteArray(
                                          "/projects.json?include=time_entry_activities,trackers&limit=200")
@@ -711,6 +714,72 @@ private slots:
         QCOMPARE(requests.at(1).header("X-Redmine-API-Key"),
             otherKey ? QByteArray("other key") : QByteArray("key"));
         QCOMPARE(recorder.seen(), (QStringList { "TimeEntries:5:2", "TimeEntries:5:2" }));
+    }
+
+    void aReadAfterAWriteSharesNoEarlierRead_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("reads");
+        // Without a write in between, the second read joins the first.
+        QTest::newRow("no write") << QStringLiteral("none") << true << 1;
+        QTest::newRow("booking answered") << QStringLiteral("booking") << true << 2;
+        QTest::newRow("booking under way") << QStringLiteral("booking") << false << 2;
+        QTest::newRow("update answered") << QStringLiteral("update") << true << 2;
+        QTest::newRow("creation answered") << QStringLiteral("creation") << true << 2;
+    }
+
+    // A read of the issue still on its way when a time entry is booked holds the total from
+    // before the booking: the reload after it must be a request of its own.
+    void aReadAfterAWriteSharesNoEarlierRead()
+    {
+        QFETCH(QString, write);
+        QFETCH(bool, answered);
+        QFETCH(int, reads);
+        ScriptedHttpServer server;
+        server.setHandler([](const ScriptedRequest& r) {
+            if (r.method == "POST" && r.path().endsWith("/time_entries.json"))
+                return ScriptedReply::json(201, R"({"time_entry":{"id":1,"hours":0.5}})").delayed(300);
+            if (r.method == "POST")
+                return ScriptedReply::json(201, R"({"issue":{"id":9}})");
+            if (r.method == "PUT")
+                return ScriptedReply::empty(204);
+            // The first read stays on its way past the write's answer.
+            return cannedReply(r).delayed(1500);
+        });
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+
+        auto first = client.GetIssue(5);
+        QTRY_COMPARE(server.requestCount(), 1);
+        std::atomic<bool> writeDone { false };
+        if (write == QLatin1String("none"))
+            writeDone = true;
+        else if (write == QLatin1String("booking"))
+            client.BookTimeEntry(
+                5, 1, 9, 1800, QDate(), [&writeDone](const TimeEntryBooking&) { writeDone = true; });
+        else if (write == QLatin1String("update"))
+            client.UpdateIssue(QStringLiteral("5"), "{}").then([&writeDone](const ApiResponse<QString>&) {
+                writeDone = true;
+            });
+        else
+            client.CreateIssue("{}").then(
+                [&writeDone](const ApiResponse<CreatedIssue>&) { writeDone = true; });
+        if (answered)
+            QTRY_VERIFY_WITH_TIMEOUT(writeDone.load(), 5000);
+        QVERIFY(!first.isFinished());
+        auto second = client.GetIssue(5);
+        waitFor(first);
+        waitFor(second);
+        QTRY_VERIFY_WITH_TIMEOUT(writeDone.load(), 5000);
+        int issueReads = 0;
+        for (const ScriptedRequest& request : server.requests())
+            issueReads += request.method == "GET" && request.path() == "/issues/5.json" ? 1 : 0;
+        QCOMPARE(issueReads, reads);
+        QCOMPARE(recorder.seen().count(QStringLiteral("Issue:2:Issue 1 report")), 2);
     }
 
     // A shared request that fails fails for every caller: nobody raises, every call ends.

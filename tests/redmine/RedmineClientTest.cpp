@@ -5,6 +5,7 @@
 #include "redmine/Redmine.h"
 #include "support/ConsoleCapture.h"
 #include "support/RedmineServerInfo.h"
+#include "support/RestCall.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,6 +21,7 @@
 using namespace std::chrono_literals;
 using namespace Quorvel::App_Data;
 using Quorvel::ProjectsEventArgs;
+using Quorvel::TimeEntries;
 using Quorvel::TimeEntriesEventArgs;
 using Quorvel::Testing::ConsoleCapture;
 using Quorvel::Testing::RedmineServerInfo;
@@ -59,10 +61,6 @@ template <class T> ApiResponse<T> waitFor(QFuture<ApiResponse<T>> future)
 int idValue(int id)
 {
     return id;
-}
-int idValue(const std::optional<int>& id)
-{
-    return id.value_or(-1);
 }
 
 QSet<int> idsOf(const QJsonArray& values)
@@ -262,13 +260,18 @@ private slots:
                         issue->subject, value.toObject()["subject"].toString()); // unicode subjects survive
 
         QVERIFY(!withFields.isEmpty());
+        // The issue alone carries no lists; its details, asked for by the edit dialog, carry the
+        // statuses it may move to.
         waitFor(client.GetIssue(withFields["id"].toInt()));
+        QVERIFY(one);
+        QCOMPARE(one->id, withFields["id"].toInt());
+        QVERIFY(!one->allowed_statuses);
+        one.reset();
+        waitFor(client.GetIssueDetails(withFields["id"].toInt()));
         QVERIFY(one);
         QCOMPARE(one->id, withFields["id"].toInt());
         QCOMPARE(one->subject, withFields["subject"].toString());
         QVERIFY(one->allowed_statuses && !one->allowed_statuses->isEmpty());
-        QVERIFY(one->watchers);
-        QCOMPARE(idsOf(one->watchers), idsOf(withFields["watcher_ids"].toArray()));
         QVERIFY(one->custom_fields);
         bool browsersSeen = false;
         for (const auto& field : *one->custom_fields)
@@ -306,12 +309,14 @@ private slots:
         QVERIFY(!expectedEntries.isEmpty());
 
         // From a background thread, as the panels' reloads after a booking do.
-        QVERIFY(EndsOnAThreadOfItsOwn([&] {
-            for (int projectId : expectedMemberships.keys())
-                client.GetMemberships(projectId).waitForFinished();
-            for (int issueId : expectedEntries.keys())
-                client.GetTimeEntries(issueId).waitForFinished();
-        }, 120000));
+        QVERIFY(EndsOnAThreadOfItsOwn(
+            [&] {
+                for (int projectId : expectedMemberships.keys())
+                    client.GetMemberships(projectId).waitForFinished();
+                for (int issueId : expectedEntries.keys())
+                    client.GetTimeEntries(issueId).waitForFinished();
+            },
+            120000));
 
         std::lock_guard lock(mutex);
         QCOMPARE(membershipsByProject, expectedMemberships);
@@ -375,6 +380,56 @@ private slots:
         QTest::newRow("25 h 30 min: every hour") << qint64(91800) << 25.5;
     }
 
+    // The logged total is Redmine's own sum, in the lists and in the issue alone: past the first
+    // hundred entries, which is all one page of time entries holds.
+    void spentHoursPastAHundredEntries()
+    {
+        Redmine client;
+        client.Owner = &m_owner;
+        const int issueId
+            = createIssue(client, QString("Long-running %1").arg(QDateTime::currentMSecsSinceEpoch()));
+        QVERIFY(issueId > 0);
+        const int activityId = m_info.json()["activities"]["Development"].toInt();
+        constexpr int Entries = 105;
+        for (int i = 0; i < Entries; ++i) {
+            const RestReply booked
+                = RestCall("POST", m_url + "/time_entries.json", m_admin["api_key"].toString(),
+                    { { "time_entry",
+                        QJsonObject {
+                            { "issue_id", issueId }, { "hours", 0.25 }, { "activity_id", activityId } } } });
+            QVERIFY2(booked.status == 201, booked.body.constData());
+        }
+        std::shared_ptr<Issues> all;
+        std::shared_ptr<Issue> one;
+        client.add_GetIssuesLoaded([&](Redmine*, const IssuesEventArgs& a) { all = a.Issues; });
+        client.add_GetIssueLoaded([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
+        waitFor(client.GetIssues());
+        QVERIFY(all && all->issues);
+        std::optional<double> listed;
+        for (const auto& issue : *all->issues)
+            if (issue && issue->id == issueId)
+                listed = issue->spent_hours;
+        QCOMPARE(listed, std::optional<double>(Entries * 0.25));
+        waitFor(client.GetIssue(issueId));
+        QVERIFY(one);
+        QCOMPARE(one->spent_hours, std::optional<double>(Entries * 0.25));
+        // A page of time entries, what the total was summed from before, stops at a hundred.
+        TimeEntries page;
+        page.time_entries.emplace();
+        for (const QJsonValue& value :
+            RestCall("GET", m_url + QString("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
+                m_admin["api_key"].toString())
+                .json["time_entries"]
+                .toArray()) {
+            auto entry = std::make_shared<Quorvel::TimeEntry>();
+            entry->hours = value.toObject()["hours"].toDouble();
+            page.time_entries->append(entry);
+        }
+        QCOMPARE(page.time_entries->size(), 100);
+        QVERIFY(page.GetTotalTime() < TimeEntries::TotalTimeOf(*one->spent_hours));
+        QCOMPARE(TimeEntries::TotalTimeOf(*one->spent_hours), std::chrono::minutes(26 * 60 + 15));
+    }
+
     void booksTimeEntries()
     {
         QFETCH(qint64, seconds);
@@ -389,11 +444,13 @@ private slots:
 
         ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
         const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
-        QVERIFY(EndsOnAThreadOfItsOwn([&] {
-            auto future = client.PostTimeEntries(issueId, userId, activityId, "", seconds);
-            future.waitForFinished();
-            result = future.result();
-        }, 60000));
+        QVERIFY(EndsOnAThreadOfItsOwn(
+            [&] {
+                auto future = client.PostTimeEntries(issueId, userId, activityId, "", seconds);
+                future.waitForFinished();
+                result = future.result();
+            },
+            60000));
         const QString dayAfter = QDate::currentDate().toString("yyyy-MM-dd");
 
         QCOMPARE(result.ErrorMessage, QString(""));
@@ -432,13 +489,15 @@ private slots:
         }();
         QVERIFY(docsIssue > 0);
         ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
-        QVERIFY(EndsOnAThreadOfItsOwn([&] {
-            // Docs has no active activities: the server refuses the entry.
-            auto future = client.PostTimeEntries(docsIssue, m_admin["id"].toInt(),
-                m_info.json()["activities"]["Development"].toInt(), "", 3600);
-            future.waitForFinished();
-            result = future.result();
-        }, 60000));
+        QVERIFY(EndsOnAThreadOfItsOwn(
+            [&] {
+                // Docs has no active activities: the server refuses the entry.
+                auto future = client.PostTimeEntries(docsIssue, m_admin["id"].toInt(),
+                    m_info.json()["activities"]["Development"].toInt(), "", 3600);
+                future.waitForFinished();
+                result = future.result();
+            },
+            60000));
         QCOMPARE(result.StatusCode, 422);
         QCOMPARE(result.ErrorMessage, QString("Request failed with status code: UnprocessableEntity"));
     }

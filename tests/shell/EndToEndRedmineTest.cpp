@@ -484,7 +484,8 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     const RestReply created
         = RestCall("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
     QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
-    const int issueId = created.json["issue"]["id"].toInt();
+    // An issue of the web project, so that the fill has panels of it.
+    QVERIFY(created.json["issue"]["id"].toInt() > 0);
 
     // The program starts before the server is up: its port refuses.
     Quorvel::Testing::TcpForwarder forwarder(QStringLiteral("127.0.0.1"), QUrl(Url()).port());
@@ -506,13 +507,14 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     const QString logPath = m_info.string("log");
     const qint64 logOffset = QFileInfo(logPath).size();
     QVERIFY(forwarder.Open());
-    // Found at the next interval: the test, then the chain from the account on, and the
-    // panel of the new issue asks for its logged total.
-    const QString total = QStringLiteral("GET /time_entries.json?issue_id=%1&").arg(issueId);
+    // Found at the next interval: the test, then the chain from the account on (the user's own
+    // list is not the one shown, so not asked for), and the panels of the project ask for its
+    // memberships; the logged totals come with the list.
+    const QString total = QStringLiteral("GET /projects/%1/memberships.json")
+                              .arg(Project(QStringLiteral("web"))["id"].toInt());
     const QStringList lists { QStringLiteral("GET /issues.json?watcher_id=me&"),
-        QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issues.json?assigned_to_id=me&"),
-        QStringLiteral("GET /issue_statuses.json"), QStringLiteral("GET /enumerations/issue_priorities.json"),
-        QStringLiteral("GET /trackers.json") };
+        QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issue_statuses.json"),
+        QStringLiteral("GET /enumerations/issue_priorities.json"), QStringLiteral("GET /trackers.json") };
     // The account request of the start may still be on its way when the port opens (a slow
     // start), and then gets through first; what counts is what follows the first test.
     const auto chainAfterTest = [&](const QStringList& mine) {
@@ -533,6 +535,10 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     qInfo("requests after the server came up, in order of arrival:\n%s", qPrintable(got));
     QVERIFY2(
         IndexOf(mine, total) > IndexOf(mine, QStringLiteral("GET /issues.json?offset=0&")), qPrintable(got));
+    // No request per panel, and no list that is not shown.
+    QVERIFY2(IndexOf(mine, QStringLiteral("GET /time_entries.json?issue_id=")) < 0, qPrintable(got));
+    QVERIFY2(IndexOf(mine, QStringLiteral("GET /issues/")) < 0, qPrintable(got));
+    QVERIFY2(IndexOf(mine, QStringLiteral("GET /issues.json?assigned_to_id=me&")) < 0, qPrintable(got));
     QVERIFY(forwarder.connectionCount() > 0);
     QVERIFY2(program.running(), program.errors().constData());
     program.kill();

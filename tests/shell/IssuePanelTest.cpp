@@ -1,5 +1,6 @@
 #include "PanelTestMain.h"
 #include "WindowControls.h"
+#include "dialogs/EditDialog.h"
 #include "redmine/ThreadHandOver.h"
 #include "shell/LetterColorInfo.h"
 #include "shell/PanelText.h"
@@ -58,9 +59,12 @@ private slots:
     void controlsOfAPanel();
     void lettersColourThePanel_data();
     void lettersColourThePanel();
+    void loggedTotal_data();
     void loggedTotal();
+    void aFillAsksOnlyForMemberships();
     void answersForOtherIssuesAreIgnored();
-    void detailsAndMembershipsOfItsOwnIssueOnly();
+    void membershipsOfItsOwnProjectOnly();
+    void editAsksForFreshStatuses();
     void enablePanelLeavesItsOwnIssueAlone();
     void updateIssue();
     void projectWithoutActivities();
@@ -382,35 +386,84 @@ void IssuePanelTest::lettersColourThePanel()
     QCOMPARE(LetterColorInfo::ToHex(image.pixelColor(panel->Panel()->width() / 2, 3 + 5)), background);
 }
 
+void IssuePanelTest::loggedTotal_data()
+{
+    QTest::addColumn<std::optional<double>>("spent");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("0.75 h") << std::optional<double>(0.75) << QStringLiteral("00:45");
+    // A day and more shows all its hours.
+    QTest::newRow("25.5 h") << std::optional<double>(25.5) << QStringLiteral("25:30");
+    // Truncated, never rounded.
+    QTest::newRow("4.35 h") << std::optional<double>(4.35) << QStringLiteral("04:20");
+    // Past a hundred entries of a quarter hour each: the server's sum, not the first page's.
+    QTest::newRow("120 entries") << std::optional<double>(30.0) << QStringLiteral("30:00");
+    // The user may not see time entries: no figure, as when the total could not be loaded.
+    QTest::newRow("no figure") << std::optional<double>() << QStringLiteral("00:00");
+}
+
 void IssuePanelTest::loggedTotal()
 {
-    m_server.SetLoggedHours(61, { 0.25, 0.5 });
-    m_server.SetLoggedHours(62, { 25.5 });
-    m_server.SetLoggedHours(63, { 4.35 });
-    viewModel()->AddIssues({ MakeIssue(61, "a"), MakeIssue(62, "b"), MakeIssue(63, "c") });
-    QTRY_COMPARE(viewModel()->FindPanel(61)->IssueTimeLog->text(), QStringLiteral("00:45"));
-    // A day and more shows all its hours.
-    QTRY_COMPARE(viewModel()->FindPanel(62)->IssueTimeLog->text(), QStringLiteral("25:30"));
-    QTRY_COMPARE(viewModel()->FindPanel(63)->IssueTimeLog->text(), QStringLiteral("04:20"));
+    QFETCH(std::optional<double>, spent);
+    QFETCH(QString, shown);
+    auto issue = MakeIssue(61, "a");
+    issue->spent_hours = spent;
+    viewModel()->AddIssues({ issue });
+    IssuePanel* panel = viewModel()->FindPanel(61);
+    // At once, from the list itself.
+    QCOMPARE(panel->IssueTimeLog->text(), shown);
+
+    // Each refresh brings the list's figure; a reply without one leaves the total as it is.
+    auto newer = MakeIssue(61, "a");
+    newer->spent_hours = 1.5;
+    viewModel()->AddIssues({ newer });
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
+    viewModel()->AddIssues({ MakeIssue(61, "a") });
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
+}
+
+void IssuePanelTest::aFillAsksOnlyForMemberships()
+{
+    QList<std::shared_ptr<Issue>> issues;
+    for (int id = 151; id <= 160; ++id) {
+        issues.append(MakeIssue(id, QStringLiteral("Issue %1").arg(id)));
+        issues.last()->spent_hours = 0.25;
+    }
+    viewModel()->AddIssues(issues);
+    QTRY_VERIFY(viewModel()->FindPanel(160)->Memberships->memberships.has_value());
+    // Let any request of the fill reach the server before it is counted.
+    QTest::qWait(300);
+    QCOMPARE(viewModel()->FindPanel(151)->IssueTimeLog->text(), QStringLiteral("00:15"));
+    QCOMPARE(m_server.Requests("GET", "/time_entries.json").size(), 0);
+    for (int id = 151; id <= 160; ++id) {
+        QCOMPARE(m_server.IssueReads(id, false), 0);
+        QCOMPARE(m_server.IssueReads(id, true), 0);
+    }
+    // One for the project (none when it joined one still on its way from an earlier panel).
+    QVERIFY(m_server.Requests("GET", "/projects/1/memberships.json").size() <= 1);
+
+    // A refresh of the same list asks for nothing at all.
+    m_server.Mark();
+    viewModel()->AddIssues(issues);
+    QTest::qWait(300);
+    QCOMPARE(m_server.Requests("GET", "/time_entries.json").size(), 0);
+    QCOMPARE(m_server.Requests("GET", "/projects/1/memberships.json").size(), 0);
 }
 
 void IssuePanelTest::answersForOtherIssuesAreIgnored()
 {
-    m_server.SetLoggedHours(64, { 0.25 });
-    viewModel()->AddIssues({ MakeIssue(64, "a") });
+    auto issue = MakeIssue(64, "a");
+    issue->spent_hours = 0.25;
+    viewModel()->AddIssues({ issue });
     IssuePanel* panel = viewModel()->FindPanel(64);
-    // The panel's own load has been answered and shown.
-    QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:15"));
-    const auto before = panel->TimeEntries();
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:15"));
 
-    // An answer for another issue, raised as the client does from a worker thread.
-    TimeEntriesEventArgs other;
-    other.IssueId = 65;
-    other.TimeEntries = std::make_shared<Quorvel::TimeEntries>();
-    auto entry = std::make_shared<Quorvel::TimeEntry>();
-    entry->hours = 3;
-    other.TimeEntries->time_entries = QList<std::shared_ptr<Quorvel::TimeEntry>> { entry };
-    std::thread([&other] { window()->Redmine().GetTimeEntriesLoaded.Raise(nullptr, other); }).join();
+    // The issue reloaded after a booking of another issue, raised as the client does from a
+    // worker thread.
+    IssueEventArgs other;
+    other.Issue = MakeIssue(65, "x");
+    other.Issue->spent_hours = 3;
+    other.Issue->allowed_statuses = QList<std::shared_ptr<AllowedStatus>> {};
+    std::thread([&other] { window()->Redmine().GetIssueLoaded.Raise(nullptr, other); }).join();
     // A marker handed over to the UI thread after the raise runs after anything the raise
     // handed over.
     bool handedOver = false;
@@ -418,26 +471,25 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
         ThreadHandOver::PostToUiThread([&handedOver] { handedOver = true; });
     }).join();
     QTRY_VERIFY(handedOver);
-    QCOMPARE(panel->TimeEntries(), before);
     QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:15"));
+    QVERIFY(!panel->Issue->allowed_statuses.has_value());
 
-    // The same answer for this issue, from a worker thread, reaches the panel on the UI thread.
-    other.IssueId = 64;
-    std::thread([&other] { window()->Redmine().GetTimeEntriesLoaded.Raise(nullptr, other); }).join();
+    // The same answer for this issue, from a worker thread, reaches the panel on the UI thread;
+    // only its figures and lists are taken.
+    other.Issue->id = 64;
+    std::thread([&other] { window()->Redmine().GetIssueLoaded.Raise(nullptr, other); }).join();
     QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("03:00"));
-    QCOMPARE(panel->TimeEntries(), other.TimeEntries);
+    QCOMPARE(panel->Issue->subject, QStringLiteral("a"));
+    QVERIFY(panel->Issue->allowed_statuses.has_value());
 }
 
-void IssuePanelTest::detailsAndMembershipsOfItsOwnIssueOnly()
+void IssuePanelTest::membershipsOfItsOwnProjectOnly()
 {
     viewModel()->AddIssues({ MakeIssue(66, "a") });
     IssuePanel* panel = viewModel()->FindPanel(66);
-    QTRY_VERIFY(panel->Issue->allowed_statuses.has_value());
-    QCOMPARE(panel->Issue->allowed_statuses->size(), 2);
-    QVERIFY(panel->Issue->watchers.has_value());
-    // Nothing else of the fetched issue is taken.
-    QCOMPARE(panel->Issue->subject, QStringLiteral("a"));
     QTRY_VERIFY(panel->Memberships && panel->Memberships->memberships.has_value());
+    // No details at build: nothing reads them before Edit.
+    QVERIFY(!panel->Issue->allowed_statuses.has_value());
 
     const auto memberships = panel->Memberships;
     MembershipsEventArgs elsewhere;
@@ -445,12 +497,36 @@ void IssuePanelTest::detailsAndMembershipsOfItsOwnIssueOnly()
     elsewhere.Memberships = std::make_shared<Memberships>();
     window()->Redmine().GetMembershipsLoaded.Raise(nullptr, elsewhere);
     QCOMPARE(panel->Memberships, memberships);
+}
 
-    IssueEventArgs otherIssue;
-    otherIssue.Issue = MakeIssue(67, "x");
-    otherIssue.Issue->allowed_statuses = QList<std::shared_ptr<AllowedStatus>> {};
-    window()->Redmine().GetIssueLoaded.Raise(nullptr, otherIssue);
-    QCOMPARE(panel->Issue->allowed_statuses->size(), 2);
+void IssuePanelTest::editAsksForFreshStatuses()
+{
+    viewModel()->AddIssues({ MakeIssue(68, "a") });
+    IssuePanel* panel = viewModel()->FindPanel(68);
+    QTRY_VERIFY(panel->Memberships->memberships.has_value());
+    const auto statusesOfTheOpenDialog = [] {
+        EditDialog* dialog = window()->findChild<EditDialog*>();
+        QComboBox* box = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("cbStatus")) : nullptr;
+        return box && dialog->isVisible() ? ComboItems(box) : QStringList();
+    };
+    const auto closeDialog = [] {
+        if (EditDialog* dialog = window()->findChild<EditDialog*>())
+            dialog->reject();
+        QTRY_VERIFY(!window()->findChild<EditDialog*>());
+    };
+
+    for (const QStringList& statuses :
+        { QStringList { "New", "In Progress" }, QStringList { "In Progress", "Resolved", "Closed" } }) {
+        m_server.SetAllowedStatuses(statuses);
+        const int before = m_server.IssueReads(68, true);
+        // A second press while the answer is awaited asks nothing more.
+        panel->btnEdit->click();
+        panel->btnEdit->click();
+        QTRY_COMPARE(statusesOfTheOpenDialog(), statuses);
+        QCOMPARE(m_server.IssueReads(68, true), before + 1);
+        closeDialog();
+    }
+    m_server.SetAllowedStatuses({ "New", "Closed" });
 }
 
 void IssuePanelTest::enablePanelLeavesItsOwnIssueAlone()
@@ -477,19 +553,15 @@ void IssuePanelTest::updateIssue()
     viewModel()->AddIssues({ MakeIssue(81, "first", "old text") });
     IssuePanel* panel = viewModel()->FindPanel(81);
     const QString tip = panel->IssueName->toolTip();
-    // Its first answer is in, so the refresh's read below cannot share that request.
-    const auto unanswered = panel->TimeEntries();
-    QTRY_VERIFY(panel->TimeEntries() != unanswered);
-    const int reads = m_server.TimeEntryReads(81);
-    QCOMPARE(reads, 1);
 
-    // Only the tracker changed: the line stays as it was, the time entries are read again.
+    // Only the tracker changed: the line stays as it was; the logged total is the list's.
     auto newer = MakeIssue(81, "first", "old text");
     newer->tracker->name = QStringLiteral("Bug");
+    newer->spent_hours = 2.5;
     viewModel()->AddIssues({ newer });
     QCOMPARE(viewModel()->FindPanel(81), panel);
     QCOMPARE(panel->IssueProject->text(), QStringLiteral("Normal, 81, Web, New, Support"));
-    QTRY_COMPARE(m_server.TimeEntryReads(81), reads + 1);
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("02:30"));
 
     // A new status rewrites the whole line, the tracker included; texts are taken trimmed.
     newer = MakeIssue(81, "  second ", "new text  ", WebProject, QStringLiteral(" In Progress "));

@@ -236,6 +236,8 @@ void IssueTimerTest::disabledStartLooksDisabled()
     other->BtnStart_Click();
     other->BtnStart_Click();
     QVERIFY(other->btnStart->isEnabled());
+    // A run counts at the period it started with.
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->BtnStart_Click();
     QVERIFY(!other->btnStart->isEnabled());
     QCOMPARE(other->btnStart->palette().color(QPalette::Disabled, QPalette::ButtonText), greyed);
@@ -246,7 +248,6 @@ void IssueTimerTest::disabledStartLooksDisabled()
     QCOMPARE(panel->btnStart->palette().color(QPalette::Inactive, QPalette::ButtonText), QColor(0xFF, 0, 0));
 
     // While its own booking is on its way, a panel's Start is disabled and looks it.
-    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
     m_server.HoldPosts();
     auto release = qScopeGuard([this] { m_server.ReleasePosts(); });
@@ -320,9 +321,11 @@ void IssueTimerTest::stopLeavesTheListWhereItIs()
 void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()
 {
     // Issues of their own: no answer to an earlier test's panel of the same issue can arrive late.
-    m_server.SetLoggedHours(142, { 1.5 });
-    IssuePanel* panel = TwoPanels(142);
-    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("01:30"), 15000);
+    auto issue = MakeIssue(142, QStringLiteral("alpha"));
+    issue->spent_hours = 1.5;
+    viewModel()->AddIssues({ issue, MakeIssue(143, QStringLiteral("beta")) });
+    IssuePanel* panel = viewModel()->FindPanel(142);
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -338,8 +341,7 @@ void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()
 void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
 {
     IssuePanel* panel = TwoPanels(242);
-    QTRY_VERIFY(m_server.TimeEntryReads(242) >= 1);
-    const int reads = m_server.TimeEntryReads(242);
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:00"));
 
     // A run that counts its first second and no other.
     IssuePanel::SetClockPeriod(std::chrono::hours(1));
@@ -349,8 +351,11 @@ void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
     panel->BtnStart_Click();
     QCOMPARE(panel->Seconds(), 0);
 
-    QTRY_COMPARE(m_server.TimeEntryReads(242), reads + 1);
+    // The issue is read once, alone: its spent_hours are the new total. No time entries are.
+    QTRY_COMPARE(m_server.IssueReads(242, false), 1);
     QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("00:30"), 15000);
+    QCOMPARE(m_server.IssueReads(242, true), 0);
+    QCOMPARE(m_server.TimeEntryReads(242), 0);
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 0);
     QVERIFY(PendingEntry()->Submitted);
@@ -381,8 +386,9 @@ void IssueTimerTest::stopBooksTheCountedTimeForTheChosenActivity()
     QVERIFY2(HoursOfRun(stopped->Seconds) > 0, qPrintable(QString::number(stopped->Seconds)));
     QCOMPARE(entry.value(QStringLiteral("hours")).toDouble(), HoursOfRun(stopped->Seconds));
     QVERIFY(PendingEntry()->Submitted);
-    // The booking reloads the total; the next run counts from zero.
-    QTRY_VERIFY(m_server.TimeEntryReads(43) >= 2);
+    // The booking reloads the total from the issue itself; the next run counts from zero.
+    QTRY_COMPARE(m_server.IssueReads(43, false), 1);
+    QCOMPARE(m_server.TimeEntryReads(43), 0);
     QCOMPARE(panel->Seconds(), 0);
 }
 

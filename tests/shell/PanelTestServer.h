@@ -1,8 +1,9 @@
 #pragma once
 
 // A scripted Redmine for the issue-panel tests: projects, the signed-in user and issues are
-// handed to the main window directly; the server answers the panels' own requests (time
-// entries, memberships, issue details) and the bookings, as each test sets it up.
+// handed to the main window directly; the server answers the panels' own requests (memberships,
+// the issue after a booking, its details for Edit), the booking's check of time entries and the
+// bookings, as each test sets it up.
 
 #include "WindowControls.h"
 #include "records/Account.h"
@@ -127,6 +128,27 @@ public:
         std::lock_guard lock(m_mutex);
         m_hours[issueId] = hours;
     }
+    // The statuses an issue's details offer (New and Closed by default).
+    void SetAllowedStatuses(const QStringList& names)
+    {
+        std::lock_guard lock(m_mutex);
+        m_allowedStatuses = names;
+    }
+    // Whether the issue's replies carry its spent_hours (as for a user who may see time entries).
+    void SetSpentHoursShown(bool shown)
+    {
+        std::lock_guard lock(m_mutex);
+        m_spentShown = shown;
+    }
+    // GETs of the issue alone, or with its details (include=allowed_statuses).
+    int IssueReads(int issueId, bool details) const
+    {
+        int count = 0;
+        for (const ScriptedRequest& request :
+            Requests("GET", QStringLiteral("/issues/%1.json").arg(issueId).toUtf8()))
+            count += request.query().contains("allowed_statuses") == details ? 1 : 0;
+        return count;
+    }
     // When the time entries it lists were made (ISO 8601; an old date by default).
     void SetEntriesCreatedOn(const QString& createdOn)
     {
@@ -233,20 +255,33 @@ private:
             return ScriptedReply::json(
                 200, R"({"memberships":[{"id":1,"user":{"id":5,"name":"Ada Lovelace"}}],"total_count":1})");
         static const QRegularExpression issue(QStringLiteral("^/issues/(\\d+)\\.json$"));
-        if (const auto match = issue.match(path); match.hasMatch())
-            return ScriptedReply::json(200,
-                QStringLiteral(
-                    R"({"issue":{"id":%1,"subject":"from server","allowed_statuses":)"
-                    R"([{"id":1,"name":"New","is_closed":false},{"id":5,"name":"Closed","is_closed":true}],)"
-                    R"("watchers":[{"id":5,"name":"Ada Lovelace"}]}})")
-                    .arg(match.captured(1))
-                    .toUtf8());
+        if (const auto match = issue.match(path); match.hasMatch()) {
+            const int issueId = match.captured(1).toInt();
+            QString members = QStringLiteral(R"("id":%1,"subject":"from server")").arg(issueId);
+            if (m_spentShown) {
+                double spent = 0;
+                for (double h : m_hours.value(issueId))
+                    spent += h;
+                members += QStringLiteral(R"(,"spent_hours":%1)").arg(spent);
+            }
+            if (query.queryItemValue(QStringLiteral("include")).contains(QLatin1String("allowed_statuses"))) {
+                QStringList statuses;
+                for (qsizetype i = 0; i < m_allowedStatuses.size(); ++i)
+                    statuses.append(QStringLiteral(R"({"id":%1,"name":"%2","is_closed":false})")
+                                        .arg(i + 1)
+                                        .arg(m_allowedStatuses.at(i)));
+                members += QStringLiteral(R"(,"allowed_statuses":[%1])").arg(statuses.join(QLatin1Char(',')));
+            }
+            return ScriptedReply::json(200, QStringLiteral("{\"issue\":{%1}}").arg(members).toUtf8());
+        }
         return ScriptedReply::empty(404);
     }
 
     std::atomic<int> m_mark { 0 };
     mutable std::mutex m_mutex;
     QHash<int, QList<double>> m_hours;
+    QStringList m_allowedStatuses { QStringLiteral("New"), QStringLiteral("Closed") };
+    bool m_spentShown = true;
     QString m_createdOn = QStringLiteral("2024-05-01T08:30:00Z");
     std::optional<ScriptedReply> m_timeEntriesReply;
     ScriptedReply m_postReply = DefaultPostReply();

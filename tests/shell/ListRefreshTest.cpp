@@ -1,0 +1,263 @@
+// The chain from the projects on as the server sees it, and the list it builds: each list is shown
+// when its own reply arrives, one rebuild per refresh, the user's own list asked for only while
+// it is the one shown, and no request per panel in the fill or the refresh.
+
+#include "../redmine/Replies.h"
+#include "records/SettingsSerializerContext.h"
+#include "shell/IssuePanel.h"
+#include "shell/IssuePanelViewModel.h"
+#include "shell/MainWindow.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <memory>
+
+using Quorvel::MainWindow;
+using Quorvel::App_Data::Settings;
+using Quorvel::Testing::ScriptedHttpServer;
+using Quorvel::Testing::ScriptedReply;
+using Quorvel::Testing::ScriptedRequest;
+
+namespace {
+
+enum class Shown { All, Watched, Assigned };
+
+const QList<int> AllIds { 1, 2, 3, 4, 5 };
+const QList<int> WatchedIds { 11, 12 };
+const QList<int> AssignedIds { 21, 22, 23 };
+
+QByteArray IssuesReply(const QList<int>& ids)
+{
+    QStringList issues;
+    for (int id : ids)
+        issues.append(
+            QStringLiteral(R"({"id":%1,"project":{"id":1,"name":"Web"},"tracker":{"id":1,"name":"Bug"},)"
+                           R"("status":{"id":1,"name":"New"},"priority":{"id":2,"name":"Normal"},)"
+                           R"("subject":"Issue %1","description":"","done_ratio":0,"spent_hours":0.5})")
+                .arg(id));
+    return QStringLiteral(R"({"issues":[%1],"total_count":%2,"offset":0,"limit":200})")
+        .arg(issues.join(QLatin1Char(',')))
+        .arg(ids.size())
+        .toUtf8();
+}
+
+// Answers the chain; the reply of the list on show comes `lateMs` after the others, so that a
+// rebuild by another list's reply is seen.
+class ChainRedmine
+{
+public:
+    ChainRedmine(Shown shown, int lateMs)
+        : m_shown(shown)
+        , m_lateMs(lateMs)
+    {
+        m_server.setHandler([this](const ScriptedRequest& request) { return Answer(request); });
+    }
+    QString url() const { return m_server.url(); }
+    QStringList Targets() const
+    {
+        QStringList targets;
+        for (const ScriptedRequest& request : m_server.requests())
+            targets.append(QString::fromUtf8(request.method + ' ' + request.target));
+        return targets;
+    }
+    int Count(const QString& start) const
+    {
+        int n = 0;
+        for (const QString& target : Targets())
+            n += target.startsWith(start) ? 1 : 0;
+        return n;
+    }
+
+private:
+    ScriptedReply Answer(const ScriptedRequest& request) const
+    {
+        const QByteArray path = request.path();
+        if (path == "/users/current.json")
+            return ScriptedReply::json(200, redmineReply("users-current.json"));
+        if (path == "/my/account.json")
+            return ScriptedReply::json(200, redmineReply("my-account.json"));
+        if (path == "/projects.json")
+            return ScriptedReply::json(200,
+                R"({"projects":[{"id":1,"name":"Web","identifier":"web","time_entry_activities":)"
+                R"([{"id":9,"name":"Design"}]}],"total_count":1,"offset":0,"limit":200})");
+        if (path == "/issues.json") {
+            const QByteArray query = request.query();
+            const Shown list = query.contains("watcher_id") ? Shown::Watched
+                : query.contains("assigned_to_id")          ? Shown::Assigned
+                                                            : Shown::All;
+            ScriptedReply reply = ScriptedReply::json(200,
+                IssuesReply(list == Shown::All   ? AllIds
+                        : list == Shown::Watched ? WatchedIds
+                                                 : AssignedIds));
+            return list == m_shown ? reply.delayed(m_lateMs) : reply;
+        }
+        if (path == "/issue_statuses.json")
+            return ScriptedReply::json(200, redmineReply("issue-statuses.json"));
+        if (path == "/enumerations/issue_priorities.json")
+            return ScriptedReply::json(200, redmineReply("issue-priorities.json"));
+        if (path == "/trackers.json")
+            return ScriptedReply::json(200, redmineReply("trackers.json"));
+        if (path == "/projects/1/memberships.json")
+            return ScriptedReply::json(200, R"({"memberships":[],"total_count":0,"offset":0,"limit":200})");
+        return ScriptedReply::empty(404);
+    }
+
+    const Shown m_shown;
+    const int m_lateMs;
+    // Last, so that it stops answering before what its handler reads goes away.
+    ScriptedHttpServer m_server;
+};
+
+QList<int> PanelIds(MainWindow& window)
+{
+    QList<int> ids;
+    for (const auto& panel : window.IssuePanelViewModel()->IssuePanels())
+        ids.append(panel->Name.toInt());
+    return ids;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shown)
+
+class ListRefreshTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void eachListIsShownByItsOwnReply_data();
+    void eachListIsShownByItsOwnReply();
+    void oneRebuildAndTheChainOnlyPerRefresh_data();
+    void oneRebuildAndTheChainOnlyPerRefresh();
+
+private:
+    std::unique_ptr<MainWindow> Start(const ChainRedmine& server, Shown shown, int interval);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QByteArray m_oldHome;
+};
+
+void ListRefreshTest::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+}
+
+void ListRefreshTest::cleanup()
+{
+    qputenv("HOME", m_oldHome);
+    m_home.reset();
+}
+
+std::unique_ptr<MainWindow> ListRefreshTest::Start(const ChainRedmine& server, Shown shown, int interval)
+{
+    Settings settings;
+    settings.RedmineUrl = server.url();
+    settings.ApiKey = QStringLiteral("0123456789abcdef");
+    settings.ShowAllIssues = shown == Shown::All;
+    settings.ShowWatcher = shown == Shown::Watched;
+    settings.IssueListUpdateInterval = interval;
+    const QString folder = m_home->path() + QStringLiteral("/.Quorvel");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/.Quorvel.json"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return nullptr;
+    file.write(Quorvel::App_Data::SettingsSerializerContext::Default().Settings.Write(settings));
+    file.close();
+    return std::make_unique<MainWindow>(nullptr);
+}
+
+void ListRefreshTest::eachListIsShownByItsOwnReply_data()
+{
+    QTest::addColumn<Shown>("shown");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::newRow("all issues") << Shown::All << AllIds;
+    QTest::newRow("watched") << Shown::Watched << WatchedIds;
+    QTest::newRow("assigned") << Shown::Assigned << AssignedIds;
+}
+
+// The list on show answers half a second after the others: it is built from its own reply, at
+// the first fill, once, and nothing is asked for its panels but their project's memberships.
+void ListRefreshTest::eachListIsShownByItsOwnReply()
+{
+    QFETCH(Shown, shown);
+    QFETCH(QList<int>, ids);
+    ChainRedmine server(shown, 500);
+    auto window = Start(server, shown, 3600);
+    QVERIFY(window);
+    QSignalSpy rebuilds(window->IssuePanelViewModel(), &Quorvel::App_Data::IssuePanelViewModel::Reconciled);
+    QTRY_COMPARE_WITH_TIMEOUT(PanelIds(*window), ids, 5000);
+    // Let any later rebuild or panel request arrive before it is counted.
+    QTest::qWait(800);
+    QCOMPARE(PanelIds(*window), ids);
+    QCOMPARE(rebuilds.size(), 1);
+
+    const QStringList targets = server.Targets();
+    const QString all = targets.join(u'\n');
+    QVERIFY2(server.Count(QStringLiteral("GET /time_entries.json")) == 0, qPrintable(all));
+    QVERIFY2(server.Count(QStringLiteral("GET /issues/")) == 0, qPrintable(all));
+    // Shared by the panels of the project, also those made after its reply reached the client.
+    QCOMPARE(server.Count(QStringLiteral("GET /projects/1/memberships.json")), 1);
+    QCOMPARE(server.Count(QStringLiteral("GET /issues.json?assigned_to_id=me&")),
+        shown == Shown::Assigned ? 1 : 0);
+    QCOMPARE(server.Count(QStringLiteral("GET /issues.json?watcher_id=me&")), 1);
+    QCOMPARE(server.Count(QStringLiteral("GET /issues.json?offset=0&")), 1);
+    window.reset();
+}
+
+void ListRefreshTest::oneRebuildAndTheChainOnlyPerRefresh_data()
+{
+    QTest::addColumn<Shown>("shown");
+    QTest::newRow("all issues") << Shown::All;
+    QTest::newRow("watched") << Shown::Watched;
+    QTest::newRow("assigned") << Shown::Assigned;
+}
+
+// Every refresh sends the chain from the projects on and nothing else, and rebuilds the list once.
+void ListRefreshTest::oneRebuildAndTheChainOnlyPerRefresh()
+{
+    QFETCH(Shown, shown);
+    ChainRedmine server(shown, 300);
+    auto window = Start(server, shown, 1);
+    QVERIFY(window);
+    QSignalSpy rebuilds(window->IssuePanelViewModel(), &Quorvel::App_Data::IssuePanelViewModel::Reconciled);
+    QTRY_VERIFY_WITH_TIMEOUT(server.Count(QStringLiteral("GET /projects.json")) >= 3, 10000);
+    // No refresh after the one that may be waiting now.
+    window->ChangeSettings([](Settings& settings) { settings.IssueListUpdateInterval = 3600; });
+    QTest::qWait(2500);
+
+    const int projects = server.Count(QStringLiteral("GET /projects.json"));
+    const QStringList targets = server.Targets();
+    const QString all = targets.join(u'\n');
+    QVERIFY2(projects >= 3, qPrintable(all));
+    QVERIFY2(rebuilds.size() == projects,
+        qPrintable(
+            QStringLiteral("%1 rebuilds for %2 refreshes and the fill\n").arg(rebuilds.size()).arg(projects)
+            + all));
+    // The test and the account once; per projects reply the lists, the shown one included; the
+    // memberships of the one project at the fill; nothing else.
+    const QStringList each { QStringLiteral("GET /issues.json?watcher_id=me&"),
+        QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issue_statuses.json"),
+        QStringLiteral("GET /enumerations/issue_priorities.json"), QStringLiteral("GET /trackers.json") };
+    for (const QString& list : each)
+        QVERIFY2(server.Count(list) == projects, qPrintable(list + QLatin1Char('\n') + all));
+    const int assigned = server.Count(QStringLiteral("GET /issues.json?assigned_to_id=me&"));
+    QVERIFY2(assigned == (shown == Shown::Assigned ? projects : 0), qPrintable(all));
+    // Only the fill asks for memberships, none of the refreshes.
+    QCOMPARE(server.Count(QStringLiteral("GET /projects/1/memberships.json")), 1);
+    QCOMPARE(targets.size(), 2 + projects * (1 + int(each.size())) + assigned + 1);
+    window.reset();
+}
+
+QTEST_MAIN(ListRefreshTest)
+#include "ListRefreshTest.moc"
