@@ -489,8 +489,8 @@ private slots:
         });
         UseServer(server);
         m_panel->BtnEdit_Click();
+        QTRY_VERIFY(m_window->findChild<EditDialog*>());
         QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
-        QVERIFY(dialog);
         Control<QLineEdit>(*dialog, "txtSubject")->clear();
         Control<QPlainTextEdit>(*dialog, "txtNotes")->setPlainText(QStringLiteral("Seen on Sundays"));
         Control<QComboBox>(*dialog, "cbStatus")->setCurrentIndex(1); // In Progress
@@ -535,8 +535,8 @@ private slots:
             Quorvel::Testing::ScriptedReply::json(422, R"({"errors":["Subject cannot be blank"]})"));
         UseServer(server);
         m_panel->BtnEdit_Click();
+        QTRY_VERIFY(m_window->findChild<EditDialog*>());
         QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
-        QVERIFY(dialog);
         Control<QLineEdit>(*dialog, "txtSubject")->clear();
         Update(*dialog);
         QTRY_COMPARE_WITH_TIMEOUT(m_window->findChildren<MessageDialog*>().size(), 1, 10000);
@@ -545,7 +545,10 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
         QTest::qWait(300);
-        QCOMPARE(server.requestCount(), 1);
+        int updates = 0;
+        for (const auto& request : server.requests())
+            updates += request.method == "PUT" ? 1 : 0;
+        QCOMPARE(updates, 1);
     }
 
     void tabInAMultiLineBoxMovesOn_data()

@@ -431,9 +431,13 @@ void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint_data()
 void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint()
 {
     QFETCH(bool, minimise);
+    // The server's copy says the same, for the reload after an earlier row's booking.
     m_server.SetLoggedHours(342, { 1.5 });
-    IssuePanel* panel = TwoPanels(342);
-    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("01:30"), 15000);
+    auto issue = MakeIssue(342, QStringLiteral("alpha"));
+    issue->spent_hours = 1.5;
+    viewModel()->AddIssues({ issue, MakeIssue(343, QStringLiteral("beta")) });
+    IssuePanel* panel = viewModel()->FindPanel(342);
+    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
     // Seconds of 50 ms: a hide of a second and a half misses thirty of them.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(50));
     panel->BtnStart_Click();

@@ -375,10 +375,13 @@ void MainWindowResponsiveTest::endDoesNotWaitForABookingOnItsWay()
     QFETCH(bool, sentBefore);
     QFETCH(QString, waitsOn);
     Redmine::SetRequestTimeout(std::chrono::milliseconds(10000));
-    ScriptedRedmine server([](const ScriptedRequest& request, int) -> std::optional<ScriptedReply> {
-        if (request.path() == "/time_entries.json")
-            return ScriptedReply::silent();
-        return std::nullopt;
+    ScriptedRedmine server([sentBefore](const ScriptedRequest& request, int) -> std::optional<ScriptedReply> {
+        if (request.path() != "/time_entries.json")
+            return std::nullopt;
+        // Before a first post the day is listed; that answer comes, the post's does not.
+        if (!sentBefore && request.method == "GET")
+            return ScriptedReply::json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
+        return ScriptedReply::silent();
     });
     Settings settings = ServerSettings(server.url(), GoodKey, 3600);
     settings.IssueTime->Issue = 7;

@@ -204,8 +204,10 @@ public:
     {
         int count = 0;
         for (const ScriptedRequest& request : Requests("GET", "/time_entries.json")) {
-            if (QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("issue_id"))
-                == QString::number(issueId))
+            const QUrlQuery query(QString::fromUtf8(request.query()));
+            // The booker's listing of one user's day before a post is no read of the total.
+            if (query.queryItemValue(QStringLiteral("issue_id")) == QString::number(issueId)
+                && !query.hasQueryItem(QStringLiteral("user_id")))
                 ++count;
         }
         return count;
