@@ -174,7 +174,7 @@ void NewDialog::SetMemberships(App_Data::Redmine*, const App_Data::MembershipsEv
     const std::optional<int> projectId = m_project.ChosenId();
     if (!projectId || args.ProjectId != *projectId)
         return;
-    // "No membership found or Memberships collection is null": nothing to offer.
+    // An answer without a memberships record leaves the lists as they are.
     if (!args.Memberships)
         return;
     Memberships = args.Memberships;

@@ -18,9 +18,9 @@ namespace App_Data {
 class RedmineView;
 }
 
-// The window in which the user enters the server address, the API key, which
-// issues to list and the two background intervals. It writes nothing itself:
-// it reads the settings as they stand to fill its boxes and hands back a new record.
+// Edits the server URL, the API key, the issue filter and the two refresh
+// intervals. Starts from the current settings and never saves: the caller gets
+// a fresh Settings record back and decides what to do with it.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
