@@ -29,8 +29,8 @@ public:
     explicit SettingsDialog(const App_Data::RedmineView& owner, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
-    // The settings confirmed with OK (only the six user fields are filled in);
-    // nothing after Cancel, Escape or the close button.
+    // Set on OK, holding just the six fields this dialog edits; empty when the
+    // dialog was cancelled, escaped or closed.
     const std::optional<App_Data::Settings>& Result() const { return m_result; }
 
     // Border colours of a text box that holds a bad or a good value.
@@ -51,8 +51,8 @@ private:
     void OnCancelClick();
 
     void ValidateUrl();
-    // The box's number, or nothing (and the box marked) when it holds no
-    // whole number in the 32-bit range.
+    // Parses the box as an int. Text that is not an integer, or does not fit
+    // an int, gets the red border and yields nullopt.
     std::optional<int> ReadInterval(QLineEdit* box);
 
     std::unique_ptr<Ui::SettingsDialog> m_ui;
