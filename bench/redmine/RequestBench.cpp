@@ -50,7 +50,7 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Runs `run` on a thread of its own, as the app's background threads do (a
+// Runs `run` on a separate QThread, as the app's background threads do (a
 // wait on the UI thread would stall its replies).
 bool OnOwnThread(const std::function<bool()>& run)
 {
@@ -87,7 +87,7 @@ bool TimeEach(const std::function<bool()>& one, std::vector<double>& times)
     return true;
 }
 
-// The same, on a thread of its own, as the program's background threads call the client.
+// TimeEach moved off the calling thread, matching how background threads use the client.
 bool TimedEach(const std::function<bool()>& one, std::vector<double>& times)
 {
     return OnOwnThread([&] { return TimeEach(one, times); });

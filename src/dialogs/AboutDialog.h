@@ -29,8 +29,8 @@ public:
     App_Data::Models::AboutDialogViewModel& DataContext() const { return *m_viewModel; }
 
 protected:
-    // OK has neither the default nor the cancel role: Enter and Escape leave
-    // the window as it is.
+    // Swallows Enter and Escape, so only a click on OK (or the title bar's
+    // close button) ends the About window.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

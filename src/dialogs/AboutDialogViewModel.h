@@ -11,8 +11,8 @@ class RedmineView;
 
 namespace Quorvel::App_Data::Models {
 
-// What the About window shows: the version line, the caption of the home-page
-// button and the command behind it.
+// Backing data of the About window: the version text, the home-page button's
+// caption and the command that button runs.
 class AboutDialogViewModel : public QObject
 {
     Q_OBJECT

@@ -5,8 +5,8 @@
 
 namespace Quorvel::App_Data::Models {
 
-// A button action held by a view model. A button bound to it is always
-// enabled; pressing the button runs the action.
+// Wraps a view model's callback for a button. CanExecute is always true, so a
+// bound button never greys out; Execute calls the callback when one is set.
 class Command
 {
 public:

@@ -52,8 +52,8 @@ EditDialog::EditDialog(const App_Data::RedmineView& owner, std::shared_ptr<App_D
     BindIssueBoxes(m_ui->cbProject, m_ui->cbTracker, m_ui->cbStatus, m_ui->cbPriority, m_ui->cbAssignee);
     m_doneRatio.Bind(m_ui->cbDone);
 
-    // An issue whose project the main window does not hold (or holds not
-    // yet) still opens, with what is known about it.
+    // Project stays null if the main window has not (or not yet) loaded this
+    // issue's project; the dialog opens anyway with the issue's own values.
     if (Issue && Issue->project)
         Project = Owner.FindProject(Issue->project->id);
     if (Issue) {
@@ -106,8 +106,8 @@ void EditDialog::OnWindowLoaded()
     Fill(m_priority, priorities ? IssueItems::Of(priorities->issue_priorities) : QList<Item>(),
         m_priority.ChosenId());
 
-    // Without the project's memberships the box stays empty and the issue's
-    // assignee is kept.
+    // Until the project's memberships arrive there is nobody to list; the
+    // assignee remembered from the issue then goes back as it was.
     const bool haveMembers = Memberships && Memberships->memberships;
     Fill(m_assignee, haveMembers ? IssueItems::Users(*Memberships) : QList<Item>(),
         haveMembers ? m_assignee.ChosenId() : std::nullopt);

@@ -22,10 +22,11 @@ struct Memberships;
 class RedmineView;
 } // namespace App_Data
 
-// The window in which the user changes one issue of the list. It preselects
-// the issue's current values and remembers every choice, so a value that its
-// box cannot show (a done ratio of 25, a status outside the allowed ones) goes
-// back unchanged. Confirming also writes the choices into the issue it was given.
+// Edits an issue taken from a panel. The boxes start at the issue's present
+// values, and each box's choice is kept apart from what it displays: a value
+// no box can show (say 25 % done, or a status the workflow does not list)
+// survives the round trip untouched. On "Update" the choices are copied into
+// the given issue as well as into the result.
 class EditDialog : public IssueDialog
 {
     Q_OBJECT

@@ -28,7 +28,6 @@ public:
 
     const std::optional<Item>& Chosen() const { return m_chosen; }
     void SetChosen(std::optional<Item> choice) { m_chosen = std::move(choice); }
-    // The id of the choice, or nothing when there is none.
     std::optional<int> ChosenId() const;
 
     // From now on the entry the user selects in the box becomes the choice, and then

@@ -13,7 +13,7 @@
 class IssueItems
 {
 public:
-    // One entry per record, with the record's id and name, in the list's order.
+    // Maps each record to an Item (id, name), keeping the order; no list, no items.
     template <class Record> static QList<Item> Of(const std::optional<QList<std::shared_ptr<Record>>>& list)
     {
         QList<Item> items;

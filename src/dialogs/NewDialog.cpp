@@ -116,9 +116,8 @@ void NewDialog::cbProject_SelectionChanged(const Item& item)
     Project = Owner.FindProject(item.Id);
     Owner.Redmine().GetMemberships(item.Id);
 
-    // The tracker box shows this project's trackers and, selected among them, the tracker that
-    // will be sent: the remembered one (with the status chosen for it) when the project offers
-    // it, else the project's first.
+    // Offer the project's trackers and preselect the one to send: the remembered tracker, with
+    // its remembered status, if this project has it; otherwise the project's first tracker.
     if (Project && Project->trackers && !Project->trackers->isEmpty()) {
         const QList<Item> trackers = IssueItems::Of(Project->trackers);
         for (const Item& tracker : trackers)
@@ -174,7 +173,7 @@ void NewDialog::SetMemberships(App_Data::Redmine*, const App_Data::MembershipsEv
     const std::optional<int> projectId = m_project.ChosenId();
     if (!projectId || args.ProjectId != *projectId)
         return;
-    // "No membership found or Memberships collection is null": nothing to offer.
+    // An answer without a memberships record leaves the lists as they are.
     if (!args.Memberships)
         return;
     Memberships = args.Memberships;

@@ -23,10 +23,11 @@ class Redmine;
 class RedmineView;
 } // namespace App_Data
 
-// The window in which the user composes a new issue. Its lists come from what
-// its owner (the main window) last received; the assignees and watchers from the chosen
-// project's memberships, which it asks the client for. The result is built
-// from the choices it remembers, not from the boxes.
+// Builds the body of an issue to create. Projects, trackers, statuses and
+// priorities are filled from the main window's latest lists; assignee and
+// watcher lists wait for the memberships the dialog requests once a project is
+// picked. The result is assembled from the remembered choices rather than read
+// back from the combo boxes.
 class NewDialog : public IssueDialog
 {
     Q_OBJECT

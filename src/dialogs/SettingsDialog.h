@@ -18,9 +18,9 @@ namespace App_Data {
 class RedmineView;
 }
 
-// The window in which the user enters the server address, the API key, which
-// issues to list and the two background intervals. It writes nothing itself:
-// it reads the settings as they stand to fill its boxes and hands back a new record.
+// Edits the server URL, the API key, the issue filter and the two refresh
+// intervals. Starts from the current settings and never saves: the caller gets
+// a fresh Settings record back and decides what to do with it.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -29,8 +29,8 @@ public:
     explicit SettingsDialog(const App_Data::RedmineView& owner, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
-    // The settings confirmed with OK (only the six user fields are filled in);
-    // nothing after Cancel, Escape or the close button.
+    // Set on OK, holding just the six fields this dialog edits; empty when the
+    // dialog was cancelled, escaped or closed.
     const std::optional<App_Data::Settings>& Result() const { return m_result; }
 
     // Border colours of a text box that holds a bad or a good value.
@@ -51,8 +51,8 @@ private:
     void OnCancelClick();
 
     void ValidateUrl();
-    // The box's number, or nothing (and the box marked) when it holds no
-    // whole number in the 32-bit range.
+    // Parses the box as an int. Text that is not an integer, or does not fit
+    // an int, gets the red border and yields nullopt.
     std::optional<int> ReadInterval(QLineEdit* box);
 
     std::unique_ptr<Ui::SettingsDialog> m_ui;

@@ -1,7 +1,7 @@
-// The dialogs and menu commands against the real Redmine of this test run: a new issue
-// and an edit arrive on the server as chosen, an unassigned issue stays unassigned, a
-// refused save is told to the user, and a first start without settings file leads to a
-// filled window.
+// Dialogs and menu commands checked on this run's private Redmine: what the new-issue and
+// edit dialogs send is what the server stores, an issue nobody assigned keeps no assignee,
+// a rejected save reaches the user, and starting with no settings file ends in a window
+// full of issues.
 
 #include "../shell/WindowControls.h"
 #include "RedmineTestSupport.h"
@@ -279,7 +279,8 @@ void DialogsRedmineTest::refusedCreationIsTold()
     NewDialog* dialog = WaitForDialog<NewDialog>(*window);
     QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(Control<QComboBox>(dialog, "cbAssignee")->count() > 0, 60000);
-    // An empty subject is sent as typed; the server refuses it and says why.
+    // The subject is left blank on purpose: the dialog does not check it, Redmine rejects it
+    // and gives a reason.
     Control<QPlainTextEdit>(dialog, "txtDescription")
         ->setPlainText(QStringLiteral("Typed before the refusal"));
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
@@ -580,7 +581,7 @@ void DialogsRedmineTest::settingsMenuSavesAndTestsTheNewSettings()
     QCOMPARE(saved["TimeEntryInterval"].toInt(), 3600);
     QCOMPARE(saved["LastIssue"].toInt(), lastIssue);
     QVERIFY(saved["IssueTime"].isObject());
-    // The name line keeps the user signed in before.
+    // The account name shown is still that of the earlier sign-in.
     QCOMPARE(Controls(window).lblAccountName->text(), User("admin")["name"].toString());
 }
 

@@ -410,7 +410,7 @@ private slots:
         QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
         QCOMPARE(message->TextBlock()->text(), QStringLiteral("Error updating issue"));
         message->OkButton()->click();
-        // The panel keeps the edited values until the next refresh.
+        // The failed save does not roll the panel's issue back; only a refresh would.
         QCOMPARE(m_issue->subject, QStringLiteral("Login fails on Sundays"));
     }
 

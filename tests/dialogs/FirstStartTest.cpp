@@ -1,5 +1,5 @@
-// A first start without settings file: the settings dialog opens by itself once
-// the window is on screen, only once, and cancelling it leaves the defaults.
+// With no settings file the settings dialog pops up on its own, once, after the
+// window is shown; cancelling it keeps the default settings.
 // (Confirming it against a real server: DialogsRedmineTest.)
 
 #include "dialogs/SettingsDialog.h"

@@ -1,5 +1,5 @@
-// "Quit" ends the whole process at once with exit code 0 and saves nothing. The
-// process under test is this executable started again with --quit-from-menu.
+// "Quit" must terminate immediately with status 0 without saving anything. The
+// test relaunches this executable with --quit-from-menu and watches it end.
 
 #include "../shell/WindowControls.h"
 #include "shell/MainWindow.h"

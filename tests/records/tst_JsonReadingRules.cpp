@@ -454,12 +454,12 @@ void JsonReadingRules::anyValueKeptWholeAsCompactText()
     QVERIFY(!statuses[4]->description.has_value());
     QVERIFY(!statuses[5]->description.has_value());
 
-    // Written back as it was read.
+    // Serialising reproduces the original text.
     QCOMPARE(IssueStatusesSerializerContext::Default().IssueStatus.Write(*statuses[0]),
         QByteArray("{\"id\":0,\"name\":null,\"is_closed\":false,\"description\":")
             + statuses[0]->description->Text + '}');
 
-    // A kept negative zero is written so that it reads back as the same value.
+    // -0.0 kept as raw text must survive a write followed by a second read.
     auto zero = AppSerializerOptions::Options().Read<IssueStatuses>(
         R"({"issue_statuses":[{"description":[-0.0]}]})");
     QVERIFY2(zero.ok(), qPrintable(zero.error));

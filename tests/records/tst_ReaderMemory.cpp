@@ -82,8 +82,8 @@ void ReaderMemory::hugeTextLeavesNoBuffersBehind()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, readable);
-    // Read on a thread of its own, as replies are read on the pool's threads; both
-    // measures are taken while the thread, and so its parser, is alive.
+    // Read on a separate thread, like replies on the pool's threads; both
+    // measurements happen while that thread (and with it its parser) still exists.
     bool ok = false;
     qint64 before = 0;
     qint64 after = 0;

@@ -28,7 +28,7 @@ using Quorvel::Testing::RedmineServerInfo;
 
 namespace {
 
-// Runs `work` on a thread of its own, as the program's background threads call the client, and
+// Runs `work` on a separate thread, the way the program's background threads use the client, and
 // tells whether it ended within `timeoutMs`. The flag is what thread checkers see of the end,
 // since QThread::wait orders it inside Qt. A thread that does not end is left running, so that
 // the test fails instead of the process.

@@ -126,7 +126,8 @@ private slots:
             return "{\"time_entry\":{\"hours\":" + hours + ",\"spent_on\":\"" + day.toLatin1()
                 + "\",\"activity_id\":9,\"comments\":\"\",\"user_id\":5,\"issue_id\":42}}";
         };
-        // The local date of the moment of posting (two candidates only across midnight).
+        // spent_on is the local date when the post went out; a run straddling midnight may see
+        // either day.
         if (request.body != expected(dayAfter))
             QCOMPARE(request.body, expected(dayBefore));
     }
@@ -234,7 +235,8 @@ private slots:
         QTest::addColumn<bool>("hasData");
         QTest::newRow("created") << ScriptedReply::json(201, redmineReply("time-entry-created.json")) << 201
                                  << true << true;
-        // The entry exists on the server; a failure here would book it again.
+        // A 201 means the entry was made even if the body is unreadable; reporting a failure
+        // would make the caller book it a second time.
         QTest::newRow("created, HTML reply")
             << ScriptedReply::html(201, "<html>ok</html>") << 201 << true << false;
         QTest::newRow("created, other JSON")

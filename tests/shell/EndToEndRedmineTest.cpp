@@ -217,7 +217,7 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
     // No periodic refresh in the way of the order of the start-up chain.
     settings.IssueListUpdateInterval = 3600;
     settings.LastIssue = issueId;
-    // Left pending by an earlier run: 10 min 20 s, 0.16 hours.
+    // An unbooked timer from a previous session: 10 min 20 s, i.e. 0.16 h.
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
     settings.IssueTime->Issue = issueId;
     settings.IssueTime->UserID = m_userId;
@@ -425,7 +425,7 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
     QVERIFY(QTest::qWaitFor([&] { return sinceStart[1].elapsed() > 126000; }, 140000));
     QVERIFY(programs[0]->running() && programs[1]->running());
 
-    // Logout: the running time is written and the program ends at once, with exit code 0.
+    // Logout (SIGTERM): the program saves the running time and exits promptly with 0.
     const qint64 counted = sinceStart[0].elapsed() / 1000;
     QElapsedTimer ending;
     ending.start();

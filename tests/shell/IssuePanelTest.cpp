@@ -571,7 +571,7 @@ void IssuePanelTest::updateIssue()
     QCOMPARE(panel->IssueName->text(), QStringLiteral("second"));
     QCOMPARE(panel->Issue->subject, QStringLiteral("second"));
     QCOMPARE(panel->IssueDescription->text(), QStringLiteral("new text"));
-    // Tooltips and colours keep what they got when the panel was built.
+    // Tooltip and background are set once, at construction; updates leave them alone.
     QCOMPARE(panel->IssueName->toolTip(), tip);
     QCOMPARE(LetterColorInfo::ToHex(panel->BackgroundBrush), QStringLiteral("#FAD9EB"));
 }

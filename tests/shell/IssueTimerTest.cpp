@@ -69,8 +69,8 @@ double HoursOfRun(qint64 seconds)
 
 } // namespace
 
-// Start and stop of an issue's timer, the booking of its time, the pending entry that keeps time
-// which could not be booked, and the tray's "Play" and "Stop".
+// The issue timer end to end: starting and stopping it, booking what it counted, saving time
+// that could not be booked as a pending entry, and the tray menu's "Play" and "Stop".
 class IssueTimerTest : public QObject
 {
     Q_OBJECT
@@ -333,7 +333,7 @@ void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()
     QTRY_COMPARE(panel->IssueLiveTime->text(), QStringLiteral("01:30:01"));
     QTRY_COMPARE_WITH_TIMEOUT(panel->IssueLiveTime->text(), QStringLiteral("01:30:02"), 2000);
     QVERIFY(elapsed.elapsed() >= 900);
-    // The logged total is not redrawn while the issue runs.
+    // Only the live time ticks while the timer runs; the logged total stays put.
     QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
     panel->BtnStart_Click();
 }

@@ -1,7 +1,7 @@
-// The main window built offscreen against the real Redmine of this test run: the name line,
-// the lists of the refresh chain, the periodic refresh, the booking of a time entry that
-// an earlier run left pending, the way back after a server that was away or a key that was
-// wrong, and the user's own issues beyond the first page of all issues.
+// MainWindow, offscreen, talking to this run's private Redmine: the account name, every list
+// the refresh chain loads, the timed refresh, booking a pending entry saved by a previous
+// session, recovering once an unreachable server or a bad key is fixed, and "my issues"
+// found past the first page of the full list.
 
 #include "WindowControls.h"
 #include "dialogs/SettingsDialog.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <memory>
 
-// The notice shown without waiting, as the main window and the issue panels show it.
+// The non-blocking message box that the main window and its panels pop up.
 class MessageDialogTest : public QObject
 {
     Q_OBJECT

@@ -11,8 +11,8 @@
 namespace Quorvel::Testing {
 
 // An HTTP/1.1 server on 127.0.0.1 for tests, answering each request with what
-// the test's handler returns. It runs on a thread of its own, so it keeps
-// answering while the test's thread blocks on a request. Connections are kept
+// the test's handler returns. Serving from a dedicated thread lets it answer
+// while the test's thread sits blocked in a request. Connections are kept
 // alive between requests, as a real server does.
 //
 //     ScriptedHttpServer server;

@@ -7,7 +7,7 @@ namespace Quorvel::Testing {
 
 // A port on 127.0.0.1 that refuses connections until Open, then hands every connection
 // through to another server byte for byte: a server that comes up, as a client sees it.
-// Runs on a thread of its own, so it keeps forwarding while the test's thread blocks.
+// Forwarding happens on a dedicated thread, so a blocked test thread does not stall it.
 //
 //     TcpForwarder forwarder("127.0.0.1", redminePort);
 //     ... settings point at forwarder.url(): connections are refused ...
