@@ -555,9 +555,8 @@ void MainWindow::StartClock()
     m_clock = std::make_unique<WallClock>();
     // The label is held rather than looked up: a search of the window's tree each beat would
     // walk every panel's controls.
-    m_clock->Start(m_clockCancellation.get_token(), ClockText, [clock = ClockText](const QString& text) {
-        clock->setText(text);
-    });
+    m_clock->Start(m_clockCancellation.get_token(), ClockText,
+        [clock = ClockText](const QString& text) { clock->setText(text); });
     // Hidden in the tray or minimised, nobody reads the clock: it sleeps until shown again.
     m_clock->WatchWindow(this);
 }

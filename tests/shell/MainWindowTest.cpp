@@ -1,25 +1,24 @@
 #include "shell/MainWindow.h"
 
-#include "shell/WallClock.h"
-
 #include "WindowControls.h"
 #include "shell/App.h"
 #include "shell/Program.h"
 #include "shell/QVIcons.h"
+#include "shell/WallClock.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPaintEvent>
-#include <QRegion>
-#include <QHash>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -80,8 +79,8 @@ protected:
     {
         auto* widget = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::Paint)
-            painted[watched]
-                += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(widget->window(), QPoint()));
+            painted[watched] += static_cast<QPaintEvent*>(event)->region().translated(
+                widget->mapTo(widget->window(), QPoint()));
         else if (event->type() == QEvent::LayoutRequest)
             ++layoutRequests[watched];
         return false;
