@@ -103,6 +103,15 @@ void MainWindow::InitializeComponent()
     connect(mnuSettings, &QAction::triggered, this, &MainWindow::OnSettingsClick);
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::OnAboutClick);
     ClockText = m_ui->ClockText;
+    // The clock's text changes every second, and in a proportional font its width with it. A
+    // label whose size is fixed both ways asks for no new layout when its text changes (a
+    // layout request climbs to the window and lays out all of it), so a beat repaints the
+    // label alone. Its height is the one line it holds, and the status bar places it at the
+    // top of its cell, where its top-aligned text was.
+    const QString shownTime = ClockText->text();
+    ClockText->setText(WallClock::Format(QTime(12, 0), locale()));
+    ClockText->setFixedHeight(ClockText->sizeHint().height());
+    ClockText->setText(shownTime);
     StatusPanel = m_ui->StatusPanel;
     DynamicContainer = m_ui->DynamicContainer;
 }
@@ -544,10 +553,10 @@ void MainWindow::StartUpdateSettingsThread()
 void MainWindow::StartClock()
 {
     m_clock = std::make_unique<WallClock>();
-    m_clock->Start(m_clockCancellation.get_token(), this, [this](const QString& text) {
-        if (auto* clock = findChild<QLabel*>(QStringLiteral("ClockText")))
-            clock->setText(text);
-    });
+    // The label is held rather than looked up: a search of the window's tree each beat would
+    // walk every panel's controls.
+    m_clock->Start(m_clockCancellation.get_token(), ClockText,
+        [clock = ClockText](const QString& text) { clock->setText(text); });
     // Hidden in the tray or minimised, nobody reads the clock: it sleeps until shown again.
     m_clock->WatchWindow(this);
 }

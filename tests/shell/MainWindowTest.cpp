@@ -4,17 +4,21 @@
 #include "shell/App.h"
 #include "shell/Program.h"
 #include "shell/QVIcons.h"
+#include "shell/WallClock.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -57,6 +61,32 @@ int AvailableHeight(QWidget* window)
     return window->screen()->availableGeometry().height() - frame.top() - frame.bottom();
 }
 
+// Counts what reaches a set of widgets while a test waits: paints, with the area each asked to
+// paint in the window's coordinates, and requests for a new layout.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(const QList<QWidget*>& widgets)
+    {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+    QHash<QObject*, QRegion> painted;
+    QHash<QObject*, int> layoutRequests;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint)
+            painted[watched] += static_cast<QPaintEvent*>(event)->region().translated(
+                widget->mapTo(widget->window(), QPoint()));
+        else if (event->type() == QEvent::LayoutRequest)
+            ++layoutRequests[watched];
+        return false;
+    }
+};
+
 const QColor Idle(0xF2, 0xF2, 0xF2);
 const QColor Running(0xFF, 0x00, 0x00);
 
@@ -83,6 +113,7 @@ private slots:
     void playAndStopWithoutPanelsChangeNothing();
     void enableSearchTogglesTheThreeControls();
     void onEnablePanelTellsThePanelsThenTheSearch();
+    void clockBeatRepaintsOnlyTheClock();
 
 private:
     MainWindow* m_window = nullptr;
@@ -415,6 +446,46 @@ int main(int argc, char** argv)
     application->OnFrameworkInitializationCompleted();
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void MainWindowTest::clockBeatRepaintsOnlyTheClock()
+{
+    const auto controls = Controls(m_window);
+    QLabel* clock = controls.ClockText;
+    QWidget* status = clock->parentWidget();
+    QWidget* central = m_window->centralWidget();
+    QVERIFY(status && central);
+    QVERIFY(m_window->Clock() && m_window->Clock()->Beating());
+    QTRY_VERIFY(!clock->text().isEmpty());
+    QTest::qWait(100);
+
+    PaintWatch watch({ m_window, central, status, clock, controls.StatusPanel, controls.DynamicContainer,
+        controls.eSearch });
+    // The size the status bar's layout takes from the clock.
+    QLayout* grid = status->layout();
+    QLayoutItem* item = grid->itemAt(grid->indexOf(clock));
+    QVERIFY(item);
+    const QSize hint = item->sizeHint();
+    const QRect geometry = clock->geometry();
+    QStringList shown { clock->text() };
+    // Three beats: three texts of different widths in a proportional font, most of the time.
+    while (shown.size() < 4) {
+        QTRY_VERIFY_WITH_TIMEOUT(clock->text() != shown.last(), 2500);
+        shown << clock->text();
+        QCOMPARE(item->sizeHint(), hint);
+        QCOMPARE(clock->geometry(), geometry);
+    }
+    QTest::qWait(50);
+
+    const QRect clockArea(clock->mapTo(m_window, QPoint()), clock->size());
+    QVERIFY(watch.painted.value(clock).rectCount() > 0);
+    for (auto it = watch.painted.cbegin(); it != watch.painted.cend(); ++it)
+        QVERIFY2((it.value() - clockArea).isEmpty(),
+            qPrintable(it.key()->objectName() + QStringLiteral(" painted outside the clock")));
+    QCOMPARE(watch.painted.value(controls.StatusPanel).rectCount(), 0);
+    QCOMPARE(watch.painted.value(controls.DynamicContainer).rectCount(), 0);
+    for (auto it = watch.layoutRequests.cbegin(); it != watch.layoutRequests.cend(); ++it)
+        QVERIFY2(it.value() == 0, qPrintable(it.key()->objectName() + QStringLiteral(" was laid out again")));
 }
 
 #include "MainWindowTest.moc"
