@@ -37,7 +37,8 @@ struct HttpReply
         std::optional<QString> Text; // none for a character set that cannot be decoded
         QString Error; // set when there is no Text
     };
-    // Decodes the body by the character set the reply declares (UTF-8 when it declares none).
+    // Content-Type's charset picks the codec; without one the body is taken as UTF-8, which is
+    // what Redmine sends.
     DecodedText BodyText() const;
 
     static HttpReply Failed(FailureKind failure, const QString& message);

@@ -317,9 +317,8 @@ double Redmine::HoursOf(qint64 seconds)
 }
 
 QFuture<ApiResponse<NewTimeEntryResponse>> Redmine::PostTimeEntries(
-    int issueId, int userId, int activityId, const QString& comments, qint64 seconds)
+    int issueId, int userId, int activityId, qint64 seconds)
 {
-    Q_UNUSED(comments); // every caller books without a comment
     auto promise = std::make_shared<QPromise<ApiResponse<NewTimeEntryResponse>>>();
     promise->start();
     QFuture<ApiResponse<NewTimeEntryResponse>> future = promise->future();

@@ -160,7 +160,7 @@ public:
     // means booked (see TimeEntryBooking), or too short (under 0.02 h) to be
     // sent at all. Durations of a day or more book all their hours.
     QFuture<ApiResponse<NewTimeEntryResponse>> PostTimeEntries(
-        int issueId, int userId, int activityId, const QString& comments, qint64 seconds);
+        int issueId, int userId, int activityId, qint64 seconds);
 
     // The same booking on the day the time was worked (today when `spentOn` is null),
     // with its outcome sorted for the caller. The comment is empty. `done` runs once, on the

@@ -5,8 +5,8 @@
 
 namespace Quorvel::App_Data {
 
-// Checks the server address the user types into the settings dialog and says
-// what is wrong with it, in words the dialog shows next to the box.
+// Judges a typed server address before anything is sent to it. The message is meant to be
+// shown to the user as it is, beside the address box.
 class UrlValidator
 {
 public:

@@ -102,9 +102,9 @@ void App::OnFrameworkInitializationCompleted()
 
 bool App::eventFilter(QObject* watched, QEvent* event)
 {
-    // Every close of the main window, by its close button or by the program,
-    // only hides it; it can always be brought back from the tray. A desktop
-    // without a tray would leave no way back, so there it is minimised instead.
+    // The main window never really closes: the title bar's button and close() from "Quit" end
+    // up here alike. Hiding keeps its state for the tray's "Show"; where the desktop has no tray
+    // a hidden window could not be found again, so it is minimised.
     if (event->type() == QEvent::Close && m_mainWindow && watched == m_mainWindow.get()) {
         event->ignore();
         if (TrayAvailable())

@@ -11,9 +11,8 @@ namespace Quorvel {
 
 class MainWindow;
 
-// The application object: application-wide look, the one main window (whose
-// closing only hides it) and the tray icon with its menu, kept for the life of
-// the process.
+// Owns the main window and the tray icon for as long as the program runs, and sets the
+// application-wide font and style. Closing the window only hides it (see eventFilter).
 class App : public QApplication
 {
     Q_OBJECT
@@ -21,8 +20,8 @@ public:
     App(int& argc, char** argv);
     ~App() override;
 
-    // Runs once the application object exists and before the event loop starts:
-    // creates the main window, turns its closing into hiding, sets up the tray.
+    // Called by main() between constructing the application and exec(): the window needs a
+    // finished QApplication, and it has to be shown before the loop runs.
     void OnFrameworkInitializationCompleted();
 
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
@@ -33,9 +32,9 @@ public:
     void OnShow();
     void OnPlay();
     void OnStop();
-    // Ends the process at once with exit code 0. A running timer is first recorded
-    // as the pending entry and the settings file saved, so the next start books it;
-    // nothing else is saved. Used by the tray's "Exit" and "Quit".
+    // Shared by the tray's "Exit" and the menu's "Quit". Counted time of a running timer goes
+    // to the settings file as the pending entry first; then _exit(0), skipping destructors and
+    // the background threads' shutdown, which only cost time once the file is written.
     [[noreturn]] static void OnExit();
 
     // Whether the desktop shows a tray, which decides what closing the main window does.
@@ -43,7 +42,7 @@ public:
     static bool TrayAvailable();
     static void SetTrayAvailable(std::optional<bool> available);
 
-    // Switch the tray picture (called when a timer starts or stops).
+    // The tray shows whether a timer runs; MainWindow::set_RunningIssue switches it.
     void SetDefaultIcon();
     void SetRunningIcon();
 

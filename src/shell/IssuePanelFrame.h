@@ -21,9 +21,7 @@ public:
 
     explicit IssuePanelFrame(QWidget* parent = nullptr);
 
-    QColor Background() const { return m_background; }
     void SetBackground(const QColor& color);
-    QColor BorderColor() const { return m_border; }
 
     // The block's height is fixed, so the list never has to lay out its wrapped texts to find
     // it; without this every change of a text would lay out every panel of the list again.

@@ -24,7 +24,6 @@ IssuePanelViewModel::IssuePanelViewModel(Quorvel::MainWindow* mainWindow)
     : MainWindow(mainWindow)
     , m_booker(mainWindow)
 {
-    SetProperty(m_issuePanels, PanelList(), QStringLiteral("IssuePanels"));
     m_booker.SetStateChangedHandler([self = QPointer<IssuePanelViewModel>(this)] {
         if (!self)
             return;
@@ -37,11 +36,6 @@ IssuePanelViewModel::~IssuePanelViewModel()
 {
     // Panels go before the bookings they may still have under way are waited for.
     m_issuePanels.clear();
-}
-
-void IssuePanelViewModel::set_IssuePanels(const PanelList& panels)
-{
-    SetProperty(m_issuePanels, panels, QStringLiteral("IssuePanels"));
 }
 
 int IssuePanelViewModel::IndexOf(const QString& name) const

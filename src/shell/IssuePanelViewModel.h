@@ -36,17 +36,6 @@ public:
     Quorvel::MainWindow* MainWindow;
 
     const PanelList& IssuePanels() const { return m_issuePanels; }
-    void set_IssuePanels(const PanelList& panels);
-
-    // Stores the value and notifies, unless it equals what is stored; true when it changed.
-    template <class T> bool SetProperty(T& storage, const T& value, const QString& propertyName)
-    {
-        if (storage == value)
-            return false;
-        storage = value;
-        emit PropertyChanged(this, propertyName);
-        return true;
-    }
 
     // Reconciles the panels with the list, in its order; UI thread only. An issue whose project
     // is not among the loaded projects gets no panel, and the rest of the list is still built.
@@ -69,7 +58,6 @@ public:
     void PrepareForExit();
 
 signals:
-    void PropertyChanged(QObject* sender, const QString& propertyName);
     void PanelInserted(int index, IssuePanel* panel);
     void PanelRemoved(int index, IssuePanel* panel);
     void PanelMoved(int from, int to);

@@ -17,7 +17,6 @@
 #include "shell/WallClock.h"
 #include "ui_MainWindow.h"
 
-#include <QCloseEvent>
 #include <QDate>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -51,7 +50,8 @@ MainWindow::MainWindow(Quorvel::App* app)
     SubscribeAutoUpdate();
     // "SubmitPendingTime": books a time entry an earlier run left pending once issues are in.
     StartSubmitPendingTime();
-    // The refresh chain's other handlers; the store of the all-issues list comes second.
+    // Subscribed after SubscribeAutoUpdate, so the handler storing the all-issues list runs
+    // second; the rebuild it posts is queued and so still sees the new list.
     SubscribeClientEvents();
     // The connection test, under way while the window shows; once it is over, the account
     // request, which starts the refresh chain (unless a newer test, from the settings dialog
@@ -180,17 +180,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         key->accept();
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    OnClosed();
-    QMainWindow::closeEvent(event);
-}
-
-void MainWindow::OnClosed()
-{
-    m_clockCancellation.request_stop();
 }
 
 void MainWindow::set_RunningIssue(int value)

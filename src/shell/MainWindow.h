@@ -52,47 +52,43 @@ class BackgroundWait;
 class WallClock;
 struct ProjectsEventArgs;
 
-// The one main window: it shows the account name, the search row, the issue list
-// and the status bar with the clock, and owns for the life of the process the
-// settings, the Redmine client and the lists last loaded from the server. The issue
-// panels read them through its accessors, the dialogs through RedmineView.
+// The program's only top-level window, and the hub the rest hangs off: besides its widgets it
+// holds the live settings, the Redmine client and the most recent server lists. Panels use the
+// accessors below; dialogs see the narrower RedmineView so they cannot reach the window itself.
 class MainWindow : public QMainWindow, public App_Data::RedmineOwner, public App_Data::RedmineView
 {
     Q_OBJECT
 public:
-    // Builds the window in the fixed order of its start-up steps; called once by
-    // App on the UI thread.
+    // The constructor runs the start-up steps in an order that matters (handlers are subscribed
+    // before the first request goes out); see MainWindow.cpp. UI thread, once per process.
     explicit MainWindow(Quorvel::App* app);
     ~MainWindow() override;
 
     Quorvel::App* app() const { return m_app; }
 
-    // Id of the issue whose timer runs, 0 when none. Readable from any thread;
-    // set only on the UI thread (it switches the tray picture).
+    // 0 while no timer counts. Atomic because the background loops read it; the setter touches
+    // the tray icon, so it belongs to the UI thread.
     int RunningIssue() const { return m_runningIssue.load(); }
     void set_RunningIssue(int value);
 
-    // Menu commands. The three dialogs open modally over the window and act on their
-    // result when they close; "Quit" ends the process at once.
+    // Menu actions. Dialogs are opened with open(), not exec(), so the event loop keeps the
+    // panels' timers and the refresh going; "Quit" does not come back.
     void OnNewIssueClick();
     void OnSettingsClick();
     void OnAboutClick();
     void OnQuitClick();
 
-    // Keeps the issue panels in step while a timer runs: every panel adds a
-    // handler that ends with the panel.
+    // Only one timer may count at a time. Each panel subscribes here so that starting one greys
+    // out the Start of all the others.
     App_Data::Event<MainWindow, App_Data::IssueEventArgs> EnablePanel;
-    // Called by an issue panel when its timer starts (enable false) or stops
-    // (enable true), on the UI thread: tells the other panels through
-    // EnablePanel, then turns the search and "Settings" off or on. Does nothing
-    // while no panel listens.
+    // A panel's timer started (enable == false) or stopped: the other panels hear it through
+    // EnablePanel, and the search box and "Settings" stay locked while time is counted. A no-op
+    // with no panel subscribed. UI thread.
     void OnEnablePanel(bool enable, int issueId);
 
-    // Turns the search box, the search button and "Settings" on or off.
     void EnableSearch(bool enable);
-    // The search box's text as typed; UI thread.
+    // UI thread only, like every widget access.
     QString SearchText() const;
-    // Puts the text into the status bar; UI thread.
     void ShowStatus(const QString& text);
 
     // The live settings record, shared by every thread through one lock: a snapshot is an
@@ -169,7 +165,6 @@ public:
     QString ReadyStatus() const;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -177,8 +172,6 @@ private:
     void InitializeComponent();
     // Window icon, search margins, search handlers: once, when first shown.
     void OnWindowLoaded();
-    // Runs only if the window is really closed (App turns closing into hiding).
-    void OnClosed();
     // The window's minimum height, and its list's, give way on a screen too low for them.
     void FitMinimumHeightToScreen();
 
@@ -252,8 +245,8 @@ private:
     // A thread of normal priority named `name` (Qt object name and system thread name).
     QThread* StartNamedThread(const QString& name, std::function<void()> body);
 
-    // Handler of the all-issues event: has the issue list rebuilt on the UI thread when the
-    // all-issues list is the one shown.
+    // Subscribed to the all-issues reply; the watched and assigned replies rebuild from their own
+    // handlers, so this only acts while the settings show all issues.
     void AutoUpdate();
     // Has the list rebuilt on the UI thread, after the handlers of the event under way.
     void PostRebuild();

@@ -10,9 +10,9 @@
 
 namespace Quorvel {
 
-// The settings file ".Quorvel.json" in the hidden folder ".Quorvel" of the user's home folder.
-// The file holds the API key, so the folder and the file are kept private to the user, and a save
-// replaces the file atomically: a process killed at any moment leaves the old or the new file.
+// Reads and writes ".Quorvel.json" under ~/".Quorvel". The API key is in it, hence owner-only
+// permissions on both; saving writes a temporary file and renames it over the old one, so a crash
+// mid-save never leaves half a file behind.
 class SettingsStore
 {
 public:

@@ -446,7 +446,7 @@ private slots:
         const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
         QVERIFY(EndsOnAThreadOfItsOwn(
             [&] {
-                auto future = client.PostTimeEntries(issueId, userId, activityId, "", seconds);
+                auto future = client.PostTimeEntries(issueId, userId, activityId, seconds);
                 future.waitForFinished();
                 result = future.result();
             },
@@ -493,7 +493,7 @@ private slots:
             [&] {
                 // Docs has no active activities: the server refuses the entry.
                 auto future = client.PostTimeEntries(docsIssue, m_admin["id"].toInt(),
-                    m_info.json()["activities"]["Development"].toInt(), "", 3600);
+                    m_info.json()["activities"]["Development"].toInt(), 3600);
                 future.waitForFinished();
                 result = future.result();
             },

@@ -24,7 +24,7 @@ ApiResponse<NewTimeEntryResponse> book(Redmine& client, qint64 seconds, int issu
 {
     ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
     std::thread booking([&] {
-        auto future = client.PostTimeEntries(issue, 5, 9, "", seconds);
+        auto future = client.PostTimeEntries(issue, 5, 9, seconds);
         future.waitForFinished();
         result = future.result();
     });

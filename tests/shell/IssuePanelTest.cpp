@@ -14,7 +14,6 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QWheelEvent>
 #include <thread>
 
@@ -72,7 +71,6 @@ private slots:
     void reconciliation();
     void aLongListAppearsFromTheTop();
     void issueOfAnUnknownProjectGetsNoPanel();
-    void setPropertyNotifiesOnlyChanges();
     void wheelOverAnActivityBoxIsTheLists();
     void textsShowWholeLinesOrAnEllipsis_data();
     void textsShowWholeLinesOrAnEllipsis();
@@ -721,22 +719,6 @@ void IssuePanelTest::issueOfAnUnknownProjectGetsNoPanel()
     viewModel()->AddIssues(issues);
     QCOMPARE(PanelIds(), (QList<int> { 7, 3 }));
     QCOMPARE(ShownIds(), (QList<int> { 7, 3 }));
-}
-
-void IssuePanelTest::setPropertyNotifiesOnlyChanges()
-{
-    QSignalSpy spy(viewModel(), &IssuePanelViewModel::PropertyChanged);
-    int storage = 4;
-    QVERIFY(!viewModel()->SetProperty(storage, 4, QStringLiteral("Value")));
-    QCOMPARE(spy.count(), 0);
-    QVERIFY(viewModel()->SetProperty(storage, 5, QStringLiteral("Value")));
-    QCOMPARE(storage, 5);
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(0).value<QObject*>(), viewModel());
-    QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("Value"));
-
-    viewModel()->set_IssuePanels(viewModel()->IssuePanels());
-    QCOMPARE(spy.count(), 1);
 }
 
 void IssuePanelTest::searchFromTheWindow()
