@@ -24,9 +24,9 @@
 // list again, 40 times over, each build's own requests answered before the list is cleared.
 // Target: the 40th build within 1.2 times the first, since nothing of a cleared panel stays.
 
-#include "records/Issues.h"
-#include "records/Projects.h"
-#include "records/Settings.h"
+#include "records/IssueReplies.h"
+#include "records/ProjectsReply.h"
+#include "records/SettingsFile.h"
 #include "redmine/Redmine.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"

@@ -18,7 +18,7 @@
 // request per project; a refresh with at most the chain from the projects on (7 requests) and at
 // most 0.2 of the earlier server time.
 
-#include "records/Settings.h"
+#include "records/SettingsFile.h"
 #include "redmine/HttpTransport.h"
 #include "redmine/Redmine.h"
 #include "redmine/SharedGets.h"

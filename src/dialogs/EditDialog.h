@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dialogs/IssueDialog.h"
-#include "records/EditIssue.h"
-#include "records/Issue.h"
-#include "records/Project.h"
+#include "records/EditIssueBody.h"
+#include "records/IssueReplies.h"
+#include "records/ProjectsReply.h"
 
 #include <memory>
 #include <optional>

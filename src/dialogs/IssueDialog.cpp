@@ -1,7 +1,7 @@
 #include "dialogs/IssueDialog.h"
 
-#include "records/Memberships.h"
-#include "records/Project.h"
+#include "records/MembershipsReply.h"
+#include "records/ProjectsReply.h"
 
 namespace Quorvel {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dialogs/Item.h"
-#include "records/Memberships.h"
-#include "records/Projects.h"
+#include "records/MembershipsReply.h"
+#include "records/ProjectsReply.h"
 
 #include <QList>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dialogs/IssueDialog.h"
-#include "records/Memberships.h"
-#include "records/NewIssue.h"
-#include "records/Project.h"
+#include "records/MembershipsReply.h"
+#include "records/NewIssueBody.h"
+#include "records/ProjectsReply.h"
 
 #include <memory>
 #include <optional>

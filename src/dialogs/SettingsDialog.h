@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/Settings.h"
+#include "records/SettingsFile.h"
 #include "redmine/UrlValidator.h"
 
 #include <QDialog>

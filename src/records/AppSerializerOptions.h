@@ -1,25 +1,23 @@
 #pragma once
 
-#include "records/AccountSerializerContext.h"
-#include "records/CreatedIssueSerializerContext.h"
-#include "records/IssuePrioritesSerializerContext.h"
-#include "records/IssueRootSerializerContext.h"
-#include "records/IssueStatusesSerializerContext.h"
-#include "records/IssuesSerializerContext.h"
-#include "records/MembershipSerializerContext.h"
-#include "records/NewTimeEntryResponseSerializerContext.h"
-#include "records/ProjectsSerializerContext.h"
-#include "records/SettingsSerializerContext.h"
-#include "records/TimeEntriesSerializerContext.h"
-#include "records/TrackersSerializerContext.h"
-#include "records/UsersSerializerContext.h"
+#include "records/AccountReply.h"
+#include "records/CreatedIssueReply.h"
+#include "records/IssuePrioritiesReply.h"
+#include "records/IssueReplies.h"
+#include "records/IssueStatusesReply.h"
+#include "records/MembershipsReply.h"
+#include "records/NewTimeEntryReply.h"
+#include "records/ProjectsReply.h"
+#include "records/SettingsFile.h"
+#include "records/TimeEntriesReply.h"
+#include "records/TrackersReply.h"
 
 #include <QString>
 #include <tuple>
 
 namespace Quorvel::App_Data {
 
-// The one reading configuration through which every server reply is decoded:
+// The single entry point for decoding what the server sends (and the settings file):
 //
 //     auto result = AppSerializerOptions::Options().Read<Issues>(replyBytes);
 //

@@ -53,8 +53,8 @@ template <class R, class... Set> constexpr bool NestedRecordsIn()
 
 } // namespace JsonDetail
 
-// A fixed group of record kinds whose contracts belong together. Asked for a kind, a
-// set returns its contract or answers that it does not describe it; it never guesses.
+// A fixed group of record kinds whose contracts belong together. TypeInfo<R>() hands out
+// R's contract when R is one of the group and nullptr otherwise; there is no fallback.
 // The group is checked at compile time to be closed: every nested record of a
 // described record is described too, so reading never needs a contract from outside.
 template <class... Records> class JsonContractSet

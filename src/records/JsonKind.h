@@ -35,7 +35,7 @@ struct Int64
 {
     using Value = qint64;
 };
-// Any JSON number; written in the shortest form that reads back as the same double.
+// Any JSON number, held as a double and written with the fewest digits that round-trip.
 struct Number
 {
     using Value = double;

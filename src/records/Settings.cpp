@@ -1,4 +1,4 @@
-#include "records/Settings.h"
+#include "records/SettingsFile.h"
 
 namespace Quorvel::App_Data {
 

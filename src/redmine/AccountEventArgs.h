@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/Account.h"
+#include "records/AccountReply.h"
 
 #include <memory>
 

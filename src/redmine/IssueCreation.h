@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/CreatedIssue.h"
+#include "records/CreatedIssueReply.h"
 #include "redmine/ApiResponse.h"
 #include "redmine/HttpReply.h"
 

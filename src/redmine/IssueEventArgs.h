@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/Issue.h"
+#include "records/IssueReplies.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/IssuePriorites.h"
+#include "records/IssuePrioritiesReply.h"
 
 #include <memory>
 

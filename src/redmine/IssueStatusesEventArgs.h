@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/IssueStatuses.h"
+#include "records/IssueStatusesReply.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/Issues.h"
+#include "records/IssueReplies.h"
 
 #include <memory>
 

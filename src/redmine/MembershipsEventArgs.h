@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/Memberships.h"
+#include "records/MembershipsReply.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/Projects.h"
+#include "records/ProjectsReply.h"
 
 #include <memory>
 

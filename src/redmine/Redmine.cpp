@@ -1,7 +1,6 @@
 #include "redmine/Redmine.h"
 
-#include "records/NewTimeEntry.h"
-#include "records/NewTimeEntrySerializerContext.h"
+#include "records/NewTimeEntryBody.h"
 #include "redmine/Console.h"
 
 #include <QDate>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "records/AppSerializerOptions.h"
-#include "records/CreatedIssue.h"
-#include "records/NewTimeEntryResponse.h"
-#include "records/ServerErrorsSerializerContext.h"
+#include "records/CreatedIssueReply.h"
+#include "records/NewTimeEntryReply.h"
+#include "records/ServerErrorsReply.h"
 #include "redmine/AccountEventArgs.h"
 #include "redmine/ApiResponse.h"
 #include "redmine/ConnectionTestResult.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "records/IssuePriorites.h"
-#include "records/IssueStatuses.h"
-#include "records/Projects.h"
-#include "records/Settings.h"
-#include "records/Trackers.h"
+#include "records/IssuePrioritiesReply.h"
+#include "records/IssueStatusesReply.h"
+#include "records/ProjectsReply.h"
+#include "records/SettingsFile.h"
+#include "records/TrackersReply.h"
 
 #include <QString>
 #include <memory>

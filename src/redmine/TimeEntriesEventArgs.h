@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/TimeEntries.h"
+#include "records/TimeEntriesReply.h"
 
 #include <memory>
 

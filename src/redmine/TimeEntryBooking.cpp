@@ -1,6 +1,6 @@
 #include "redmine/TimeEntryBooking.h"
 
-#include "records/NewTimeEntryResponseSerializerContext.h"
+#include "records/NewTimeEntryReply.h"
 #include "redmine/HttpStatus.h"
 #include "redmine/Redmine.h"
 

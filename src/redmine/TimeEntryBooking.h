@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/NewTimeEntryResponse.h"
+#include "records/NewTimeEntryReply.h"
 #include "redmine/ApiResponse.h"
 #include "redmine/HttpReply.h"
 

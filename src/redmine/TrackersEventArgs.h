@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/Trackers.h"
+#include "records/TrackersReply.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "shell/IssueListSource.h"
 
-#include "records/Issues.h"
-#include "records/Settings.h"
+#include "records/IssueReplies.h"
+#include "records/SettingsFile.h"
 #include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "records/Issue.h"
-#include "records/Memberships.h"
-#include "records/Project.h"
+#include "records/IssueReplies.h"
+#include "records/MembershipsReply.h"
+#include "records/ProjectsReply.h"
 #include "redmine/IssueEventArgs.h"
 #include "redmine/MembershipsEventArgs.h"
 

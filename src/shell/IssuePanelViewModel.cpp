@@ -1,6 +1,6 @@
 #include "shell/IssuePanelViewModel.h"
 
-#include "records/Issue.h"
+#include "records/IssueReplies.h"
 #include "shell/IssuePanel.h"
 #include "shell/MainWindow.h"
 

@@ -1,8 +1,7 @@
 #include "shell/NewIssueFlow.h"
 
 #include "dialogs/NewDialog.h"
-#include "records/NewIssue.h"
-#include "records/NewIssueSerializerContext.h"
+#include "records/NewIssueBody.h"
 #include "redmine/IssueCreation.h"
 #include "redmine/Redmine.h"
 #include "shell/MessageDialog.h"

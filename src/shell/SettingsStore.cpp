@@ -1,6 +1,6 @@
 #include "shell/SettingsStore.h"
 
-#include "records/SettingsSerializerContext.h"
+#include "records/SettingsFile.h"
 #include "redmine/Console.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "shell/TimeEntryBooker.h"
 
-#include "records/Settings.h"
+#include "records/SettingsFile.h"
 #include "redmine/Console.h"
 #include "redmine/Redmine.h"
 #include "redmine/ThreadHandOver.h"

@@ -9,7 +9,7 @@
 #include "dialogs/NewDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "records/AppSerializerOptions.h"
-#include "records/IssueRoot.h"
+#include "records/IssueReplies.h"
 #include "redmine/Redmine.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"

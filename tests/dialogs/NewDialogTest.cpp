@@ -5,7 +5,7 @@
 #include "RecordBuilders.h"
 #include "TestMainWindow.h"
 #include "TestRedmineView.h"
-#include "records/NewIssueSerializerContext.h"
+#include "records/NewIssueBody.h"
 #include "redmine/MembershipsEventArgs.h"
 #include "redmine/Redmine.h"
 #include "shell/MessageDialog.h"

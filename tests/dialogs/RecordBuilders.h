@@ -2,11 +2,11 @@
 
 // Records for the dialog tests, each built in one line.
 
-#include "records/IssuePriorites.h"
-#include "records/IssueStatuses.h"
-#include "records/Memberships.h"
-#include "records/Projects.h"
-#include "records/Trackers.h"
+#include "records/IssuePrioritiesReply.h"
+#include "records/IssueStatusesReply.h"
+#include "records/MembershipsReply.h"
+#include "records/ProjectsReply.h"
+#include "records/TrackersReply.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 // stores, settings, a version and a client of its own, which has no server until the test
 // gives it one (so its requests fail quietly). No window and no threads of the window's.
 
-#include "records/Settings.h"
+#include "records/SettingsFile.h"
 #include "redmine/Redmine.h"
 #include "redmine/RedmineOwner.h"
 #include "redmine/RedmineView.h"

@@ -2,7 +2,7 @@
 // nesting depth and the shape of the text as a whole.
 
 #include "records/AppSerializerOptions.h"
-#include "records/NewIssueSerializerContext.h"
+#include "records/NewIssueBody.h"
 
 #include <QtTest>
 

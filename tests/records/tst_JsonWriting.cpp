@@ -2,9 +2,9 @@
 // escapes, and doubles in the shortest form that reads back the same.
 
 #include "records/AppSerializerOptions.h"
-#include "records/EditIssueSerializerContext.h"
-#include "records/NewIssueSerializerContext.h"
-#include "records/NewTimeEntrySerializerContext.h"
+#include "records/EditIssueBody.h"
+#include "records/NewIssueBody.h"
+#include "records/NewTimeEntryBody.h"
 
 #include <QJsonDocument>
 #include <QtTest>

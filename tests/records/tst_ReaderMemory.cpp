@@ -3,7 +3,7 @@
 // megabytes per thread after a few replies of several megabytes.
 
 #include "records/AppSerializerOptions.h"
-#include "records/Issues.h"
+#include "records/IssueReplies.h"
 
 #include <QFile>
 #include <QtTest>

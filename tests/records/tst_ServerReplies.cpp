@@ -2,9 +2,9 @@
 // and the configuration finds each contract in its first describing set.
 
 #include "records/AppSerializerOptions.h"
-#include "records/EditIssueSerializerContext.h"
-#include "records/NewIssueSerializerContext.h"
-#include "records/NewTimeEntrySerializerContext.h"
+#include "records/EditIssueBody.h"
+#include "records/NewIssueBody.h"
+#include "records/NewTimeEntryBody.h"
 
 #include <QFile>
 #include <QtTest>

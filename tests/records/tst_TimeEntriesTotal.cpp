@@ -1,6 +1,6 @@
 // The logged total of an issue's time entries, truncated the way the panel shows it.
 
-#include "records/TimeEntries.h"
+#include "records/TimeEntriesReply.h"
 
 #include <QtTest>
 

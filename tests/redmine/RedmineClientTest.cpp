@@ -1,7 +1,7 @@
 // The client against the real Redmine of this test run (the "redmine" fixture).
 #include "FakeOwner.h"
-#include "records/EditIssueSerializerContext.h"
-#include "records/NewIssueSerializerContext.h"
+#include "records/EditIssueBody.h"
+#include "records/NewIssueBody.h"
 #include "redmine/Redmine.h"
 #include "support/ConsoleCapture.h"
 #include "support/RedmineServerInfo.h"

@@ -1,6 +1,6 @@
 #include "FakeOwner.h"
 #include "Replies.h"
-#include "records/NewTimeEntry.h"
+#include "records/NewTimeEntryBody.h"
 #include "redmine/Redmine.h"
 #include "support/ScriptedHttpServer.h"
 

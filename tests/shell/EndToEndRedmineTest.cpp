@@ -3,9 +3,7 @@
 
 #include "RunningProgram.h"
 #include "XvfbDisplay.h"
-#include "records/Settings.h"
-#include "records/SettingsSerializerContext.h"
-#include "records/Timer.h"
+#include "records/SettingsFile.h"
 #include "support/RedmineServerInfo.h"
 #include "support/RestCall.h"
 #include "support/TcpForwarder.h"

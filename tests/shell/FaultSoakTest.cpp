@@ -3,9 +3,7 @@
 // bounded, and load its lists again once the server answers properly.
 
 #include "RunningProgram.h"
-#include "records/Settings.h"
-#include "records/SettingsSerializerContext.h"
-#include "records/Timer.h"
+#include "records/SettingsFile.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QDir>
@@ -417,7 +415,8 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
     // Bounded: the replies of a minute, several of them megabytes long, are not kept. Under
     // AddressSanitizer freed memory waits in its quarantine (256 MB) before it is reused;
     // ThreadSanitizer keeps the shadow of all memory once touched.
-    const bool sanitized = qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
+    const bool sanitized
+        = qEnvironmentVariableIsSet("ASAN_OPTIONS") || qEnvironmentVariableIsSet("TSAN_OPTIONS");
     const qint64 allowanceKiB = (sanitized ? 256 + 100 : 100) * qint64(1024);
     QVERIFY2(endKiB - startKiB < allowanceKiB,
         qPrintable(QStringLiteral("grew from %1 KiB to %2 KiB").arg(startKiB).arg(endKiB)));

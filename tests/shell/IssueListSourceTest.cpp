@@ -1,6 +1,6 @@
 #include "shell/IssueListSource.h"
 
-#include "records/Issues.h"
+#include "records/IssueReplies.h"
 
 #include <QTest>
 

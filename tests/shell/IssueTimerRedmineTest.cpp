@@ -3,7 +3,7 @@
 // is out of reach and is booked exactly once when it is back.
 
 #include "WindowControls.h"
-#include "records/SettingsSerializerContext.h"
+#include "records/SettingsFile.h"
 #include "redmine/Redmine.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"

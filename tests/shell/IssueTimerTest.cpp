@@ -1,6 +1,6 @@
 #include "PanelTestMain.h"
 #include "WindowControls.h"
-#include "records/SettingsSerializerContext.h"
+#include "records/SettingsFile.h"
 #include "shell/DurationText.h"
 #include "shell/LetterColorInfo.h"
 #include "shell/MessageDialog.h"

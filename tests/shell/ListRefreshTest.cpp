@@ -3,7 +3,7 @@
 // it is the one shown, and no request per panel in the fill or the refresh.
 
 #include "../redmine/Replies.h"
-#include "records/SettingsSerializerContext.h"
+#include "records/SettingsFile.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"

@@ -5,7 +5,7 @@
 
 #include "WindowControls.h"
 #include "dialogs/SettingsDialog.h"
-#include "records/SettingsSerializerContext.h"
+#include "records/SettingsFile.h"
 #include "redmine/Redmine.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"

@@ -6,7 +6,7 @@
 
 #include "../redmine/Replies.h"
 #include "WindowControls.h"
-#include "records/SettingsSerializerContext.h"
+#include "records/SettingsFile.h"
 #include "redmine/Redmine.h"
 #include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"

@@ -7,7 +7,7 @@
 #include "../redmine/Replies.h"
 #include "WindowControls.h"
 #include "dialogs/SettingsDialog.h"
-#include "records/SettingsSerializerContext.h"
+#include "records/SettingsFile.h"
 #include "redmine/Redmine.h"
 #include "shell/MainWindow.h"
 #include "shell/ProcessEnding.h"

@@ -6,9 +6,9 @@
 // bookings, as each test sets it up.
 
 #include "WindowControls.h"
-#include "records/Account.h"
-#include "records/Issues.h"
-#include "records/Projects.h"
+#include "records/AccountReply.h"
+#include "records/IssueReplies.h"
+#include "records/ProjectsReply.h"
 #include "redmine/Redmine.h"
 #include "shell/App.h"
 #include "shell/IssuePanel.h"

@@ -3,7 +3,7 @@
 
 #include "shell/SettingsStore.h"
 
-#include "records/SettingsSerializerContext.h"
+#include "records/SettingsFile.h"
 #include "support/ConsoleCapture.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,320 @@
+#pragma once
+
+#include "records/JsonContractSet.h"
+#include "records/JsonKind.h"
+
+namespace Quorvel::App_Data {
+
+// The project of an issue.
+struct IProject
+{
+    int id = 0;
+    QString name;
+
+    static constexpr std::string_view JsonKindName = "IProject";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &IProject::id),
+            Field<Text>("name", &IProject::name),
+        };
+    }
+};
+
+// The tracker of an issue.
+struct ITracker
+{
+    int id = 0;
+    QString name;
+
+    static constexpr std::string_view JsonKindName = "ITracker";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &ITracker::id),
+            Field<Text>("name", &ITracker::name),
+        };
+    }
+};
+
+// The status of an issue.
+struct Status
+{
+    int id = 0;
+    QString name;
+    bool is_closed = false;
+
+    static constexpr std::string_view JsonKindName = "Status";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &Status::id),
+            Field<Text>("name", &Status::name),
+            Field<Boolean>("is_closed", &Status::is_closed),
+        };
+    }
+};
+
+// The priority of an issue.
+struct Priority
+{
+    int id = 0;
+    QString name;
+
+    static constexpr std::string_view JsonKindName = "Priority";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &Priority::id),
+            Field<Text>("name", &Priority::name),
+        };
+    }
+};
+
+// The author of an issue.
+struct Author
+{
+    std::optional<int> id;
+    QString name;
+
+    static constexpr std::string_view JsonKindName = "Author";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Nullable<Int32>>("id", &Author::id),
+            Field<Text>("name", &Author::name),
+        };
+    }
+};
+
+// The assignee of an issue.
+struct AssignedTo
+{
+    int id = 0;
+    QString name;
+
+    static constexpr std::string_view JsonKindName = "AssignedTo";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &AssignedTo::id),
+            Field<Text>("name", &AssignedTo::name),
+        };
+    }
+};
+
+// One custom field value of an issue. `value` is any JSON value: a multi-value field
+// sends an array, and one such issue must not make the whole list unreadable.
+struct CustomField
+{
+    std::optional<int> id;
+    QString name;
+    std::optional<App_Data::JsonText> value;
+
+    static constexpr std::string_view JsonKindName = "CustomField";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Nullable<Int32>>("id", &CustomField::id),
+            Field<Text>("name", &CustomField::name),
+            Field<AnyValue>("value", &CustomField::value),
+        };
+    }
+};
+
+// One user watching an issue.
+struct Watcher
+{
+    std::optional<int> id;
+    QString name;
+
+    static constexpr std::string_view JsonKindName = "Watcher";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Nullable<Int32>>("id", &Watcher::id),
+            Field<Text>("name", &Watcher::name),
+        };
+    }
+};
+
+// One status that an issue may move to.
+struct AllowedStatus
+{
+    int id = 0;
+    QString name = QStringLiteral("");
+    bool is_closed = false;
+
+    static constexpr std::string_view JsonKindName = "AllowedStatus";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &AllowedStatus::id),
+            Field<Text>("name", &AllowedStatus::name),
+            Field<Boolean>("is_closed", &AllowedStatus::is_closed),
+        };
+    }
+};
+
+// One issue as the issue lists and the single-issue request return it. Records are
+// shared and stay mutable: an issue panel keeps its Issue and updates it.
+struct Issue
+{
+    int id = 0;
+    std::shared_ptr<IProject> project;
+    std::shared_ptr<ITracker> tracker;
+    std::shared_ptr<Status> status;
+    std::shared_ptr<Priority> priority;
+    std::shared_ptr<Author> author;
+    std::shared_ptr<AssignedTo> assigned_to;
+    QString subject;
+    QString description;
+    std::optional<App_Data::DateTime> start_date;
+    std::optional<App_Data::DateTime> due_date;
+    int done_ratio = 0;
+    std::optional<bool> is_private;
+    std::optional<double> estimated_hours;
+    std::optional<double> total_estimated_hours;
+    // Redmine's sum of the hours logged on the issue itself, by every user; the panel's logged
+    // total. Missing when the key's user may not see the project's time entries.
+    std::optional<double> spent_hours;
+    std::optional<double> total_spent_hours;
+    std::optional<QList<std::shared_ptr<CustomField>>> custom_fields;
+    std::optional<App_Data::DateTime> created_on;
+    std::optional<App_Data::DateTime> updated_on;
+    std::optional<App_Data::DateTime> closed_on;
+    std::optional<QList<std::shared_ptr<Watcher>>> watchers;
+    std::optional<QList<std::shared_ptr<AllowedStatus>>> allowed_statuses;
+
+    static constexpr std::string_view JsonKindName = "Issue";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &Issue::id),
+            Field<Object<IProject>>("project", &Issue::project),
+            Field<Object<ITracker>>("tracker", &Issue::tracker),
+            Field<Object<Status>>("status", &Issue::status),
+            Field<Object<Priority>>("priority", &Issue::priority),
+            Field<Object<Author>>("author", &Issue::author),
+            Field<Object<AssignedTo>>("assigned_to", &Issue::assigned_to),
+            Field<Text>("subject", &Issue::subject),
+            Field<Text>("description", &Issue::description),
+            Field<Nullable<Date>>("start_date", &Issue::start_date),
+            Field<Nullable<Date>>("due_date", &Issue::due_date),
+            Field<Int32>("done_ratio", &Issue::done_ratio),
+            Field<Nullable<Boolean>>("is_private", &Issue::is_private),
+            Field<Nullable<Number>>("estimated_hours", &Issue::estimated_hours),
+            Field<Nullable<Number>>("total_estimated_hours", &Issue::total_estimated_hours),
+            Field<Nullable<Number>>("spent_hours", &Issue::spent_hours),
+            Field<Nullable<Number>>("total_spent_hours", &Issue::total_spent_hours),
+            Field<Array<Object<CustomField>>>("custom_fields", &Issue::custom_fields),
+            Field<Nullable<Date>>("created_on", &Issue::created_on),
+            Field<Nullable<Date>>("updated_on", &Issue::updated_on),
+            Field<Nullable<Date>>("closed_on", &Issue::closed_on),
+            Field<Array<Object<Watcher>>>("watchers", &Issue::watchers),
+            Field<Array<Object<AllowedStatus>>>("allowed_statuses", &Issue::allowed_statuses),
+        };
+    }
+};
+
+// One page of an issue list.
+struct Issues
+{
+    std::optional<QList<std::shared_ptr<Issue>>> issues;
+    int total_count = 0;
+    int offset = 0;
+    int limit = 0;
+
+    static constexpr std::string_view JsonKindName = "Issues";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Array<Object<Issue>>>("issues", &Issues::issues),
+            Field<Int32>("total_count", &Issues::total_count),
+            Field<Int32>("offset", &Issues::offset),
+            Field<Int32>("limit", &Issues::limit),
+        };
+    }
+};
+
+// The contract set of the replies to both issue-list requests.
+class IssuesSerializerContext
+    : public JsonContractSet<::Quorvel::App_Data::Issues, ::Quorvel::App_Data::Issue,
+          ::Quorvel::App_Data::IProject, ::Quorvel::App_Data::ITracker, ::Quorvel::App_Data::Status,
+          ::Quorvel::App_Data::Priority, ::Quorvel::App_Data::Author, ::Quorvel::App_Data::AssignedTo,
+          ::Quorvel::App_Data::CustomField, ::Quorvel::App_Data::Watcher, ::Quorvel::App_Data::AllowedStatus>
+{
+public:
+    static const IssuesSerializerContext& Default()
+    {
+        static const IssuesSerializerContext instance;
+        return instance;
+    }
+
+    JsonTypeInfo<::Quorvel::App_Data::Issues> Issues;
+    JsonTypeInfo<::Quorvel::App_Data::Issue> Issue;
+    JsonTypeInfo<::Quorvel::App_Data::IProject> IProject;
+    JsonTypeInfo<::Quorvel::App_Data::ITracker> ITracker;
+    JsonTypeInfo<::Quorvel::App_Data::Status> Status;
+    JsonTypeInfo<::Quorvel::App_Data::Priority> Priority;
+    JsonTypeInfo<::Quorvel::App_Data::Author> Author;
+    JsonTypeInfo<::Quorvel::App_Data::AssignedTo> AssignedTo;
+    JsonTypeInfo<::Quorvel::App_Data::CustomField> CustomField;
+    JsonTypeInfo<::Quorvel::App_Data::Watcher> Watcher;
+    JsonTypeInfo<::Quorvel::App_Data::AllowedStatus> AllowedStatus;
+};
+
+// The reply to the single-issue request.
+struct IssueRoot
+{
+    std::shared_ptr<Issue> issue;
+
+    static constexpr std::string_view JsonKindName = "IssueRoot";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Object<Issue>>("issue", &IssueRoot::issue),
+        };
+    }
+};
+
+// The contract set of the reply to the single-issue request.
+class IssueRootSerializerContext
+    : public JsonContractSet<::Quorvel::App_Data::IssueRoot, ::Quorvel::App_Data::Issue,
+          ::Quorvel::App_Data::IProject, ::Quorvel::App_Data::ITracker, ::Quorvel::App_Data::Status,
+          ::Quorvel::App_Data::Priority, ::Quorvel::App_Data::Author, ::Quorvel::App_Data::AssignedTo,
+          ::Quorvel::App_Data::CustomField, ::Quorvel::App_Data::Watcher, ::Quorvel::App_Data::AllowedStatus>
+{
+public:
+    static const IssueRootSerializerContext& Default()
+    {
+        static const IssueRootSerializerContext instance;
+        return instance;
+    }
+
+    JsonTypeInfo<::Quorvel::App_Data::IssueRoot> IssueRoot;
+    JsonTypeInfo<::Quorvel::App_Data::Issue> Issue;
+    JsonTypeInfo<::Quorvel::App_Data::IProject> IProject;
+    JsonTypeInfo<::Quorvel::App_Data::ITracker> ITracker;
+    JsonTypeInfo<::Quorvel::App_Data::Status> Status;
+    JsonTypeInfo<::Quorvel::App_Data::Priority> Priority;
+    JsonTypeInfo<::Quorvel::App_Data::Author> Author;
+    JsonTypeInfo<::Quorvel::App_Data::AssignedTo> AssignedTo;
+    JsonTypeInfo<::Quorvel::App_Data::CustomField> CustomField;
+    JsonTypeInfo<::Quorvel::App_Data::Watcher> Watcher;
+    JsonTypeInfo<::Quorvel::App_Data::AllowedStatus> AllowedStatus;
+};
+
+} // namespace Quorvel::App_Data

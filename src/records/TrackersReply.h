@@ -1,0 +1,78 @@
+#pragma once
+
+#include "records/JsonContractSet.h"
+#include "records/JsonKind.h"
+
+namespace Quorvel::App_Data {
+
+// The status that a new issue of a tracker starts in.
+struct DefaultStatus
+{
+    int id = 0;
+    QString name;
+
+    static constexpr std::string_view JsonKindName = "DefaultStatus";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &DefaultStatus::id),
+            Field<Text>("name", &DefaultStatus::name),
+        };
+    }
+};
+
+struct Tracker
+{
+    int id = 0;
+    QString name;
+    std::shared_ptr<DefaultStatus> default_status;
+    std::optional<App_Data::JsonText> description;
+    std::optional<QList<QString>> enabled_standard_fields;
+
+    static constexpr std::string_view JsonKindName = "Tracker";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &Tracker::id),
+            Field<Text>("name", &Tracker::name),
+            Field<Object<DefaultStatus>>("default_status", &Tracker::default_status),
+            Field<AnyValue>("description", &Tracker::description),
+            Field<Array<Text>>("enabled_standard_fields", &Tracker::enabled_standard_fields),
+        };
+    }
+};
+
+// The reply to the trackers request.
+struct Trackers
+{
+    std::optional<QList<std::shared_ptr<Tracker>>> trackers;
+
+    static constexpr std::string_view JsonKindName = "Trackers";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::App_Data::JsonKind;
+        return std::tuple {
+            Field<Array<Object<Tracker>>>("trackers", &Trackers::trackers),
+        };
+    }
+};
+
+// The contract set of the reply to the trackers request.
+class TrackersSerializerContext : public JsonContractSet<::Quorvel::App_Data::Trackers,
+                                      ::Quorvel::App_Data::Tracker, ::Quorvel::App_Data::DefaultStatus>
+{
+public:
+    static const TrackersSerializerContext& Default()
+    {
+        static const TrackersSerializerContext instance;
+        return instance;
+    }
+
+    JsonTypeInfo<::Quorvel::App_Data::Trackers> Trackers;
+    JsonTypeInfo<::Quorvel::App_Data::Tracker> Tracker;
+    JsonTypeInfo<::Quorvel::App_Data::DefaultStatus> DefaultStatus;
+};
+
+} // namespace Quorvel::App_Data
