@@ -89,8 +89,11 @@ void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<App_Data::Issue>
             continue;
         }
         // A panel deleted by someone else (its window) leaves the list, as the layout drops it.
-        connect(panel, &QObject::destroyed, this, [this] {
-            m_issuePanels.removeIf([](const QPointer<IssuePanel>& entry) { return entry.isNull(); });
+        // (A widget says so before its pointers are cleared, so it is found by address.)
+        connect(panel, &QObject::destroyed, this, [this](QObject* gone) {
+            m_issuePanels.removeIf([gone](const QPointer<IssuePanel>& entry) {
+                return entry.isNull() || static_cast<QObject*>(entry.data()) == gone;
+            });
         });
         m_issuePanels.append(panel);
         emit PanelInserted(int(m_issuePanels.size()) - 1, panel);
