@@ -371,7 +371,7 @@ int MeasureChurn(int count, int rounds)
     const auto allAnswered = [&] {
         const auto& panels = window->IssuePanelViewModel()->IssuePanels();
         return std::all_of(panels.begin(), panels.end(),
-            [](const auto& panel) { return panel->Memberships && panel->Memberships->memberships; });
+            [](const auto& panel) { return panel->Memberships() && panel->Memberships()->memberships; });
     };
     const auto buildAndClear = [&](const QList<std::shared_ptr<Issue>>& list, double& elapsed, double& cpu) {
         QElapsedTimer watch;

@@ -103,7 +103,7 @@ bool Seed(const QString& url, const QString& key, const QJsonObject& info)
 
 bool HasMemberships(IssuePanel& panel)
 {
-    return panel.Memberships && panel.Memberships->memberships;
+    return panel.Memberships() && panel.Memberships()->memberships;
 }
 
 struct Round
@@ -197,7 +197,7 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
                 round.builtMs = watch.nsecsElapsed() / 1e6;
             if (earlier) {
                 for (const auto& panel : panels) {
-                    const int id = panel->Issue->id;
+                    const int id = panel->Issue()->id;
                     if (replayed.contains(id))
                         continue;
                     replayed.insert(id);
@@ -217,7 +217,7 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
         round.panels = int(panels.size());
         QSet<int> projects;
         for (const auto& panel : panels)
-            projects.insert(panel->Project->id);
+            projects.insert(panel->Project()->id);
         round.projects = int(projects.size());
         Settle();
         CountRequests(log, offset, round.requests, round.serverMs);
@@ -232,7 +232,7 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
             rebuilt = true;
             if (earlier)
                 for (const auto& panel : window.IssuePanelViewModel()->IssuePanels())
-                    replays.push_back(client.GetTimeEntries(panel->Issue->id));
+                    replays.push_back(client.GetTimeEntries(panel->Issue()->id));
         });
         offset = QFileInfo(log).size();
         watch.restart();

@@ -150,40 +150,40 @@ IssuePanel::NoProjectError::NoProjectError(int issueId)
 }
 
 IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data::Issue> issue)
-    : Issue(std::move(issue))
-    , MainWindow(mainWindow)
-    , Memberships(std::make_shared<App_Data::Memberships>())
+    : m_mainWindow(mainWindow)
+    , m_issue(std::move(issue))
+    , m_memberships(std::make_shared<App_Data::Memberships>())
+    , m_name(QString::number(m_issue->id))
 {
-    Name = QString::number(Issue->id);
 
-    if (Issue->project)
-        Project = MainWindow->FindProject(Issue->project->id);
-    if (!Project)
-        throw NoProjectError(Issue->id);
-    if (Project->time_entry_activities) {
-        for (const auto& activity : *Project->time_entry_activities) {
+    if (m_issue->project)
+        m_project = m_mainWindow->FindProject(m_issue->project->id);
+    if (!m_project)
+        throw NoProjectError(m_issue->id);
+    if (m_project->time_entry_activities) {
+        for (const auto& activity : *m_project->time_entry_activities) {
             if (activity)
-                Activities.append(activity);
+                m_activities.append(activity);
         }
     }
 
     // A panel that arrives while another issue's timer runs joins the others in waiting.
-    const int running = MainWindow->RunningIssue();
-    m_enabledByOthers = running == 0 || running == Issue->id;
+    const int running = m_mainWindow->RunningIssue();
+    m_enabledByOthers = running == 0 || running == m_issue->id;
 
     CreateDynamicBlock();
     // The list's figure; the issue's details wait until Edit needs them.
-    set_SpentHours(Issue->spent_hours);
+    set_SpentHours(m_issue->spent_hours);
 
     Redmine& client = Client();
     // Each handler ends with this panel. Raises on a worker thread reach the panel only
     // through the queued hop, which checks it is still there.
     const QPointer<IssuePanel> self(this);
-    const int issueId = Issue->id;
+    const int issueId = m_issue->id;
     client.GetMembershipsLoaded.Add(this, [self](Redmine*, const MembershipsEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::SetMemberships, args);
     });
-    client.GetMemberships(Issue->project->id);
+    client.GetMemberships(m_issue->project->id);
 
     client.GetIssueLoaded.Add(this, [self, issueId](Redmine*, const IssueEventArgs& args) {
         // The reload after a booking is raised on a worker thread for every panel; only the
@@ -192,7 +192,7 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
             CallOnUiThread(self, &IssuePanel::SetProperties, args);
     });
 
-    MainWindow->EnablePanel.Add(this, [self](Quorvel::MainWindow*, const IssueEventArgs& args) {
+    m_mainWindow->EnablePanel.Add(this, [self](Quorvel::MainWindow*, const IssueEventArgs& args) {
         CallOnUiThread(self, &IssuePanel::EnablePanel, args);
     });
 }
@@ -201,7 +201,6 @@ IssuePanel::~IssuePanel()
 {
     if (m_run)
         EndRun();
-    delete m_panel.data();
 }
 
 std::atomic<qint64> IssuePanel::s_clockPeriodMs { 1000 };
@@ -218,7 +217,7 @@ void IssuePanel::SetClockPeriod(std::chrono::milliseconds period)
 
 Redmine& IssuePanel::Client() const
 {
-    return MainWindow->Redmine();
+    return m_mainWindow->Redmine();
 }
 
 QString IssuePanel::InfoLine(const App_Data::Issue& issue, bool trimTracker)
@@ -232,81 +231,79 @@ QString IssuePanel::InfoLine(const App_Data::Issue& issue, bool trimTracker)
 
 void IssuePanel::CreateDynamicBlock()
 {
-    const QString id = Name;
-    const QString subject = Issue->subject.trimmed();
+    const QString& id = m_name;
+    const QString subject = m_issue->subject.trimmed();
     // A view: a description can be a pasted log of megabytes, of which the panel shows little.
-    const QStringView description = QStringView(Issue->description).trimmed();
+    const QStringView description = QStringView(m_issue->description).trimmed();
 
-    // Tinted by the first letter of the subject; an empty subject is black on white. The
+    // The subject's first letter picks the colours; no subject means black on white. The
     // lookup upper-cases that one character by the current locale: a character whose capital
     // is no single character (the sharp s) finds no row, as upper-casing the whole subject
     // ("SS") would not tell.
     if (subject.isEmpty()) {
-        BackgroundBrush = QColor(Qt::white);
-        ForegroundBrush = QColor(Qt::black);
+        m_background = QColor(Qt::white);
+        m_foreground = QColor(Qt::black);
     } else {
-        BackgroundBrush = LetterColorInfo::HexToColor(LetterColorInfo::BackgroundColorToHex(subject.at(0)));
-        ForegroundBrush = LetterColorInfo::HexToColor(LetterColorInfo::ForegroundColorToHex(subject.at(0)));
+        m_background = LetterColorInfo::HexToColor(LetterColorInfo::BackgroundColorToHex(subject.at(0)));
+        m_foreground = LetterColorInfo::HexToColor(LetterColorInfo::ForegroundColorToHex(subject.at(0)));
     }
 
     // The block is narrower than these widths in a window of the smallest size: the texts give
     // way (and wrap) rather than overlap the times beside them or push the block wider.
-    IssueName = MakeText(QStringLiteral("IssueName") + id, PanelText::Shortened(subject), 280, 20, true);
-    IssueName->setToolTip(ToolTipOf(subject));
-    IssueDescription
+    m_nameLabel = MakeText(QStringLiteral("IssueName") + id, PanelText::Shortened(subject), 280, 20, true);
+    m_nameLabel->setToolTip(ToolTipOf(subject));
+    m_descriptionLabel
         = MakeText(QStringLiteral("IssueDescription") + id, PanelText::Shortened(description), 420, 50, true);
-    IssueDescription->setToolTip(ToolTipOf(description));
-    IssueProject = MakeText(QStringLiteral("IssueProject") + id, InfoLine(*Issue, true), 420, 20, true);
-    QFont infoFont = IssueProject->font();
+    m_descriptionLabel->setToolTip(ToolTipOf(description));
+    m_infoLabel = MakeText(QStringLiteral("IssueProject") + id, InfoLine(*m_issue, true), 420, 20, true);
+    QFont infoFont = m_infoLabel->font();
     infoFont.setPixelSize(12);
     infoFont.setWeight(QFont::Bold);
-    IssueProject->setFont(infoFont);
+    m_infoLabel->setFont(infoFont);
     // One line each; of fixed size, so the texts that change every second lay out nothing else.
-    IssueTimeLog = MakeText(QStringLiteral("IssueTimeLog") + id, QStringLiteral("00:00"), 45, 20, false);
-    IssueLiveTime = MakeText(QStringLiteral("IssueLiveTime") + id, QStringLiteral("00:00"), 70, 20, false);
+    m_timeLogLabel = MakeText(QStringLiteral("IssueTimeLog") + id, QStringLiteral("00:00"), 45, 20, false);
+    m_liveTimeLabel = MakeText(QStringLiteral("IssueLiveTime") + id, QStringLiteral("00:00"), 70, 20, false);
 
-    btnStart = MakeButton(QStringLiteral("btnStart") + id, QStringLiteral("Start"));
-    connect(btnStart, &QPushButton::clicked, this, &IssuePanel::BtnStart_Click);
-    btnEdit = MakeButton(QStringLiteral("btnEdit") + id, QStringLiteral("Edit"));
-    connect(btnEdit, &QPushButton::clicked, this, &IssuePanel::BtnEdit_Click);
+    m_startButton = MakeButton(QStringLiteral("btnStart") + id, QStringLiteral("Start"));
+    connect(m_startButton, &QPushButton::clicked, this, &IssuePanel::BtnStart_Click);
+    m_editButton = MakeButton(QStringLiteral("btnEdit") + id, QStringLiteral("Edit"));
+    connect(m_editButton, &QPushButton::clicked, this, &IssuePanel::BtnEdit_Click);
 
-    LiveTimeActivity = new ActivityComboBox;
-    LiveTimeActivity->setObjectName(QStringLiteral("LiveTimeActivity") + id);
-    LiveTimeActivity->setFixedWidth(120);
+    m_activityBox = new ActivityComboBox;
+    m_activityBox->setObjectName(QStringLiteral("LiveTimeActivity") + id);
+    m_activityBox->setFixedWidth(120);
     QStringList activityNames;
-    for (const auto& activity : Activities)
+    for (const auto& activity : m_activities)
         activityNames.append(activity->name);
-    LiveTimeActivity->addItems(activityNames);
-    LiveTimeActivity->setCurrentIndex(activityNames.isEmpty() ? -1 : 0);
+    m_activityBox->addItems(activityNames);
+    m_activityBox->setCurrentIndex(activityNames.isEmpty() ? -1 : 0);
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(10);
     buttonRow->addStretch(1);
-    buttonRow->addWidget(btnEdit);
-    buttonRow->addWidget(LiveTimeActivity);
-    buttonRow->addWidget(btnStart);
+    buttonRow->addWidget(m_editButton);
+    buttonRow->addWidget(m_activityBox);
+    buttonRow->addWidget(m_startButton);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(IssueName, 1);
-    titleRow->addWidget(IssueLiveTime);
-    titleRow->addWidget(IssueTimeLog);
+    titleRow->addWidget(m_nameLabel, 1);
+    titleRow->addWidget(m_liveTimeLabel);
+    titleRow->addWidget(m_timeLogLabel);
     titleRow->addStretch(0);
 
-    auto* frame = new IssuePanelFrame;
-    frame->setObjectName(QStringLiteral("IssuePanel") + id);
-    frame->SetBackground(BackgroundBrush);
+    setObjectName(QStringLiteral("IssuePanel") + id);
+    SetBackground(m_background);
     // Every text of the block takes the letter colour from here.
-    SetTextColor(frame, QPalette::WindowText, ForegroundBrush);
+    SetTextColor(this, QPalette::WindowText, m_foreground);
 
-    auto* column = new QVBoxLayout(frame);
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
     column->addLayout(titleRow);
-    column->addWidget(IssueProject);
-    column->addWidget(IssueDescription);
+    column->addWidget(m_infoLabel);
+    column->addWidget(m_descriptionLabel);
     column->addLayout(buttonRow);
-    m_panel = frame;
 
     UpdateStartAvailability();
 }
@@ -317,37 +314,38 @@ void IssuePanel::UpdateStartAvailability()
         return;
     // While the last entry is on its way to the server there is no place for a new run's time:
     // the start waits for its answer, without a notice, since nothing is pending yet.
-    const bool booking
-        = MainWindow->IssuePanelViewModel() && MainWindow->IssuePanelViewModel()->Booker().BookingUnderWay();
-    const bool available = m_enabledByOthers && !Activities.isEmpty() && !booking;
+    const bool booking = m_mainWindow->IssuePanelViewModel()
+        && m_mainWindow->IssuePanelViewModel()->Booker().BookingUnderWay();
+    const bool available = m_enabledByOthers && !m_activities.isEmpty() && !booking;
     // Qt hands the focus of a control being disabled to the next one in the tab chain, and the
     // list scrolls to wherever that is, often the next panel's "Edit" below the visible part.
     // The panel's own "Edit" takes it instead, and the list stays where it is.
-    if (!available && btnStart->window()->focusWidget() == btnStart)
-        btnEdit->setFocus(Qt::OtherFocusReason);
-    btnStart->setEnabled(available);
-    btnStart->setToolTip(Activities.isEmpty() ? QStringLiteral("This project has no activity to book time on")
-            : booking                         ? QStringLiteral("The last time entry is being booked")
-                                              : QString());
-    LiveTimeActivity->setEnabled(m_enabledByOthers);
+    if (!available && m_startButton->window()->focusWidget() == m_startButton)
+        m_editButton->setFocus(Qt::OtherFocusReason);
+    m_startButton->setEnabled(available);
+    m_startButton->setToolTip(m_activities.isEmpty()
+            ? QStringLiteral("This project has no activity to book time on")
+            : booking ? QStringLiteral("The last time entry is being booked")
+                      : QString());
+    m_activityBox->setEnabled(m_enabledByOthers);
 }
 
 void IssuePanel::set_SpentHours(std::optional<double> hours)
 {
     if (!hours)
         return;
-    Issue->spent_hours = hours;
+    m_issue->spent_hours = hours;
     m_logged = Quorvel::TimeEntries::TotalTimeOf(*hours);
-    if (MainWindow->RunningIssue() == Issue->id)
+    if (m_mainWindow->RunningIssue() == m_issue->id)
         return;
     ShowTimeLog();
 }
 
 void IssuePanel::ShowTimeLog()
 {
-    if (!IssueTimeLog)
+    if (!m_timeLogLabel)
         return;
-    IssueTimeLog->setText(DurationText::HoursMinutes(std::chrono::seconds(m_logged).count()));
+    m_timeLogLabel->setText(DurationText::HoursMinutes(std::chrono::seconds(m_logged).count()));
 }
 
 qint64 IssuePanel::Seconds() const
@@ -357,25 +355,25 @@ qint64 IssuePanel::Seconds() const
 
 void IssuePanel::SetMemberships(const MembershipsEventArgs& args)
 {
-    if (Issue->project && args.ProjectId == Issue->project->id)
-        Memberships = args.Memberships;
+    if (m_issue->project && args.ProjectId == m_issue->project->id)
+        m_memberships = args.Memberships;
 }
 
 void IssuePanel::SetProperties(const IssueEventArgs& args)
 {
-    if (!args.Issue || args.Issue->id != Issue->id)
+    if (!args.Issue || args.Issue->id != m_issue->id)
         return;
     // The issue alone (the reload after a booking) carries no lists: the ones known stay.
     if (args.Issue->allowed_statuses)
-        Issue->allowed_statuses = args.Issue->allowed_statuses;
+        m_issue->allowed_statuses = args.Issue->allowed_statuses;
     if (args.Issue->watchers)
-        Issue->watchers = args.Issue->watchers;
+        m_issue->watchers = args.Issue->watchers;
     set_SpentHours(args.Issue->spent_hours);
 }
 
 void IssuePanel::EnablePanel(const IssueEventArgs& args)
 {
-    if (args.IssueId == Issue->id)
+    if (args.IssueId == m_issue->id)
         return;
     m_enabledByOthers = args.Enable;
     UpdateStartAvailability();
@@ -386,35 +384,35 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
     if (!newer)
         return;
     const QString subject = newer->subject.trimmed();
-    if (Issue->subject.trimmed() != subject) {
-        Issue->subject = subject;
-        IssueName->setText(PanelText::Shortened(subject));
+    if (m_issue->subject.trimmed() != subject) {
+        m_issue->subject = subject;
+        m_nameLabel->setText(PanelText::Shortened(subject));
     }
     // Compared as views, so that an unchanged long description is not copied at every refresh.
     const QStringView description = QStringView(newer->description).trimmed();
-    if (QStringView(Issue->description).trimmed() != description) {
-        Issue->description = description.toString();
-        IssueDescription->setText(PanelText::Shortened(description));
+    if (QStringView(m_issue->description).trimmed() != description) {
+        m_issue->description = description.toString();
+        m_descriptionLabel->setText(PanelText::Shortened(description));
     }
 
-    const bool sameInfo = NameOf(Issue->priority).trimmed() == NameOf(newer->priority).trimmed()
-        && NameOf(Issue->project).trimmed() == NameOf(newer->project).trimmed()
-        && NameOf(Issue->status).trimmed() == NameOf(newer->status).trimmed();
+    const bool sameInfo = NameOf(m_issue->priority).trimmed() == NameOf(newer->priority).trimmed()
+        && NameOf(m_issue->project).trimmed() == NameOf(newer->project).trimmed()
+        && NameOf(m_issue->status).trimmed() == NameOf(newer->status).trimmed();
     if (!sameInfo) {
-        if (!Issue->priority)
-            Issue->priority = std::make_shared<Priority>();
-        Issue->priority->name = NameOf(newer->priority).trimmed();
-        if (!Issue->project)
-            Issue->project = std::make_shared<IProject>();
-        Issue->project->name = NameOf(newer->project).trimmed();
-        if (!Issue->status)
-            Issue->status = std::make_shared<Status>();
-        Issue->status->name = NameOf(newer->status).trimmed();
-        if (!Issue->tracker)
-            Issue->tracker = std::make_shared<ITracker>();
-        Issue->tracker->id = newer->tracker ? newer->tracker->id : 0;
-        Issue->tracker->name = NameOf(newer->tracker);
-        IssueProject->setText(InfoLine(*Issue, false));
+        if (!m_issue->priority)
+            m_issue->priority = std::make_shared<Priority>();
+        m_issue->priority->name = NameOf(newer->priority).trimmed();
+        if (!m_issue->project)
+            m_issue->project = std::make_shared<IProject>();
+        m_issue->project->name = NameOf(newer->project).trimmed();
+        if (!m_issue->status)
+            m_issue->status = std::make_shared<Status>();
+        m_issue->status->name = NameOf(newer->status).trimmed();
+        if (!m_issue->tracker)
+            m_issue->tracker = std::make_shared<ITracker>();
+        m_issue->tracker->id = newer->tracker ? newer->tracker->id : 0;
+        m_issue->tracker->name = NameOf(newer->tracker);
+        m_infoLabel->setText(InfoLine(*m_issue, false));
     }
     set_SpentHours(newer->spent_hours);
 }
@@ -451,10 +449,10 @@ void RunEditDialog(QPointer<IssuePanel> panel, QPointer<Quorvel::MainWindow> win
             });
         if (!panel)
             return;
-        // The dialog has written the chosen values into the issue.
-        panel->IssueName->setText(PanelText::Shortened(issue->subject.trimmed()));
-        panel->IssueDescription->setText(PanelText::Shortened(issue->description));
-        panel->IssueProject->setText(IssuePanel::InfoLine(*issue, false));
+        // The issue object already holds what the dialog chose.
+        panel->NameLabel()->setText(PanelText::Shortened(issue->subject.trimmed()));
+        panel->DescriptionLabel()->setText(PanelText::Shortened(issue->description));
+        panel->InfoLabel()->setText(IssuePanel::InfoLine(*issue, false));
     });
     dialog->open();
 }
@@ -468,7 +466,7 @@ void IssuePanel::BtnEdit_Click()
     m_detailsAwaited = true;
     // The statuses the issue may move to now, not when the panel was built. The answer is taken
     // (SetProperties) before the future finishes; a failed request opens the dialog all the same.
-    Client().GetIssueDetails(Issue->id).then(this, [this] {
+    Client().GetIssueDetails(m_issue->id).then(this, [this] {
         m_detailsAwaited = false;
         OpenEditDialog();
     });
@@ -476,12 +474,13 @@ void IssuePanel::BtnEdit_Click()
 
 void IssuePanel::OpenEditDialog()
 {
-    RunEditDialog(this, MainWindow, Issue, new EditDialog(*MainWindow, Issue, Memberships, MainWindow));
+    RunEditDialog(
+        this, m_mainWindow, m_issue, new EditDialog(*m_mainWindow, m_issue, m_memberships, m_mainWindow));
 }
 
 void IssuePanel::BtnStart_Click()
 {
-    if (btnStart->text() == QStringLiteral("Start"))
+    if (m_startButton->text() == QStringLiteral("Start"))
         StartRun();
     else
         StopRun();
@@ -489,24 +488,24 @@ void IssuePanel::BtnStart_Click()
 
 void IssuePanel::SetStartButtonLook(bool running)
 {
-    btnStart->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
-    SetEnabledTextColor(btnStart, QPalette::ButtonText, running ? RunningRed : IdleBlack);
-    SetWeight(btnStart, running ? QFont::Bold : QFont::Normal);
+    m_startButton->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    SetEnabledTextColor(m_startButton, QPalette::ButtonText, running ? RunningRed : IdleBlack);
+    SetWeight(m_startButton, running ? QFont::Bold : QFont::Normal);
 }
 
 void IssuePanel::StartRun()
 {
     // Time that cannot be booked is not counted (the tray's "Play" comes here directly).
-    if (Activities.isEmpty())
+    if (m_activities.isEmpty())
         return;
 
-    TimeEntryBooker& booker = MainWindow->IssuePanelViewModel()->Booker();
+    TimeEntryBooker& booker = m_mainWindow->IssuePanelViewModel()->Booker();
     TimeEntryBooker::Entry entry;
-    entry.Issue = Issue->id;
-    const auto account = MainWindow->Account();
+    entry.Issue = m_issue->id;
+    const auto account = m_mainWindow->Account();
     entry.UserID = account && account->user ? account->user->id : 0;
-    const int index = LiveTimeActivity->currentIndex();
-    entry.Activity = index >= 0 && index < Activities.size() ? Activities.at(index)->id : 0;
+    const int index = m_activityBox->currentIndex();
+    entry.Activity = index >= 0 && index < m_activities.size() ? m_activities.at(index)->id : 0;
     entry.SpentOn = QDate::currentDate();
     const TimeEntryBooker::StartResult start = booker.Start(entry);
     if (start.Verdict == TimeEntryBooker::StartVerdict::BookingUnderWay) {
@@ -515,17 +514,17 @@ void IssuePanel::StartRun()
     }
     if (start.Verdict == TimeEntryBooker::StartVerdict::EntryPending) {
         MessageDialog::ShowOver(
-            MainWindow, QStringLiteral("Notice"), QStringLiteral("There is pending time entry to submit"));
+            m_mainWindow, QStringLiteral("Notice"), QStringLiteral("There is pending time entry to submit"));
         booker.SubmitKept(TimeEntryBooker::Trigger::UserAsked);
         return;
     }
 
     SetStartButtonLook(true);
     m_running = true;
-    btnStart->setToolTip(QString());
-    MainWindow->OnEnablePanel(false, Issue->id);
-    MainWindow->set_RunningIssue(Issue->id);
-    LiveTimeActivity->setEnabled(false);
+    m_startButton->setToolTip(QString());
+    m_mainWindow->OnEnablePanel(false, m_issue->id);
+    m_mainWindow->set_RunningIssue(m_issue->id);
+    m_activityBox->setEnabled(false);
 
     m_run = std::make_shared<ClockRun>(start.Run, ClockPeriod());
     StartClock(m_run, booker);
@@ -566,7 +565,7 @@ void IssuePanel::StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& book
 
     // The live time moves with the window's one beat, which falls on this run's seconds while
     // it runs and stops while the window is off screen.
-    if (WallClock* clock = MainWindow->Clock()) {
+    if (WallClock* clock = m_mainWindow->Clock()) {
         clock->Follow(this, run->start, run->period);
         run->beat = connect(clock, &WallClock::Ticked, this, [this, weakRun = std::weak_ptr<ClockRun>(run)] {
             if (const auto run = weakRun.lock())
@@ -578,13 +577,14 @@ void IssuePanel::StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& book
 void IssuePanel::ShowLiveTime(const std::shared_ptr<ClockRun>& run)
 {
     // A beat after the stop leaves the reset to "00:00" alone.
-    if (run != m_run || !m_running || !run->running || !IssueLiveTime)
+    if (run != m_run || !m_running || !run->running || !m_liveTimeLabel)
         return;
     const qint64 seconds = run->Seconds();
     const auto logged = m_logged;
-    SetWeight(IssueLiveTime, QFont::Bold);
-    SetTextColor(IssueLiveTime, QPalette::WindowText, RunningRed);
-    IssueLiveTime->setText(DurationText::HoursMinutesSeconds(std::chrono::seconds(logged).count() + seconds));
+    SetWeight(m_liveTimeLabel, QFont::Bold);
+    SetTextColor(m_liveTimeLabel, QPalette::WindowText, RunningRed);
+    m_liveTimeLabel->setText(
+        DurationText::HoursMinutesSeconds(std::chrono::seconds(logged).count() + seconds));
 }
 
 qint64 IssuePanel::EndRun()
@@ -594,7 +594,7 @@ qint64 IssuePanel::EndRun()
     m_run->running = false;
     m_run->checkpoint.stop();
     disconnect(m_run->beat);
-    if (WallClock* clock = MainWindow->Clock())
+    if (WallClock* clock = m_mainWindow->Clock())
         clock->Unfollow(this);
     m_run.reset();
     return seconds;
@@ -605,18 +605,18 @@ void IssuePanel::StopRun()
     SetStartButtonLook(false);
     m_running = false;
     const qint64 seconds = m_run ? EndRun() : 0;
-    if (IssueLiveTime) {
-        SetWeight(IssueLiveTime, QFont::Normal);
-        SetTextColor(IssueLiveTime, QPalette::WindowText, ForegroundBrush);
-        IssueLiveTime->setText(QStringLiteral("00:00"));
+    if (m_liveTimeLabel) {
+        SetWeight(m_liveTimeLabel, QFont::Normal);
+        SetTextColor(m_liveTimeLabel, QPalette::WindowText, m_foreground);
+        m_liveTimeLabel->setText(QStringLiteral("00:00"));
     }
-    LiveTimeActivity->setEnabled(true);
-    MainWindow->OnEnablePanel(true, Issue->id);
-    MainWindow->set_RunningIssue(0);
+    m_activityBox->setEnabled(true);
+    m_mainWindow->OnEnablePanel(true, m_issue->id);
+    m_mainWindow->set_RunningIssue(0);
     UpdateStartAvailability();
 
     // What the booking needs was taken at the start; the count is the one of this moment.
-    MainWindow->IssuePanelViewModel()->Booker().Stop(seconds);
+    m_mainWindow->IssuePanelViewModel()->Booker().Stop(seconds);
 }
 
 qint64 IssuePanel::EndRunForExit()

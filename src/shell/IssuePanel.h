@@ -5,12 +5,11 @@
 #include "records/ProjectsReply.h"
 #include "redmine/IssueEventArgs.h"
 #include "redmine/MembershipsEventArgs.h"
+#include "shell/IssuePanelFrame.h"
 
 #include <QColor>
 #include <QFrame>
 #include <QList>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -31,58 +30,64 @@ namespace Quorvel::App_Data {
 class Redmine;
 class TimeEntryBooker;
 
-// One issue's block in the main window's list: its texts, the time logged on it, and the timer
-// that counts work on the issue and books it as a time entry when it stops. The logged total is
-// the server's own figure (the issue's spent_hours), taken from each list and from the reload of
-// the issue after a booking. The panel loads its project's memberships itself, and the statuses
-// the issue may move to when Edit is pressed; it keeps only the answers for its own issue or
-// project.
-class IssuePanel : public QObject
+// Shows one issue (subject, description, info line, hours) and times work on it; stopping the
+// timer hands the counted time to the booker. The hours shown are never summed here: they are
+// whatever spent_hours the server last sent, with a list or with the reload after a booking.
+// Memberships and allowed statuses are fetched by the panel; every panel hears every answer, so
+// each one drops what is about another issue or project.
+//
+// The panel is its own outlined frame, and its labels, buttons and activity box are children of
+// it: whoever deletes the panel (the list, or the window that holds the list) deletes all of it
+// at once, and nothing of a panel can outlive the rest.
+class IssuePanel : public IssuePanelFrame
 {
     Q_OBJECT
 public:
-    // Raised by the constructor when the issue's project is not among the loaded projects.
+    // Thrown when the issue belongs to a project the window has not loaded.
     class NoProjectError : public std::runtime_error
     {
     public:
         explicit NoProjectError(int issueId);
     };
 
-    // Builds the controls and asks for the project's memberships; UI thread only. While another issue's
-    // timer runs the new panel is built with its start button and activity choice disabled.
+    // UI thread only; also sends the request for the project's memberships. A panel made while
+    // some other issue is being timed starts out with Start and the activity box greyed, as the
+    // panels already there are.
     IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data::Issue> issue);
     ~IssuePanel() override;
 
-    std::shared_ptr<App_Data::Issue> Issue;
-    std::shared_ptr<Quorvel::Project> Project;
-    QList<std::shared_ptr<Quorvel::PTimeEntryActivity>> Activities;
-    Quorvel::MainWindow* MainWindow;
+    Quorvel::MainWindow* MainWindow() const { return m_mainWindow; }
+    const std::shared_ptr<App_Data::Issue>& Issue() const { return m_issue; }
+    const std::shared_ptr<Quorvel::Project>& Project() const { return m_project; }
+    const QList<std::shared_ptr<Quorvel::PTimeEntryActivity>>& Activities() const { return m_activities; }
+    // Empty until the project's answer has come.
+    const std::shared_ptr<App_Data::Memberships>& Memberships() const { return m_memberships; }
+    // The issue id as text: the key of the panel in the list and the suffix of its object names.
+    const QString& Name() const { return m_name; }
+    // The tint picked from the subject's first letter.
+    const QColor& BackgroundBrush() const { return m_background; }
+    const QColor& ForegroundBrush() const { return m_foreground; }
 
-    QLabel* IssueName = nullptr;
-    QLabel* IssueDescription = nullptr;
-    QLabel* IssueProject = nullptr;
-    QLabel* IssueTimeLog = nullptr;
-    QLabel* IssueLiveTime = nullptr;
-    QPushButton* btnStart = nullptr;
-    QPushButton* btnEdit = nullptr;
-    QComboBox* LiveTimeActivity = nullptr;
+    QLabel* NameLabel() const { return m_nameLabel; }
+    QLabel* DescriptionLabel() const { return m_descriptionLabel; }
+    // "priority, id, project, status, tracker"
+    QLabel* InfoLabel() const { return m_infoLabel; }
+    QLabel* TimeLogLabel() const { return m_timeLogLabel; }
+    QLabel* LiveTimeLabel() const { return m_liveTimeLabel; }
+    QPushButton* StartButton() const { return m_startButton; }
+    QPushButton* EditButton() const { return m_editButton; }
+    QComboBox* ActivityBox() const { return m_activityBox; }
 
-    std::shared_ptr<App_Data::Memberships> Memberships;
-    QString Name;
-    QColor BackgroundBrush;
-    QColor ForegroundBrush;
+    // The frame "IssuePanel" + id that the list lays out: the panel itself.
+    QFrame* Panel() { return this; }
 
-    // The root frame "IssuePanel" + id; the panel list places it in the window.
-    QFrame* Panel() const { return m_panel; }
-    void set_Panel(QFrame* panel) { m_panel = panel; }
-
-    // The logged total last known, whole hours and minutes; zero until a figure has come.
+    // Whole hours and minutes; zero until the server has given a figure.
     std::chrono::minutes LoggedTotal() const { return m_logged; }
     // Takes the server's figure of the issue's logged hours and redraws the total, except while
     // this issue's timer runs. No figure (the user may not see time entries) changes nothing.
     void set_SpentHours(std::optional<double> hours);
 
-    // Seconds counted by the running timer; 0 while idle.
+    // 0 while idle.
     qint64 Seconds() const;
     bool Running() const { return m_running; }
 
@@ -96,9 +101,9 @@ public:
 
     // The start/stop toggle; the tray and the panel list call it as the button does.
     void BtnStart_Click();
-    // Asks for the issue's allowed statuses and opens its edit dialog once they are there (also
-    // when the request failed, with what is known); a confirmed edit is sent to the server and
-    // shown at once. A press while the answer is awaited does nothing more.
+    // Fetches the statuses the issue can move to, then opens the edit dialog; a failed fetch opens
+    // it with what the panel already knows. An accepted dialog updates the issue remotely and
+    // this panel's texts right away. Further presses before the fetch returns are ignored.
     void BtnEdit_Click();
 
     // Stops a running timer without booking it, for the way out of the program, and returns its
@@ -112,7 +117,6 @@ public:
     static std::chrono::milliseconds ClockPeriod();
     static void SetClockPeriod(std::chrono::milliseconds period);
 
-    // Rebuilds the info line ("priority, id, project, status, tracker").
     static QString InfoLine(const App_Data::Issue& issue, bool trimTracker);
 
 private:
@@ -133,7 +137,25 @@ private:
     // Read at each start, set by tests.
     static std::atomic<qint64> s_clockPeriodMs;
 
-    QPointer<QFrame> m_panel;
+    Quorvel::MainWindow* m_mainWindow;
+    std::shared_ptr<App_Data::Issue> m_issue;
+    std::shared_ptr<Quorvel::Project> m_project;
+    QList<std::shared_ptr<Quorvel::PTimeEntryActivity>> m_activities;
+    std::shared_ptr<App_Data::Memberships> m_memberships;
+    QString m_name;
+    QColor m_background;
+    QColor m_foreground;
+
+    // Children of the panel, made by CreateDynamicBlock.
+    QLabel* m_nameLabel = nullptr;
+    QLabel* m_descriptionLabel = nullptr;
+    QLabel* m_infoLabel = nullptr;
+    QLabel* m_timeLogLabel = nullptr;
+    QLabel* m_liveTimeLabel = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_editButton = nullptr;
+    QComboBox* m_activityBox = nullptr;
+
     std::chrono::minutes m_logged { 0 };
     bool m_detailsAwaited = false;
     bool m_running = false;

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <utility>
 
 namespace Quorvel::App_Data {
 
@@ -27,21 +28,27 @@ IssuePanelViewModel::IssuePanelViewModel(Quorvel::MainWindow* mainWindow)
     m_booker.SetStateChangedHandler([self = QPointer<IssuePanelViewModel>(this)] {
         if (!self)
             return;
-        for (const auto& panel : self->m_issuePanels)
-            panel->UpdateStartAvailability();
+        for (const auto& panel : self->m_issuePanels) {
+            if (panel)
+                panel->UpdateStartAvailability();
+        }
     });
 }
 
 IssuePanelViewModel::~IssuePanelViewModel()
 {
-    // Panels go before the bookings they may still have under way are waited for.
-    m_issuePanels.clear();
+    // Panels go before the bookings they may still have under way are waited for. A panel laid
+    // out in the window is also the window's child; the pointer tells whether it is still there.
+    const PanelList panels = std::exchange(m_issuePanels, PanelList());
+    for (const QPointer<IssuePanel>& panel : panels)
+        delete panel.data();
 }
 
 int IssuePanelViewModel::IndexOf(const QString& name) const
 {
     for (int i = 0; i < m_issuePanels.size(); ++i) {
-        if (m_issuePanels.at(i)->Name == name)
+        const QPointer<IssuePanel>& panel = m_issuePanels.at(i);
+        if (panel && panel->Name() == name)
             return i;
     }
     return -1;
@@ -50,12 +57,12 @@ int IssuePanelViewModel::IndexOf(const QString& name) const
 IssuePanel* IssuePanelViewModel::FindPanel(int issueId) const
 {
     const int index = IndexOf(QString::number(issueId));
-    return index < 0 ? nullptr : m_issuePanels.at(index).get();
+    return index < 0 ? nullptr : m_issuePanels.at(index).data();
 }
 
 void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<App_Data::Issue>>& issues)
 {
-    // Pass 1: update and add, in list order.
+    // Pass 1: existing panels are refreshed, missing ones created, walking the list.
     QSet<QString> listed;
     listed.reserve(issues.size());
     for (const auto& issue : issues) {
@@ -68,22 +75,29 @@ void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<App_Data::Issue>
             m_issuePanels.at(index)->UpdateIssue(issue);
             continue;
         }
-        std::shared_ptr<IssuePanel> panel;
+        IssuePanel* panel = nullptr;
         try {
-            panel = std::make_shared<IssuePanel>(MainWindow, issue);
+            panel = new IssuePanel(MainWindow, issue);
         } catch (const IssuePanel::NoProjectError&) {
             // Its project is beyond the loaded page of projects: no panel, the others go on.
             continue;
         }
+        // A panel deleted by someone else (its window) leaves the list, as the layout drops it.
+        // (A widget says so before its pointers are cleared, so it is found by address.)
+        connect(panel, &QObject::destroyed, this, [this](QObject* gone) {
+            m_issuePanels.removeIf([gone](const QPointer<IssuePanel>& entry) {
+                return entry.isNull() || static_cast<QObject*>(entry.data()) == gone;
+            });
+        });
         m_issuePanels.append(panel);
-        emit PanelInserted(int(m_issuePanels.size()) - 1, panel.get());
+        emit PanelInserted(int(m_issuePanels.size()) - 1, panel);
     }
 
     // Pass 2: collect the names of panels whose issue left the list.
     QStringList leaving;
     for (const auto& panel : m_issuePanels) {
-        if (!listed.contains(panel->Name))
-            leaving.append(panel->Name);
+        if (panel && !listed.contains(panel->Name()))
+            leaving.append(panel->Name());
     }
 
     // Pass 3: remove them; a running timer is stopped and booked first. The booking takes its
@@ -92,11 +106,12 @@ void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<App_Data::Issue>
         const int index = IndexOf(name);
         if (index < 0)
             continue;
-        std::shared_ptr<IssuePanel> panel = m_issuePanels.at(index);
-        if (QString::number(MainWindow->RunningIssue()) == panel->Name)
+        IssuePanel* panel = m_issuePanels.at(index);
+        if (QString::number(MainWindow->RunningIssue()) == panel->Name())
             panel->BtnStart_Click();
         m_issuePanels.removeAt(index);
-        emit PanelRemoved(index, panel.get());
+        emit PanelRemoved(index, panel);
+        delete panel;
     }
 
     // Pass 4: order as the list.
@@ -135,8 +150,10 @@ void IssuePanelViewModel::ShowIn(QWidget* container)
     // The list grows as soon as its layout knows of new blocks, not a pass later when the scroll
     // area around it has caught up: until then they would be squeezed over each other.
     m_layout->setSizeConstraint(QLayout::SetMinimumSize);
-    for (const auto& panel : m_issuePanels)
-        m_layout->addWidget(panel->Panel());
+    for (const auto& panel : m_issuePanels) {
+        if (panel)
+            m_layout->addWidget(panel->Panel());
+    }
 
     connect(this, &IssuePanelViewModel::PanelInserted, this, [this](int index, IssuePanel* panel) {
         if (!m_container)

@@ -20,15 +20,17 @@ namespace Quorvel::App_Data {
 struct Issue;
 class IssuePanel;
 
-// The main window's list of issue panels, kept in step with each new list of issues: panels of
-// issues that stay are updated in place (keeping their timer and loaded data), new issues get new
-// panels, panels of issues that left are removed (a running timer is stopped and booked first),
-// and the panels take the order of the list. Also holds the bookings of the panels' time.
+// Keeps the panels in step with the latest issue list. A panel whose issue is still listed is
+// updated rather than rebuilt, so its timer and fetched data survive; unknown ids get a new panel;
+// a panel whose issue disappeared is dropped, after its running timer (if any) is stopped and
+// booked. The panels end up in the order of the list. Owns the booker of the panels' time too.
 class IssuePanelViewModel : public QObject
 {
     Q_OBJECT
 public:
-    using PanelList = QList<std::shared_ptr<IssuePanel>>;
+    // The list deletes the panels it drops. A panel shown in the window is also the window's child,
+    // so a window that goes first takes its panels along, and they leave the list as they go.
+    using PanelList = QList<QPointer<IssuePanel>>;
 
     explicit IssuePanelViewModel(Quorvel::MainWindow* mainWindow);
     ~IssuePanelViewModel() override;
@@ -37,8 +39,8 @@ public:
 
     const PanelList& IssuePanels() const { return m_issuePanels; }
 
-    // Reconciles the panels with the list, in its order; UI thread only. An issue whose project
-    // is not among the loaded projects gets no panel, and the rest of the list is still built.
+    // UI thread only. An issue of a project the window has not loaded is skipped; it does not
+    // stop the others from getting their panels.
     void AddIssues(const QList<std::shared_ptr<App_Data::Issue>>& issues);
 
     // The first panel of that issue id, or null.

@@ -200,7 +200,7 @@ std::unique_ptr<IssuePanel> DialogsRedmineTest::PanelFor(MainWindow& window, int
         qFatal("cannot read issue %d", issueId);
     auto panel = std::make_unique<IssuePanel>(&window, read.record->issue);
     // The panel asks for its project's memberships itself.
-    (void)QTest::qWaitFor([&] { return panel->Memberships && panel->Memberships->memberships; }, 20000);
+    (void)QTest::qWaitFor([&] { return panel->Memberships() && panel->Memberships()->memberships; }, 20000);
     return panel;
 }
 
@@ -409,7 +409,7 @@ void DialogsRedmineTest::editChangesTheIssueOnTheServer()
     QVERIFY(id > 0);
     auto panel = PanelFor(*window, id);
     // The dialog lists the members the panel has loaded; the choice below needs them.
-    QTRY_VERIFY_WITH_TIMEOUT(panel->Memberships != nullptr, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Memberships() != nullptr, 60000);
     panel->BtnEdit_Click();
     EditDialog* dialog = WaitForDialog<EditDialog>(*window);
     QVERIFY(dialog);
@@ -429,9 +429,9 @@ void DialogsRedmineTest::editChangesTheIssueOnTheServer()
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
 
     // The panel shows the new values at once.
-    QCOMPARE(panel->IssueName->text(), subject);
-    QCOMPARE(panel->IssueDescription->text(), QStringLiteral("New description"));
-    QVERIFY(panel->IssueProject->text().contains(QStringLiteral("In Progress")));
+    QCOMPARE(panel->NameLabel()->text(), subject);
+    QCOMPARE(panel->DescriptionLabel()->text(), QStringLiteral("New description"));
+    QVERIFY(panel->InfoLabel()->text().contains(QStringLiteral("In Progress")));
 
     QTRY_COMPARE_WITH_TIMEOUT(ServerIssue(id)["subject"].toString(), subject, 30000);
     const QJsonObject issue = ServerIssue(id);

@@ -81,7 +81,7 @@ class EditDialogTest : public QObject
         m_window = MakeTestMainWindow();
         StoreLists(*m_window);
         m_panel = MakeTestPanel(*m_window, m_issue);
-        m_panel->Memberships = m_memberships;
+        m_panel->SetMemberships({ m_memberships, m_issue->project->id });
     }
 
     static QByteArray Body(const EditDialog& dialog)
@@ -371,8 +371,8 @@ private slots:
     void panelEditCancelledChangesNothingAndSendsNothing()
     {
         MakePanel();
-        const QString name = m_panel->IssueName->text();
-        const QString info = m_panel->IssueProject->text();
+        const QString name = m_panel->NameLabel()->text();
+        const QString info = m_panel->InfoLabel()->text();
         // The dialog opens once the issue's details have been asked for (here they fail).
         m_panel->BtnEdit_Click();
         QTRY_VERIFY(m_window->findChild<EditDialog*>());
@@ -384,8 +384,8 @@ private slots:
         // Without a server an update would fail and be told; nothing is.
         QTest::qWait(300);
         QVERIFY(m_window->findChildren<MessageDialog*>().isEmpty());
-        QCOMPARE(m_panel->IssueName->text(), name);
-        QCOMPARE(m_panel->IssueProject->text(), info);
+        QCOMPARE(m_panel->NameLabel()->text(), name);
+        QCOMPARE(m_panel->InfoLabel()->text(), info);
         QCOMPARE(m_issue->subject, QStringLiteral("Login fails"));
     }
 
@@ -401,9 +401,9 @@ private slots:
         Control<QComboBox>(*dialog, "cbStatus")->setCurrentIndex(1); // In Progress
         QTest::mouseClick(Control<QPushButton>(*dialog, "btnOk"), Qt::LeftButton);
 
-        QCOMPARE(m_panel->IssueName->text(), QStringLiteral("Login fails on Sundays"));
-        QCOMPARE(m_panel->IssueDescription->text(), QStringLiteral("Only then"));
-        QCOMPARE(m_panel->IssueProject->text(), QStringLiteral("Normal, 42, Web, In Progress, Bug"));
+        QCOMPARE(m_panel->NameLabel()->text(), QStringLiteral("Login fails on Sundays"));
+        QCOMPARE(m_panel->DescriptionLabel()->text(), QStringLiteral("Only then"));
+        QCOMPARE(m_panel->InfoLabel()->text(), QStringLiteral("Normal, 42, Web, In Progress, Bug"));
         // This window has no server: the update fails, and the user is told.
         QTRY_COMPARE_WITH_TIMEOUT(m_window->findChildren<MessageDialog*>().size(), 1, 10000);
         MessageDialog* message = m_window->findChild<MessageDialog*>();
@@ -522,7 +522,7 @@ private slots:
         QVERIFY2(second.contains("\"status_id\":2,"), second.constData());
         QVERIFY2(second.contains("\"assigned_to_id\":1,"), second.constData());
         QVERIFY2(second.contains("\"private_notes\":1"), second.constData());
-        QCOMPARE(m_panel->IssueName->text(), QStringLiteral("Login fails on Sundays"));
+        QCOMPARE(m_panel->NameLabel()->text(), QStringLiteral("Login fails on Sundays"));
         QCOMPARE(m_window->findChildren<MessageDialog*>().size(), 0);
     }
 

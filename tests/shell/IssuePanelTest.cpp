@@ -6,15 +6,19 @@
 #include "shell/PanelText.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <thread>
 
 using namespace PanelTest;
@@ -24,6 +28,20 @@ namespace {
 QColor TextColor(QWidget* widget)
 {
     return widget->palette().color(QPalette::WindowText);
+}
+
+// The ids of every panel frame alive in the program, in the window or out of it.
+QList<int> FrameIds()
+{
+    static const QRegularExpression name(QStringLiteral("^IssuePanel(\\d+)$"));
+    QList<int> ids;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        const QRegularExpressionMatch match = name.match(widget->objectName());
+        if (match.hasMatch())
+            ids.append(match.captured(1).toInt());
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 QStringList ComboItems(QComboBox* combo)
@@ -71,6 +89,8 @@ private slots:
     void reconciliation();
     void aLongListAppearsFromTheTop();
     void issueOfAnUnknownProjectGetsNoPanel();
+    void aGonePanelLeavesNoFrame_data();
+    void aGonePanelLeavesNoFrame();
     void wheelOverAnActivityBoxIsTheLists();
     void textsShowWholeLinesOrAnEllipsis_data();
     void textsShowWholeLinesOrAnEllipsis();
@@ -86,7 +106,7 @@ void IssuePanelTest::controlsOfAPanel()
         { MakeIssue(42, QStringLiteral("alpha task"), QStringLiteral("the description")) });
     IssuePanel* panel = viewModel()->FindPanel(42);
     QVERIFY(panel);
-    QCOMPARE(panel->Name, QStringLiteral("42"));
+    QCOMPARE(panel->Name(), QStringLiteral("42"));
 
     QFrame* frame = panel->Panel();
     QCOMPARE(frame->objectName(), QStringLiteral("IssuePanel42"));
@@ -101,14 +121,14 @@ void IssuePanelTest::controlsOfAPanel()
         int height; // 0: not fixed
     };
     const Expected controls[] = {
-        { panel->IssueName, "IssueName42", 0, 20 },
-        { panel->IssueDescription, "IssueDescription42", 0, 50 },
-        { panel->IssueProject, "IssueProject42", 0, 20 },
-        { panel->IssueTimeLog, "IssueTimeLog42", 45, 0 },
-        { panel->IssueLiveTime, "IssueLiveTime42", 70, 0 },
-        { panel->btnStart, "btnStart42", 80, 0 },
-        { panel->btnEdit, "btnEdit42", 80, 0 },
-        { panel->LiveTimeActivity, "LiveTimeActivity42", 120, 0 },
+        { panel->NameLabel(), "IssueName42", 0, 20 },
+        { panel->DescriptionLabel(), "IssueDescription42", 0, 50 },
+        { panel->InfoLabel(), "IssueProject42", 0, 20 },
+        { panel->TimeLogLabel(), "IssueTimeLog42", 45, 0 },
+        { panel->LiveTimeLabel(), "IssueLiveTime42", 70, 0 },
+        { panel->StartButton(), "btnStart42", 80, 0 },
+        { panel->EditButton(), "btnEdit42", 80, 0 },
+        { panel->ActivityBox(), "LiveTimeActivity42", 120, 0 },
     };
     for (const Expected& control : controls) {
         QCOMPARE(control.widget->objectName(), QString::fromLatin1(control.name));
@@ -121,43 +141,43 @@ void IssuePanelTest::controlsOfAPanel()
             QCOMPARE(control.widget->maximumHeight(), control.height);
     }
 
-    QCOMPARE(panel->IssueName->text(), QStringLiteral("alpha task"));
-    QVERIFY(panel->IssueName->toolTip().contains(QStringLiteral("alpha task")));
-    QVERIFY(panel->IssueName->toolTip().contains(QStringLiteral("font-size:14px")));
-    QCOMPARE(panel->IssueDescription->text(), QStringLiteral("the description"));
-    QVERIFY(panel->IssueDescription->toolTip().contains(QStringLiteral("the description")));
-    QCOMPARE(panel->IssueProject->text(), QStringLiteral("Normal, 42, Web, New, Support"));
-    QCOMPARE(panel->IssueProject->font().pixelSize(), 12);
-    QCOMPARE(panel->IssueProject->font().weight(), QFont::Bold);
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:00"));
-    QCOMPARE(panel->IssueLiveTime->text(), QStringLiteral("00:00"));
-    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
-    QCOMPARE(panel->btnEdit->text(), QStringLiteral("Edit"));
-    QCOMPARE(ComboItems(panel->LiveTimeActivity), (QStringList { "Design", "Development" }));
-    QCOMPARE(panel->LiveTimeActivity->currentIndex(), 0);
-    QVERIFY(panel->btnStart->isEnabled());
+    QCOMPARE(panel->NameLabel()->text(), QStringLiteral("alpha task"));
+    QVERIFY(panel->NameLabel()->toolTip().contains(QStringLiteral("alpha task")));
+    QVERIFY(panel->NameLabel()->toolTip().contains(QStringLiteral("font-size:14px")));
+    QCOMPARE(panel->DescriptionLabel()->text(), QStringLiteral("the description"));
+    QVERIFY(panel->DescriptionLabel()->toolTip().contains(QStringLiteral("the description")));
+    QCOMPARE(panel->InfoLabel()->text(), QStringLiteral("Normal, 42, Web, New, Support"));
+    QCOMPARE(panel->InfoLabel()->font().pixelSize(), 12);
+    QCOMPARE(panel->InfoLabel()->font().weight(), QFont::Bold);
+    QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("00:00"));
+    QCOMPARE(panel->LiveTimeLabel()->text(), QStringLiteral("00:00"));
+    QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
+    QCOMPARE(panel->EditButton()->text(), QStringLiteral("Edit"));
+    QCOMPARE(ComboItems(panel->ActivityBox()), (QStringList { "Design", "Development" }));
+    QCOMPARE(panel->ActivityBox()->currentIndex(), 0);
+    QVERIFY(panel->StartButton()->isEnabled());
 
     // Title row: subject, live time, logged total; the buttons below: Edit, activity, Start.
     // The subject is 280 wide where there is room and gives way where there is not.
     frame->resize(600, frame->height());
     frame->layout()->setGeometry(frame->contentsRect());
-    QCOMPARE(panel->IssueName->width(), 280);
-    QCOMPARE(panel->IssueDescription->width(), 420);
-    QCOMPARE(panel->IssueProject->width(), 420);
-    QVERIFY(panel->IssueName->geometry().right() < panel->IssueLiveTime->geometry().left());
-    QVERIFY(panel->IssueLiveTime->geometry().right() < panel->IssueTimeLog->geometry().left());
-    QVERIFY(panel->btnEdit->geometry().right() < panel->LiveTimeActivity->geometry().left());
-    QVERIFY(panel->LiveTimeActivity->geometry().right() < panel->btnStart->geometry().left());
-    QVERIFY(panel->IssueProject->geometry().top() > panel->IssueName->geometry().bottom());
-    QVERIFY(panel->IssueDescription->geometry().top() > panel->IssueProject->geometry().bottom());
-    QVERIFY(panel->btnStart->geometry().top() > panel->IssueDescription->geometry().bottom());
+    QCOMPARE(panel->NameLabel()->width(), 280);
+    QCOMPARE(panel->DescriptionLabel()->width(), 420);
+    QCOMPARE(panel->InfoLabel()->width(), 420);
+    QVERIFY(panel->NameLabel()->geometry().right() < panel->LiveTimeLabel()->geometry().left());
+    QVERIFY(panel->LiveTimeLabel()->geometry().right() < panel->TimeLogLabel()->geometry().left());
+    QVERIFY(panel->EditButton()->geometry().right() < panel->ActivityBox()->geometry().left());
+    QVERIFY(panel->ActivityBox()->geometry().right() < panel->StartButton()->geometry().left());
+    QVERIFY(panel->InfoLabel()->geometry().top() > panel->NameLabel()->geometry().bottom());
+    QVERIFY(panel->DescriptionLabel()->geometry().top() > panel->InfoLabel()->geometry().bottom());
+    QVERIFY(panel->StartButton()->geometry().top() > panel->DescriptionLabel()->geometry().bottom());
     frame->resize(438, frame->height());
     frame->layout()->setGeometry(frame->contentsRect());
-    QVERIFY(panel->IssueName->geometry().right() < panel->IssueLiveTime->geometry().left());
-    QVERIFY(panel->IssueLiveTime->geometry().right() < panel->IssueTimeLog->geometry().left());
+    QVERIFY(panel->NameLabel()->geometry().right() < panel->LiveTimeLabel()->geometry().left());
+    QVERIFY(panel->LiveTimeLabel()->geometry().right() < panel->TimeLogLabel()->geometry().left());
     QCOMPARE(frame->width(), 438);
-    QVERIFY(panel->btnStart->geometry().right() <= frame->contentsRect().right());
-    QVERIFY(panel->IssueDescription->geometry().right() <= frame->contentsRect().right());
+    QVERIFY(panel->StartButton()->geometry().right() <= frame->contentsRect().right());
+    QVERIFY(panel->DescriptionLabel()->geometry().right() <= frame->contentsRect().right());
 
     // Drawn block: the letter background inside a grey outline, the blue list outside it.
     const QImage image = frame->grab().toImage();
@@ -191,7 +211,7 @@ void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
     viewModel()->AddIssues(issues);
     IssuePanel* panel = viewModel()->FindPanel(61);
     QVERIFY(panel);
-    QComboBox* box = panel->LiveTimeActivity;
+    QComboBox* box = panel->ActivityBox();
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->currentIndex(), 0);
     window()->show();
@@ -266,7 +286,7 @@ void IssuePanelTest::textsShowWholeLinesOrAnEllipsis()
 
     // A panel is given no more of a text than its lines could ever hold, its tooltip no
     // more than a screen could.
-    for (QLabel* label : { panel->IssueName, panel->IssueDescription }) {
+    for (QLabel* label : { panel->NameLabel(), panel->DescriptionLabel() }) {
         QVERIFY(label->text().size() <= PanelText::ShownLength + 1);
         QVERIFY(label->toolTip().size() < 20000);
     }
@@ -277,8 +297,8 @@ void IssuePanelTest::textsShowWholeLinesOrAnEllipsis()
         QString text;
         bool cut;
     };
-    for (const Case& shown : { Case { panel->IssueName, subject.trimmed(), subjectCut },
-             Case { panel->IssueDescription, description.trimmed(), descriptionCut } }) {
+    for (const Case& shown : { Case { panel->NameLabel(), subject.trimmed(), subjectCut },
+             Case { panel->DescriptionLabel(), description.trimmed(), descriptionCut } }) {
         auto* text = qobject_cast<PanelText*>(shown.label);
         QVERIFY(text);
         const QStringList lines = text->ShownLines();
@@ -301,9 +321,9 @@ void IssuePanelTest::textsShowWholeLinesOrAnEllipsis()
     // A newer copy of such a text is cut the same way.
     auto newer = MakeIssue(70, subject + QStringLiteral(" again"), description + QStringLiteral(" again"));
     panel->UpdateIssue(newer);
-    QVERIFY(panel->IssueName->text().size() <= PanelText::ShownLength + 1);
-    QVERIFY(panel->IssueDescription->text().size() <= PanelText::ShownLength + 1);
-    QCOMPARE(panel->Issue->description, newer->description.trimmed());
+    QVERIFY(panel->NameLabel()->text().size() <= PanelText::ShownLength + 1);
+    QVERIFY(panel->DescriptionLabel()->text().size() <= PanelText::ShownLength + 1);
+    QCOMPARE(panel->Issue()->description, newer->description.trimmed());
 }
 
 void IssuePanelTest::lettersColourThePanel_data()
@@ -372,13 +392,13 @@ void IssuePanelTest::lettersColourThePanel()
     viewModel()->AddIssues({ MakeIssue(50, subject, description) });
     IssuePanel* panel = viewModel()->FindPanel(50);
     QVERIFY(panel);
-    QCOMPARE(panel->IssueName->text(), shownSubject);
-    QCOMPARE(panel->IssueDescription->text(), shownDescription);
-    QCOMPARE(LetterColorInfo::ToHex(panel->BackgroundBrush), background);
-    QCOMPARE(LetterColorInfo::ToHex(panel->ForegroundBrush), foreground);
-    for (QWidget* text : { static_cast<QWidget*>(panel->IssueName),
-             static_cast<QWidget*>(panel->IssueDescription), static_cast<QWidget*>(panel->IssueProject),
-             static_cast<QWidget*>(panel->IssueTimeLog), static_cast<QWidget*>(panel->IssueLiveTime) })
+    QCOMPARE(panel->NameLabel()->text(), shownSubject);
+    QCOMPARE(panel->DescriptionLabel()->text(), shownDescription);
+    QCOMPARE(LetterColorInfo::ToHex(panel->BackgroundBrush()), background);
+    QCOMPARE(LetterColorInfo::ToHex(panel->ForegroundBrush()), foreground);
+    for (QWidget* text : { static_cast<QWidget*>(panel->NameLabel()),
+             static_cast<QWidget*>(panel->DescriptionLabel()), static_cast<QWidget*>(panel->InfoLabel()),
+             static_cast<QWidget*>(panel->TimeLogLabel()), static_cast<QWidget*>(panel->LiveTimeLabel()) })
         QCOMPARE(LetterColorInfo::ToHex(TextColor(text)), foreground);
     const QImage image = panel->Panel()->grab().toImage();
     QCOMPARE(LetterColorInfo::ToHex(image.pixelColor(panel->Panel()->width() / 2, 3 + 5)), background);
@@ -408,15 +428,15 @@ void IssuePanelTest::loggedTotal()
     viewModel()->AddIssues({ issue });
     IssuePanel* panel = viewModel()->FindPanel(61);
     // At once, from the list itself.
-    QCOMPARE(panel->IssueTimeLog->text(), shown);
+    QCOMPARE(panel->TimeLogLabel()->text(), shown);
 
     // Each refresh brings the list's figure; a reply without one leaves the total as it is.
     auto newer = MakeIssue(61, "a");
     newer->spent_hours = 1.5;
     viewModel()->AddIssues({ newer });
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
+    QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
     viewModel()->AddIssues({ MakeIssue(61, "a") });
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
+    QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
 }
 
 void IssuePanelTest::aFillAsksOnlyForMemberships()
@@ -427,10 +447,10 @@ void IssuePanelTest::aFillAsksOnlyForMemberships()
         issues.last()->spent_hours = 0.25;
     }
     viewModel()->AddIssues(issues);
-    QTRY_VERIFY(viewModel()->FindPanel(160)->Memberships->memberships.has_value());
+    QTRY_VERIFY(viewModel()->FindPanel(160)->Memberships()->memberships.has_value());
     // Let any request of the fill reach the server before it is counted.
     QTest::qWait(300);
-    QCOMPARE(viewModel()->FindPanel(151)->IssueTimeLog->text(), QStringLiteral("00:15"));
+    QCOMPARE(viewModel()->FindPanel(151)->TimeLogLabel()->text(), QStringLiteral("00:15"));
     QCOMPARE(m_server.Requests("GET", "/time_entries.json").size(), 0);
     for (int id = 151; id <= 160; ++id) {
         QCOMPARE(m_server.IssueReads(id, false), 0);
@@ -453,7 +473,7 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
     issue->spent_hours = 0.25;
     viewModel()->AddIssues({ issue });
     IssuePanel* panel = viewModel()->FindPanel(64);
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:15"));
+    QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("00:15"));
 
     // The issue reloaded after a booking of another issue, raised as the client does from a
     // worker thread.
@@ -469,39 +489,39 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
         ThreadHandOver::PostToUiThread([&handedOver] { handedOver = true; });
     }).join();
     QTRY_VERIFY(handedOver);
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:15"));
-    QVERIFY(!panel->Issue->allowed_statuses.has_value());
+    QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("00:15"));
+    QVERIFY(!panel->Issue()->allowed_statuses.has_value());
 
     // The same answer for this issue, from a worker thread, reaches the panel on the UI thread;
     // only its figures and lists are taken.
     other.Issue->id = 64;
     std::thread([&other] { window()->Redmine().GetIssueLoaded.Raise(nullptr, other); }).join();
-    QTRY_COMPARE(panel->IssueTimeLog->text(), QStringLiteral("03:00"));
-    QCOMPARE(panel->Issue->subject, QStringLiteral("a"));
-    QVERIFY(panel->Issue->allowed_statuses.has_value());
+    QTRY_COMPARE(panel->TimeLogLabel()->text(), QStringLiteral("03:00"));
+    QCOMPARE(panel->Issue()->subject, QStringLiteral("a"));
+    QVERIFY(panel->Issue()->allowed_statuses.has_value());
 }
 
 void IssuePanelTest::membershipsOfItsOwnProjectOnly()
 {
     viewModel()->AddIssues({ MakeIssue(66, "a") });
     IssuePanel* panel = viewModel()->FindPanel(66);
-    QTRY_VERIFY(panel->Memberships && panel->Memberships->memberships.has_value());
+    QTRY_VERIFY(panel->Memberships() && panel->Memberships()->memberships.has_value());
     // No details at build: nothing reads them before Edit.
-    QVERIFY(!panel->Issue->allowed_statuses.has_value());
+    QVERIFY(!panel->Issue()->allowed_statuses.has_value());
 
-    const auto memberships = panel->Memberships;
+    const auto memberships = panel->Memberships();
     MembershipsEventArgs elsewhere;
     elsewhere.ProjectId = EmptyProject;
     elsewhere.Memberships = std::make_shared<Memberships>();
     window()->Redmine().GetMembershipsLoaded.Raise(nullptr, elsewhere);
-    QCOMPARE(panel->Memberships, memberships);
+    QCOMPARE(panel->Memberships(), memberships);
 }
 
 void IssuePanelTest::editAsksForFreshStatuses()
 {
     viewModel()->AddIssues({ MakeIssue(68, "a") });
     IssuePanel* panel = viewModel()->FindPanel(68);
-    QTRY_VERIFY(panel->Memberships->memberships.has_value());
+    QTRY_VERIFY(panel->Memberships()->memberships.has_value());
     const auto statusesOfTheOpenDialog = [] {
         EditDialog* dialog = window()->findChild<EditDialog*>();
         QComboBox* box = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("cbStatus")) : nullptr;
@@ -518,8 +538,8 @@ void IssuePanelTest::editAsksForFreshStatuses()
         m_server.SetAllowedStatuses(statuses);
         const int before = m_server.IssueReads(68, true);
         // A second press while the answer is awaited asks nothing more.
-        panel->btnEdit->click();
-        panel->btnEdit->click();
+        panel->EditButton()->click();
+        panel->EditButton()->click();
         QTRY_COMPARE(statusesOfTheOpenDialog(), statuses);
         QCOMPARE(m_server.IssueReads(68, true), before + 1);
         closeDialog();
@@ -534,15 +554,15 @@ void IssuePanelTest::enablePanelLeavesItsOwnIssueAlone()
     IssuePanel* other = viewModel()->FindPanel(72);
 
     window()->OnEnablePanel(false, 71);
-    QVERIFY(own->btnStart->isEnabled());
-    QVERIFY(own->LiveTimeActivity->isEnabled());
-    QVERIFY(!other->btnStart->isEnabled());
-    QVERIFY(!other->LiveTimeActivity->isEnabled());
+    QVERIFY(own->StartButton()->isEnabled());
+    QVERIFY(own->ActivityBox()->isEnabled());
+    QVERIFY(!other->StartButton()->isEnabled());
+    QVERIFY(!other->ActivityBox()->isEnabled());
     QVERIFY(!Controls(window()).eSearch->isEnabled());
 
     window()->OnEnablePanel(true, 71);
-    QVERIFY(other->btnStart->isEnabled());
-    QVERIFY(other->LiveTimeActivity->isEnabled());
+    QVERIFY(other->StartButton()->isEnabled());
+    QVERIFY(other->ActivityBox()->isEnabled());
     QVERIFY(Controls(window()).eSearch->isEnabled());
 }
 
@@ -550,7 +570,7 @@ void IssuePanelTest::updateIssue()
 {
     viewModel()->AddIssues({ MakeIssue(81, "first", "old text") });
     IssuePanel* panel = viewModel()->FindPanel(81);
-    const QString tip = panel->IssueName->toolTip();
+    const QString tip = panel->NameLabel()->toolTip();
 
     // Only the tracker changed: the line stays as it was; the logged total is the list's.
     auto newer = MakeIssue(81, "first", "old text");
@@ -558,29 +578,29 @@ void IssuePanelTest::updateIssue()
     newer->spent_hours = 2.5;
     viewModel()->AddIssues({ newer });
     QCOMPARE(viewModel()->FindPanel(81), panel);
-    QCOMPARE(panel->IssueProject->text(), QStringLiteral("Normal, 81, Web, New, Support"));
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("02:30"));
+    QCOMPARE(panel->InfoLabel()->text(), QStringLiteral("Normal, 81, Web, New, Support"));
+    QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("02:30"));
 
     // A new status rewrites the whole line, the tracker included; texts are taken trimmed.
     newer = MakeIssue(81, "  second ", "new text  ", WebProject, QStringLiteral(" In Progress "));
     newer->tracker->name = QStringLiteral("Bug ");
     viewModel()->AddIssues({ newer });
-    QCOMPARE(panel->IssueProject->text(), QStringLiteral("Normal, 81, Web, In Progress, Bug "));
-    QCOMPARE(panel->IssueName->text(), QStringLiteral("second"));
-    QCOMPARE(panel->Issue->subject, QStringLiteral("second"));
-    QCOMPARE(panel->IssueDescription->text(), QStringLiteral("new text"));
+    QCOMPARE(panel->InfoLabel()->text(), QStringLiteral("Normal, 81, Web, In Progress, Bug "));
+    QCOMPARE(panel->NameLabel()->text(), QStringLiteral("second"));
+    QCOMPARE(panel->Issue()->subject, QStringLiteral("second"));
+    QCOMPARE(panel->DescriptionLabel()->text(), QStringLiteral("new text"));
     // Tooltip and background are set once, at construction; updates leave them alone.
-    QCOMPARE(panel->IssueName->toolTip(), tip);
-    QCOMPARE(LetterColorInfo::ToHex(panel->BackgroundBrush), QStringLiteral("#FAD9EB"));
+    QCOMPARE(panel->NameLabel()->toolTip(), tip);
+    QCOMPARE(LetterColorInfo::ToHex(panel->BackgroundBrush()), QStringLiteral("#FAD9EB"));
 }
 
 void IssuePanelTest::projectWithoutActivities()
 {
     viewModel()->AddIssues({ MakeIssue(91, "a", "", EmptyProject), MakeIssue(92, "b") });
     IssuePanel* panel = viewModel()->FindPanel(91);
-    QCOMPARE(panel->LiveTimeActivity->count(), 0);
-    QVERIFY(!panel->btnStart->isEnabled());
-    QVERIFY(!panel->btnStart->toolTip().isEmpty());
+    QCOMPARE(panel->ActivityBox()->count(), 0);
+    QVERIFY(!panel->StartButton()->isEnabled());
+    QVERIFY(!panel->StartButton()->toolTip().isEmpty());
 
     // The tray reaches the toggle directly: still no timer.
     panel->BtnStart_Click();
@@ -590,8 +610,8 @@ void IssuePanelTest::projectWithoutActivities()
     // Another timer starting and stopping does not turn it on.
     window()->OnEnablePanel(false, 92);
     window()->OnEnablePanel(true, 92);
-    QVERIFY(!panel->btnStart->isEnabled());
-    QVERIFY(panel->LiveTimeActivity->isEnabled());
+    QVERIFY(!panel->StartButton()->isEnabled());
+    QVERIFY(panel->ActivityBox()->isEnabled());
 }
 
 void IssuePanelTest::reconciliation_data()
@@ -719,6 +739,56 @@ void IssuePanelTest::issueOfAnUnknownProjectGetsNoPanel()
     viewModel()->AddIssues(issues);
     QCOMPARE(PanelIds(), (QList<int> { 7, 3 }));
     QCOMPARE(ShownIds(), (QList<int> { 7, 3 }));
+}
+
+void IssuePanelTest::aGonePanelLeavesNoFrame_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QList<int>>("left");
+    QTest::newRow("its issue leaves the list") << QStringLiteral("list") << QList<int> { 12 };
+    QTest::newRow("the list is emptied") << QStringLiteral("clear") << QList<int> {};
+    // The window's list area owns the shown frames: deleting one there must end the panel too,
+    // not leave the list with a panel whose controls are gone.
+    QTest::newRow("the window deletes the frame") << QStringLiteral("window") << QList<int> { 12 };
+}
+
+void IssuePanelTest::aGonePanelLeavesNoFrame()
+{
+    QFETCH(QString, how);
+    QFETCH(QList<int>, left);
+
+    viewModel()->AddIssues(IssuesOf({ 11, 12 }));
+    QCOMPARE(FrameIds(), (QList<int> { 11, 12 }));
+    IssuePanel* panel = viewModel()->FindPanel(11);
+    QVERIFY(panel);
+    const QPointer<QFrame> frame = panel->Panel();
+    const QPointer<QLabel> name = panel->NameLabel();
+    const QPointer<QPushButton> start = panel->StartButton();
+    QCOMPARE(frame->parentWidget(), Controls(window()).DynamicContainer);
+
+    if (how == QLatin1String("list"))
+        viewModel()->AddIssues(IssuesOf({ 12 }));
+    else if (how == QLatin1String("clear"))
+        ClearPanels();
+    else
+        delete frame.data();
+
+    QVERIFY(frame.isNull());
+    QVERIFY(name.isNull());
+    QVERIFY(start.isNull());
+    QCOMPARE(viewModel()->FindPanel(11), nullptr);
+    QCOMPARE(PanelIds(), left);
+    QCOMPARE(ShownIds(), left);
+    QCOMPARE(FrameIds(), left);
+
+    // The same list again: the other panel is updated in place and the gone one is built anew,
+    // once, with nothing of the old one touched.
+    viewModel()->AddIssues(IssuesOf({ 11, 12 }));
+    QCOMPARE(PanelIds(), (QList<int> { 11, 12 }));
+    QCOMPARE(FrameIds(), (QList<int> { 11, 12 }));
+    QCOMPARE(viewModel()->FindPanel(11)->NameLabel()->text(), QStringLiteral("Issue 11"));
+    ClearPanels();
+    QCOMPARE(FrameIds(), QList<int> {});
 }
 
 void IssuePanelTest::searchFromTheWindow()

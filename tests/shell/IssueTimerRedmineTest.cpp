@@ -203,17 +203,17 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
     IssuePanel* panel = PanelOf(issueId);
     QVERIFY(panel);
     const int development = m_info.json()["activities"]["Development"].toInt();
-    const int index = panel->LiveTimeActivity->findText(QStringLiteral("Development"));
+    const int index = panel->ActivityBox()->findText(QStringLiteral("Development"));
     QVERIFY(index >= 0);
-    panel->LiveTimeActivity->setCurrentIndex(index);
+    panel->ActivityBox()->setCurrentIndex(index);
 
-    QTest::mouseClick(panel->btnStart, Qt::LeftButton);
-    QCOMPARE(panel->btnStart->text(), QStringLiteral("Stop"));
+    QTest::mouseClick(panel->StartButton(), Qt::LeftButton);
+    QCOMPARE(panel->StartButton()->text(), QStringLiteral("Stop"));
     QCOMPARE(m_window->RunningIssue(), issueId);
     QVERIFY(!Controls(m_window).eSearch->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 60000);
-    QTest::mouseClick(panel->btnStart, Qt::LeftButton);
-    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
+    QTest::mouseClick(panel->StartButton(), Qt::LeftButton);
+    QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
     QVERIFY(Controls(m_window).eSearch->isEnabled());
     QVERIFY(m_window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30)));
 
@@ -226,7 +226,7 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
     QCOMPARE(entries.first()["comments"].toString(), QString());
     QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);
     // The total is loaded again: 0.03 h is a minute and a fraction.
-    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("00:01"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->TimeLogLabel()->text(), QStringLiteral("00:01"), 60000);
 
     // A short run books nothing.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(1000));
@@ -247,7 +247,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     IssuePanel* panel = PanelOf(issueId);
     QVERIFY(panel);
     const int design = m_info.json()["activities"]["Design"].toInt();
-    panel->LiveTimeActivity->setCurrentIndex(panel->LiveTimeActivity->findText(QStringLiteral("Design")));
+    panel->ActivityBox()->setCurrentIndex(panel->ActivityBox()->findText(QStringLiteral("Design")));
 
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 300, 60000);
@@ -273,7 +273,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     // Back: a start is refused, and the entry is booked, once.
     m_window->ChangeSettings([&url](Settings& settings) { settings.RedmineUrl = url; });
     panel->BtnStart_Click();
-    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
+    QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
     QVERIFY(NoticeShown(QStringLiteral("Notice")));
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->SettingsSnapshot().IssueTime->Submitted, 30000);

@@ -185,35 +185,35 @@ void IssueTimerTest::startAndStopChangeTheLooks()
     IssuePanel* panel = TwoPanels();
     IssuePanel* other = viewModel()->FindPanel(43);
 
-    QTest::mouseClick(panel->btnStart, Qt::LeftButton);
+    QTest::mouseClick(panel->StartButton(), Qt::LeftButton);
     QVERIFY(panel->Running());
-    QCOMPARE(panel->btnStart->text(), QStringLiteral("Stop"));
-    QCOMPARE(panel->btnStart->palette().color(QPalette::ButtonText), QColor(0xFF, 0, 0));
-    QCOMPARE(panel->btnStart->font().weight(), QFont::Bold);
-    QVERIFY(panel->btnStart->isEnabled());
-    QVERIFY(!panel->LiveTimeActivity->isEnabled());
-    QVERIFY(!other->btnStart->isEnabled());
-    QVERIFY(!other->LiveTimeActivity->isEnabled());
+    QCOMPARE(panel->StartButton()->text(), QStringLiteral("Stop"));
+    QCOMPARE(panel->StartButton()->palette().color(QPalette::ButtonText), QColor(0xFF, 0, 0));
+    QCOMPARE(panel->StartButton()->font().weight(), QFont::Bold);
+    QVERIFY(panel->StartButton()->isEnabled());
+    QVERIFY(!panel->ActivityBox()->isEnabled());
+    QVERIFY(!other->StartButton()->isEnabled());
+    QVERIFY(!other->ActivityBox()->isEnabled());
     QVERIFY(!Controls(window()).eSearch->isEnabled());
     QVERIFY(!Controls(window()).btnSearch->isEnabled());
     QVERIFY(!Controls(window()).mnuSettings->isEnabled());
     QCOMPARE(window()->RunningIssue(), 42);
     QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
-    QTRY_COMPARE(panel->IssueLiveTime->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
-    QCOMPARE(panel->IssueLiveTime->font().weight(), QFont::Bold);
+    QTRY_COMPARE(panel->LiveTimeLabel()->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
+    QCOMPARE(panel->LiveTimeLabel()->font().weight(), QFont::Bold);
 
-    QTest::mouseClick(panel->btnStart, Qt::LeftButton);
+    QTest::mouseClick(panel->StartButton(), Qt::LeftButton);
     QVERIFY(!panel->Running());
-    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
-    QCOMPARE(panel->btnStart->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
-    QCOMPARE(panel->btnStart->font().weight(), QFont::Normal);
-    QCOMPARE(panel->IssueLiveTime->text(), QStringLiteral("00:00"));
-    QCOMPARE(panel->IssueLiveTime->font().weight(), QFont::Normal);
-    QCOMPARE(LetterColorInfo::ToHex(panel->IssueLiveTime->palette().color(QPalette::WindowText)),
+    QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
+    QCOMPARE(panel->StartButton()->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
+    QCOMPARE(panel->StartButton()->font().weight(), QFont::Normal);
+    QCOMPARE(panel->LiveTimeLabel()->text(), QStringLiteral("00:00"));
+    QCOMPARE(panel->LiveTimeLabel()->font().weight(), QFont::Normal);
+    QCOMPARE(LetterColorInfo::ToHex(panel->LiveTimeLabel()->palette().color(QPalette::WindowText)),
         QStringLiteral("#1A2C4F"));
-    QVERIFY(panel->LiveTimeActivity->isEnabled());
-    QVERIFY(other->btnStart->isEnabled());
-    QVERIFY(other->LiveTimeActivity->isEnabled());
+    QVERIFY(panel->ActivityBox()->isEnabled());
+    QVERIFY(other->StartButton()->isEnabled());
+    QVERIFY(other->ActivityBox()->isEnabled());
     QVERIFY(Controls(window()).eSearch->isEnabled());
     QVERIFY(Controls(window()).btnSearch->isEnabled());
     QVERIFY(Controls(window()).mnuSettings->isEnabled());
@@ -235,31 +235,33 @@ void IssueTimerTest::disabledStartLooksDisabled()
     // is greyed all the same, and black again once it is enabled.
     other->BtnStart_Click();
     other->BtnStart_Click();
-    QVERIFY(other->btnStart->isEnabled());
+    QVERIFY(other->StartButton()->isEnabled());
     // A run counts at the period it started with.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->BtnStart_Click();
-    QVERIFY(!other->btnStart->isEnabled());
-    QCOMPARE(other->btnStart->palette().color(QPalette::Disabled, QPalette::ButtonText), greyed);
-    QCOMPARE(other->btnStart->palette().color(QPalette::Active, QPalette::ButtonText), black);
-    QCOMPARE(other->btnStart->palette().color(QPalette::Inactive, QPalette::ButtonText), black);
+    QVERIFY(!other->StartButton()->isEnabled());
+    QCOMPARE(other->StartButton()->palette().color(QPalette::Disabled, QPalette::ButtonText), greyed);
+    QCOMPARE(other->StartButton()->palette().color(QPalette::Active, QPalette::ButtonText), black);
+    QCOMPARE(other->StartButton()->palette().color(QPalette::Inactive, QPalette::ButtonText), black);
     // The running one's Stop is red.
-    QCOMPARE(panel->btnStart->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0xFF, 0, 0));
-    QCOMPARE(panel->btnStart->palette().color(QPalette::Inactive, QPalette::ButtonText), QColor(0xFF, 0, 0));
+    QCOMPARE(
+        panel->StartButton()->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0xFF, 0, 0));
+    QCOMPARE(
+        panel->StartButton()->palette().color(QPalette::Inactive, QPalette::ButtonText), QColor(0xFF, 0, 0));
 
     // While its own booking is on its way, a panel's Start is disabled and looks it.
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
     m_server.HoldPosts();
     auto release = qScopeGuard([this] { m_server.ReleasePosts(); });
     panel->BtnStart_Click();
-    QTRY_VERIFY(!panel->btnStart->isEnabled());
-    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
-    QCOMPARE(panel->btnStart->palette().color(QPalette::Disabled, QPalette::ButtonText), greyed);
-    QCOMPARE(panel->btnStart->palette().color(QPalette::Active, QPalette::ButtonText), black);
+    QTRY_VERIFY(!panel->StartButton()->isEnabled());
+    QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
+    QCOMPARE(panel->StartButton()->palette().color(QPalette::Disabled, QPalette::ButtonText), greyed);
+    QCOMPARE(panel->StartButton()->palette().color(QPalette::Active, QPalette::ButtonText), black);
     m_server.ReleasePosts();
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
-    QTRY_VERIFY(panel->btnStart->isEnabled());
-    QCOMPARE(panel->btnStart->palette().color(QPalette::ButtonText), black);
+    QTRY_VERIFY(panel->StartButton()->isEnabled());
+    QCOMPARE(panel->StartButton()->palette().color(QPalette::ButtonText), black);
 }
 
 void IssueTimerTest::stopLeavesTheListWhereItIs()
@@ -277,7 +279,7 @@ void IssueTimerTest::stopLeavesTheListWhereItIs()
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     IssuePanel* panel = viewModel()->FindPanel(47);
     IssuePanel* next = viewModel()->FindPanel(48);
-    QTRY_VERIFY(next->btnEdit->isVisible());
+    QTRY_VERIFY(next->EditButton()->isVisible());
     auto* area = NamedControl<QScrollArea>(window(), "IssueScrollViewer");
     QScrollBar* list = area->verticalScrollBar();
     QTRY_VERIFY(list->maximum() > 0);
@@ -285,26 +287,27 @@ void IssueTimerTest::stopLeavesTheListWhereItIs()
     // Scrolled so that this panel's Start is the lowest control in view and the next panel's
     // Edit, which follows it in the tab chain, lies below the visible part.
     QWidget* content = area->widget();
-    const int startBottom = panel->btnStart->mapTo(content, QPoint(0, panel->btnStart->height())).y();
+    const int startBottom
+        = panel->StartButton()->mapTo(content, QPoint(0, panel->StartButton()->height())).y();
     list->setValue(startBottom - area->viewport()->height() + 2);
     const int scrolled = list->value();
     QVERIFY(scrolled > 0);
-    QVERIFY(next->btnEdit->mapTo(content, QPoint(0, 0)).y() > scrolled + area->viewport()->height());
+    QVERIFY(next->EditButton()->mapTo(content, QPoint(0, 0)).y() > scrolled + area->viewport()->height());
 
     // Started and stopped from the keyboard, the focus on Start all along; the stop's booking
     // disables Start at once.
     QApplication::setActiveWindow(window());
-    panel->btnStart->setFocus();
-    QTRY_VERIFY(panel->btnStart->hasFocus());
+    panel->StartButton()->setFocus();
+    QTRY_VERIFY(panel->StartButton()->hasFocus());
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    QTest::keyClick(panel->btnStart, Qt::Key_Space);
+    QTest::keyClick(panel->StartButton(), Qt::Key_Space);
     QVERIFY(panel->Running());
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
     m_server.HoldPosts();
     auto release = qScopeGuard([this] { m_server.ReleasePosts(); });
-    QTest::keyClick(panel->btnStart, Qt::Key_Space);
+    QTest::keyClick(panel->StartButton(), Qt::Key_Space);
     QVERIFY(!panel->Running());
-    QTRY_VERIFY(!panel->btnStart->isEnabled());
+    QTRY_VERIFY(!panel->StartButton()->isEnabled());
     QCoreApplication::processEvents();
     QCOMPARE(list->value(), scrolled);
     // The focus stays within the panel.
@@ -313,7 +316,7 @@ void IssueTimerTest::stopLeavesTheListWhereItIs()
 
     m_server.ReleasePosts();
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
-    QTRY_VERIFY(panel->btnStart->isEnabled());
+    QTRY_VERIFY(panel->StartButton()->isEnabled());
     QCOMPARE(list->value(), scrolled);
     Controls(window()).eSearch->setFocus();
 }
@@ -325,23 +328,23 @@ void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()
     issue->spent_hours = 1.5;
     viewModel()->AddIssues({ issue, MakeIssue(143, QStringLiteral("beta")) });
     IssuePanel* panel = viewModel()->FindPanel(142);
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
+    QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
 
     QElapsedTimer elapsed;
     elapsed.start();
     panel->BtnStart_Click();
-    QTRY_COMPARE(panel->IssueLiveTime->text(), QStringLiteral("01:30:01"));
-    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueLiveTime->text(), QStringLiteral("01:30:02"), 2000);
+    QTRY_COMPARE(panel->LiveTimeLabel()->text(), QStringLiteral("01:30:01"));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->LiveTimeLabel()->text(), QStringLiteral("01:30:02"), 2000);
     QVERIFY(elapsed.elapsed() >= 900);
     // Only the live time ticks while the timer runs; the logged total stays put.
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
+    QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
     panel->BtnStart_Click();
 }
 
 void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
 {
     IssuePanel* panel = TwoPanels(242);
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("00:00"));
+    QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("00:00"));
 
     // A run that counts its first second and no other.
     IssuePanel::SetClockPeriod(std::chrono::hours(1));
@@ -353,7 +356,7 @@ void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
 
     // The issue is read once, alone: its spent_hours are the new total. No time entries are.
     QTRY_COMPARE(m_server.IssueReads(242, false), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("00:30"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->TimeLogLabel()->text(), QStringLiteral("00:30"), 15000);
     QCOMPARE(m_server.IssueReads(242, true), 0);
     QCOMPARE(m_server.TimeEntryReads(242), 0);
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
@@ -366,7 +369,7 @@ void IssueTimerTest::stopBooksTheCountedTimeForTheChosenActivity()
 {
     IssueTimerTest::TwoPanels();
     IssuePanel* panel = viewModel()->FindPanel(43);
-    panel->LiveTimeActivity->setCurrentIndex(1);
+    panel->ActivityBox()->setCurrentIndex(1);
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
@@ -437,7 +440,7 @@ void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint()
     issue->spent_hours = 1.5;
     viewModel()->AddIssues({ issue, MakeIssue(343, QStringLiteral("beta")) });
     IssuePanel* panel = viewModel()->FindPanel(342);
-    QCOMPARE(panel->IssueTimeLog->text(), QStringLiteral("01:30"));
+    QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
     // Seconds of 50 ms: a hide of a second and a half misses thirty of them.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(50));
     panel->BtnStart_Click();
@@ -452,11 +455,11 @@ void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint()
     QCoreApplication::processEvents();
     QVERIFY(!clock->Beating());
     const quint64 beats = clock->Beats();
-    const QString shownWhenHidden = panel->IssueLiveTime->text();
+    const QString shownWhenHidden = panel->LiveTimeLabel()->text();
     const qint64 secondsWhenHidden = panel->Seconds();
     QTest::qWait(1500);
     QCOMPARE(clock->Beats(), beats);
-    QCOMPARE(panel->IssueLiveTime->text(), shownWhenHidden);
+    QCOMPARE(panel->LiveTimeLabel()->text(), shownWhenHidden);
     QVERIFY2(panel->Seconds() >= secondsWhenHidden + 25, qPrintable(QString::number(panel->Seconds())));
 
     // What the first paint after the show draws, beside the count at that moment.
@@ -474,15 +477,15 @@ void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint()
     } probe;
     probe.onPaint = [&] {
         if (countAtPaint < 0) {
-            painted = panel->IssueLiveTime->text();
+            painted = panel->LiveTimeLabel()->text();
             countAtPaint = panel->Seconds();
         }
     };
-    panel->IssueLiveTime->installEventFilter(&probe);
+    panel->LiveTimeLabel()->installEventFilter(&probe);
     window()->showNormal();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     QTRY_VERIFY(countAtPaint >= 0);
-    panel->IssueLiveTime->removeEventFilter(&probe);
+    panel->LiveTimeLabel()->removeEventFilter(&probe);
     const qint64 logged = 90 * 60;
     // The count may have gone one on between the beat and the paint.
     QVERIFY2(painted == DurationText::HoursMinutesSeconds(logged + countAtPaint)
@@ -525,14 +528,14 @@ void IssueTimerTest::stopResetStandsAgainstLateTicks()
     IssuePanel* panel = TwoPanels();
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(1));
     panel->BtnStart_Click();
-    QTRY_VERIFY(panel->IssueLiveTime->text() != QStringLiteral("00:00"));
+    QTRY_VERIFY(panel->LiveTimeLabel()->text() != QStringLiteral("00:00"));
     // Let ticks pile up in the event queue, then stop before they are handled.
     QThread::msleep(30);
     panel->BtnStart_Click();
     QCoreApplication::processEvents();
     QTest::qWait(50);
-    QCOMPARE(panel->IssueLiveTime->text(), QStringLiteral("00:00"));
-    QCOMPARE(panel->IssueLiveTime->font().weight(), QFont::Normal);
+    QCOMPARE(panel->LiveTimeLabel()->text(), QStringLiteral("00:00"));
+    QCOMPARE(panel->LiveTimeLabel()->font().weight(), QFont::Normal);
 }
 
 void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
@@ -575,7 +578,7 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
     m_server.SetPostReply(ScriptedReply::json(503, "{}"));
     panel->BtnStart_Click();
     QVERIFY(!panel->Running());
-    QCOMPARE(panel->btnStart->text(), QStringLiteral("Start"));
+    QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
     QCOMPARE(Notices(QStringLiteral("Notice")).size(), 1);
     QCOMPARE(Notices(QStringLiteral("Notice")).first()->TextBlock()->text(),
         QStringLiteral("There is pending time entry to submit"));
@@ -684,7 +687,7 @@ void IssueTimerTest::runningIssueLeavingTheListIsBookedAtOnce()
     QCOMPARE(window()->RunningIssue(), 0);
     QVERIFY(Controls(window()).eSearch->isEnabled());
     QVERIFY(Controls(window()).mnuSettings->isEnabled());
-    QVERIFY(viewModel()->FindPanel(43)->btnStart->isEnabled());
+    QVERIFY(viewModel()->FindPanel(43)->StartButton()->isEnabled());
 
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 1);
@@ -700,18 +703,18 @@ void IssueTimerTest::panelBuiltWhileATimerRunsWaits()
     panel->BtnStart_Click();
     viewModel()->AddIssues({ MakeIssue(42, "alpha"), MakeIssue(43, "beta"), MakeIssue(44, "gamma") });
     IssuePanel* late = viewModel()->FindPanel(44);
-    QVERIFY(!late->btnStart->isEnabled());
-    QVERIFY(!late->LiveTimeActivity->isEnabled());
+    QVERIFY(!late->StartButton()->isEnabled());
+    QVERIFY(!late->ActivityBox()->isEnabled());
     panel->BtnStart_Click();
-    QVERIFY(late->btnStart->isEnabled());
-    QVERIFY(late->LiveTimeActivity->isEnabled());
+    QVERIFY(late->StartButton()->isEnabled());
+    QVERIFY(late->ActivityBox()->isEnabled());
 }
 
 void IssueTimerTest::exitWhileRunningLeavesThePendingEntry()
 {
     IssueTimerTest::TwoPanels();
     IssuePanel* panel = viewModel()->FindPanel(43);
-    panel->LiveTimeActivity->setCurrentIndex(1);
+    panel->ActivityBox()->setCurrentIndex(1);
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->BtnStart_Click();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 200, 10000);
@@ -747,7 +750,7 @@ void IssueTimerTest::trayPlayAndStop()
     QVERIFY(panel->Running());
     QCOMPARE(window()->RunningIssue(), 42);
     // "Play" while a timer runs changes nothing.
-    viewModel()->FindPanel(43)->btnStart->setEnabled(true);
+    viewModel()->FindPanel(43)->StartButton()->setEnabled(true);
     window()->ChangeSettings([](Settings& settings) { settings.LastIssue = 43; });
     app()->OnPlay();
     QVERIFY(!viewModel()->FindPanel(43)->Running());
@@ -944,11 +947,11 @@ void IssueTimerTest::startWaitsQuietlyForABookingOnItsWay()
     other->BtnStart_Click();
     QVERIFY(elapsed.elapsed() < 50);
     QVERIFY(!other->Running());
-    QVERIFY(!other->btnStart->isEnabled());
-    QCOMPARE(other->btnStart->toolTip(), QStringLiteral("The last time entry is being booked"));
+    QVERIFY(!other->StartButton()->isEnabled());
+    QCOMPARE(other->StartButton()->toolTip(), QStringLiteral("The last time entry is being booked"));
     QVERIFY(Notices(QStringLiteral("Notice")).isEmpty());
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
-    QTRY_VERIFY(other->btnStart->isEnabled());
+    QTRY_VERIFY(other->StartButton()->isEnabled());
     other->BtnStart_Click();
     QVERIFY(other->Running());
     other->BtnStart_Click();

@@ -118,7 +118,7 @@ QList<int> PanelIds(MainWindow& window)
 {
     QList<int> ids;
     for (const auto& panel : window.IssuePanelViewModel()->IssuePanels())
-        ids.append(panel->Name.toInt());
+        ids.append(panel->Name().toInt());
     return ids;
 }
 

@@ -167,10 +167,10 @@ bool MainWindowRedmineTest::BookTwoMinutes(MainWindow& window, int issueId)
     IssuePanel* panel = window.IssuePanelViewModel()->FindPanel(issueId);
     if (!panel)
         return false;
-    const int development = panel->LiveTimeActivity->findText(QStringLiteral("Development"));
+    const int development = panel->ActivityBox()->findText(QStringLiteral("Development"));
     if (development < 0)
         return false;
-    panel->LiveTimeActivity->setCurrentIndex(development);
+    panel->ActivityBox()->setCurrentIndex(development);
     panel->BtnStart_Click();
     if (!QTest::qWaitFor([&] { return panel->Seconds() >= 150; }, 10000))
         return false;
@@ -195,7 +195,7 @@ QList<int> MainWindowRedmineTest::PanelIds(MainWindow& window)
 {
     QList<int> ids;
     for (const auto& panel : window.IssuePanelViewModel()->IssuePanels())
-        ids << panel->Issue->id;
+        ids << panel->Issue()->id;
     return ids;
 }
 
@@ -260,7 +260,7 @@ void MainWindowRedmineTest::nameAndListsArrive()
     QTRY_COMPARE_WITH_TIMEOUT(window->IssuePanelViewModel()->IssuePanels().size(), issueIds.size(), 60000);
     QList<int> panelIds;
     for (const auto& panel : window->IssuePanelViewModel()->IssuePanels())
-        panelIds << panel->Issue->id;
+        panelIds << panel->Issue()->id;
     QCOMPARE(panelIds, issueIds);
     QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
 }
@@ -339,7 +339,7 @@ void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
     QCOMPARE(window->Account()->user->id, mia["id"].toInt());
     QTRY_VERIFY_WITH_TIMEOUT(window->IssuePanelViewModel()->FindPanel(issueId), 60000);
     IssuePanel* panel = window->IssuePanelViewModel()->FindPanel(issueId);
-    QTRY_COMPARE_WITH_TIMEOUT(panel->IssueTimeLog->text(), QStringLiteral("01:30"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->TimeLogLabel()->text(), QStringLiteral("01:30"), 60000);
     qInfo("name %lld ms, panel with its total %lld ms after the server came up", nameAfter, since.elapsed());
     QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
     QVERIFY(forwarder.connectionCount() > 0);

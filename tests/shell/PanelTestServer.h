@@ -311,7 +311,7 @@ inline QList<int> PanelIds()
 {
     QList<int> ids;
     for (const auto& panel : viewModel()->IssuePanels())
-        ids.append(panel->Name.toInt());
+        ids.append(panel->Name().toInt());
     return ids;
 }
 
