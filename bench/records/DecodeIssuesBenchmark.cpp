@@ -1,5 +1,5 @@
 // Decoding a realistic issue-list reply, measured side by side in one run:
-//   (a) the full decode into records through AppSerializerOptions,
+//   (a) the full decode into records through ReplyContracts,
 //   (b) a bare simdjson DOM parse of the same text (what (a) builds on),
 //   (c) QJsonDocument::fromJson of the same text (Qt's parse alone, no records).
 // Prints the CPU time of each in microseconds and the ratios a/b and a/c for 100 and 200
@@ -7,7 +7,7 @@
 //
 //     build/bench/records/bench_records_decode [seconds-per-measurement]
 
-#include "records/AppSerializerOptions.h"
+#include "records/ReplyContracts.h"
 
 #include <QJsonDocument>
 #include <algorithm>
@@ -20,7 +20,7 @@
 #include <simdjson.h>
 #include <vector>
 
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 
 namespace {
 
@@ -155,15 +155,15 @@ int main(int argc, char** argv)
         "b simdjson", "c QJson", "a/b", "a/c", "a+release/b");
     for (int count : { 100, 200 }) {
         const QByteArray text = MakeReply(count);
-        auto check = AppSerializerOptions::Options().Read<Issues>(text);
+        auto check = ReplyContracts::Options().Read<Issues>(text);
         if (!check.ok() || !check.record->issues || check.record->issues->size() != count) {
             std::fprintf(stderr, "generated reply does not decode: %s\n", qPrintable(check.error));
             return 1;
         }
         std::function<std::shared_ptr<Issues>()> decode
-            = [&] { return AppSerializerOptions::Options().Read<Issues>(text).record; };
+            = [&] { return ReplyContracts::Options().Read<Issues>(text).record; };
         std::function<bool()> decodeAndRelease
-            = [&] { return AppSerializerOptions::Options().Read<Issues>(text).record != nullptr; };
+            = [&] { return ReplyContracts::Options().Read<Issues>(text).record != nullptr; };
         std::function<bool()> bare = [&] {
             simdjson::dom::element root;
             return parser.parse(text.constData(), size_t(text.size()), true).get(root) == simdjson::SUCCESS;

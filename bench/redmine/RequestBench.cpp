@@ -36,7 +36,7 @@
 #include <functional>
 #include <vector>
 
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 using Quorvel::Testing::RedmineServerInfo;
 
 namespace {

@@ -50,7 +50,7 @@
 #include <vector>
 
 using namespace Quorvel;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
@@ -159,14 +159,14 @@ std::shared_ptr<Issues> MakeIssues(int count, bool longText = false)
         issue->description = longText && i == 0
             ? LongDescription()
             : QStringLiteral("A description of the work on issue %1, long enough to wrap.").arg(i);
-        issue->project = std::make_shared<IProject>();
+        issue->project = std::make_shared<IssueProject>();
         issue->project->id = 1;
         issue->project->name = QStringLiteral("Web");
         issue->priority = std::make_shared<Priority>();
         issue->priority->name = QStringLiteral("Normal");
         issue->status = std::make_shared<Status>();
         issue->status->name = QStringLiteral("New");
-        issue->tracker = std::make_shared<ITracker>();
+        issue->tracker = std::make_shared<IssueTracker>();
         issue->tracker->name = QStringLiteral("Bug");
         list.append(issue);
     }
@@ -179,9 +179,9 @@ std::shared_ptr<Quorvel::Projects> MakeProjects()
     auto project = std::make_shared<Quorvel::Project>();
     project->id = 1;
     project->name = QStringLiteral("Web");
-    QList<std::shared_ptr<PTimeEntryActivity>> activities;
+    QList<std::shared_ptr<TimeEntryActivity>> activities;
     for (const char* name : { "Design", "Development" }) {
-        auto activity = std::make_shared<PTimeEntryActivity>();
+        auto activity = std::make_shared<TimeEntryActivity>();
         activity->id = int(activities.size()) + 9;
         activity->name = QString::fromLatin1(name);
         activities.append(activity);

@@ -47,7 +47,7 @@
 #include <vector>
 
 using namespace Quorvel;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 
 namespace {
 

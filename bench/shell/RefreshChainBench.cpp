@@ -89,7 +89,7 @@ double TimedWindow(const QString& url, const QString& key)
 {
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
-    Quorvel::App_Data::Settings settings;
+    Quorvel::Settings settings;
     settings.RedmineUrl = url;
     settings.ApiKey = key;
     settings.ShowAllIssues = true;

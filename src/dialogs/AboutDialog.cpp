@@ -8,14 +8,14 @@
 
 namespace Quorvel {
 
-AboutDialog::AboutDialog(const App_Data::RedmineView& owner, QWidget* parent)
+AboutDialog::AboutDialog(const Quorvel::RedmineView& owner, QWidget* parent)
     : QDialog(parent)
-    , m_viewModel(new App_Data::Models::AboutDialogViewModel(owner, this))
+    , m_viewModel(new Quorvel::AboutDialogViewModel(owner, this))
     , m_ui(std::make_unique<Ui::AboutDialog>())
 {
     m_ui->setupUi(this);
     Bind();
-    connect(m_viewModel, &App_Data::Models::AboutDialogViewModel::PropertyChanged, this, &AboutDialog::Bind);
+    connect(m_viewModel, &Quorvel::AboutDialogViewModel::PropertyChanged, this, &AboutDialog::Bind);
     connect(m_ui->btnHomePage, &QPushButton::clicked, this,
         [this] { m_viewModel->OpenWebsiteCommand().Execute(); });
     connect(m_ui->btnOk, &QPushButton::clicked, this, &AboutDialog::OnOkClick);

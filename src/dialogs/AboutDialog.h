@@ -9,12 +9,8 @@ class AboutDialog;
 
 namespace Quorvel {
 
-namespace App_Data {
 class RedmineView;
-}
-namespace App_Data::Models {
 class AboutDialogViewModel;
-}
 
 // The About window: the version line, a button that opens the home page and
 // "OK". Its texts come from its view model and follow its change notices.
@@ -23,10 +19,10 @@ class AboutDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit AboutDialog(const App_Data::RedmineView& owner, QWidget* parent = nullptr);
+    explicit AboutDialog(const Quorvel::RedmineView& owner, QWidget* parent = nullptr);
     ~AboutDialog() override;
 
-    App_Data::Models::AboutDialogViewModel& DataContext() const { return *m_viewModel; }
+    Quorvel::AboutDialogViewModel& DataContext() const { return *m_viewModel; }
 
 protected:
     // Swallows Enter and Escape, so only a click on OK (or the title bar's
@@ -37,7 +33,7 @@ private:
     void OnOkClick();
     void Bind();
 
-    App_Data::Models::AboutDialogViewModel* m_viewModel;
+    Quorvel::AboutDialogViewModel* m_viewModel;
     std::unique_ptr<Ui::AboutDialog> m_ui;
 };
 

@@ -7,13 +7,13 @@
 #include <QProcess>
 #include <QUrl>
 
-namespace Quorvel::App_Data::Models {
+namespace Quorvel {
 
-AboutDialogViewModel::AboutDialogViewModel(const App_Data::RedmineView& owner, QObject* parent)
+AboutDialogViewModel::AboutDialogViewModel(const Quorvel::RedmineView& owner, QObject* parent)
     : QObject(parent)
 {
-    set_AppVersion(QStringLiteral("Quorvel V") + owner.Version());
-    set_HomePageText(QStringLiteral("Quorvel Home Page"));
+    SetAppVersion(QStringLiteral("Quorvel V") + owner.Version());
+    SetHomePageText(QStringLiteral("Quorvel Home Page"));
     m_openWebsiteCommand = Command([] { OpenUrl(HomePageUrl()); });
 }
 
@@ -53,4 +53,4 @@ void AboutDialogViewModel::OpenUrl(const QString& url)
     }
 }
 
-} // namespace Quorvel::App_Data::Models
+} // namespace Quorvel

@@ -5,30 +5,30 @@
 #include <QObject>
 #include <QString>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 class RedmineView;
 }
 
-namespace Quorvel::App_Data::Models {
+namespace Quorvel {
 
 // Backing data of the About window: the version text, the home-page button's
 // caption and the command that button runs.
 class AboutDialogViewModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString AppVersion READ AppVersion WRITE set_AppVersion NOTIFY PropertyChanged)
-    Q_PROPERTY(QString HomePageText READ HomePageText WRITE set_HomePageText NOTIFY PropertyChanged)
+    Q_PROPERTY(QString AppVersion READ AppVersion WRITE SetAppVersion NOTIFY PropertyChanged)
+    Q_PROPERTY(QString HomePageText READ HomePageText WRITE SetHomePageText NOTIFY PropertyChanged)
 
 public:
-    explicit AboutDialogViewModel(const App_Data::RedmineView& owner, QObject* parent = nullptr);
+    explicit AboutDialogViewModel(const Quorvel::RedmineView& owner, QObject* parent = nullptr);
 
     QString AppVersion() const { return m_appVersion; }
-    void set_AppVersion(const QString& value)
+    void SetAppVersion(const QString& value)
     {
         SetProperty(m_appVersion, value, QStringLiteral("AppVersion"));
     }
     QString HomePageText() const { return m_homePageText; }
-    void set_HomePageText(const QString& value)
+    void SetHomePageText(const QString& value)
     {
         SetProperty(m_homePageText, value, QStringLiteral("HomePageText"));
     }
@@ -61,4 +61,4 @@ private:
     Command m_openWebsiteCommand;
 };
 
-} // namespace Quorvel::App_Data::Models
+} // namespace Quorvel

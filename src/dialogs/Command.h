@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-namespace Quorvel::App_Data::Models {
+namespace Quorvel {
 
 // Wraps a view model's callback for a button. CanExecute is always true, so a
 // bound button never greys out; Execute calls the callback when one is set.
@@ -27,4 +27,4 @@ private:
     std::function<void()> m_action;
 };
 
-} // namespace Quorvel::App_Data::Models
+} // namespace Quorvel

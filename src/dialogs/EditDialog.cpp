@@ -41,8 +41,8 @@ void WriteReference(std::shared_ptr<Reference>& reference, const std::optional<I
 
 } // namespace
 
-EditDialog::EditDialog(const App_Data::RedmineView& owner, std::shared_ptr<App_Data::Issue> issue,
-    std::shared_ptr<App_Data::Memberships> memberships, QWidget* parent)
+EditDialog::EditDialog(const Quorvel::RedmineView& owner, std::shared_ptr<Quorvel::Issue> issue,
+    std::shared_ptr<Quorvel::Memberships> memberships, QWidget* parent)
     : IssueDialog(owner, parent)
     , m_ui(std::make_unique<Ui::EditDialog>())
     , Issue(std::move(issue))
@@ -80,7 +80,7 @@ void EditDialog::Fill(IssueChoice& choice, const QList<Item>& items, std::option
         choice.Box()->setCurrentIndex(choice.IndexOf(*preselect));
 }
 
-void EditDialog::OnWindowLoaded()
+void EditDialog::OnFirstShown()
 {
     Fill(m_project, IssueItems::ProjectsWithTrackers(Owner.Projects()), m_project.ChosenId());
 
@@ -102,7 +102,7 @@ void EditDialog::OnWindowLoaded()
     }
     Fill(m_status, statuses, m_status.ChosenId());
 
-    const auto priorities = Owner.IssuePriorites();
+    const auto priorities = Owner.IssuePriorities();
     Fill(m_priority, priorities ? IssueItems::Of(priorities->issue_priorities) : QList<Item>(),
         m_priority.ChosenId());
 
@@ -139,7 +139,7 @@ void EditDialog::OnOkClick()
 {
     const auto idOr0 = [](const std::optional<Item>& choice) { return choice ? choice->Id : 0; };
 
-    auto issue = std::make_shared<App_Data::EIssue>();
+    auto issue = std::make_shared<Quorvel::IssueChanges>();
     issue->project_id = idOr0(m_project.Chosen());
     issue->status_id = idOr0(m_status.Chosen());
     issue->tracker_id = idOr0(m_tracker.Chosen());
@@ -156,7 +156,7 @@ void EditDialog::OnOkClick()
 
     WriteBack();
 
-    m_result = std::make_shared<App_Data::EditIssue>();
+    m_result = std::make_shared<Quorvel::EditIssue>();
     m_result->issue = issue;
     accept();
 }

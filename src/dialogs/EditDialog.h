@@ -15,12 +15,10 @@ class EditDialog;
 }
 
 namespace Quorvel {
-namespace App_Data {
 class EditIssue;
 class Issue;
 struct Memberships;
 class RedmineView;
-} // namespace App_Data
 
 // Edits an issue taken from a panel. The boxes start at the issue's present
 // values, and each box's choice is kept apart from what it displays: a value
@@ -34,15 +32,15 @@ class EditDialog : public IssueDialog
 public:
     // The issue is the one its panel shows; the memberships are those of the issue's project
     // as far as they have arrived (the assignees offered).
-    EditDialog(const App_Data::RedmineView& owner, std::shared_ptr<App_Data::Issue> issue,
-        std::shared_ptr<App_Data::Memberships> memberships, QWidget* parent = nullptr);
+    EditDialog(const Quorvel::RedmineView& owner, std::shared_ptr<Quorvel::Issue> issue,
+        std::shared_ptr<Quorvel::Memberships> memberships, QWidget* parent = nullptr);
     ~EditDialog() override;
 
     // The update to send after "Update"; null after Cancel, Escape or closing.
-    std::shared_ptr<App_Data::EditIssue> Result() const { return m_result; }
+    std::shared_ptr<Quorvel::EditIssue> Result() const { return m_result; }
 
 private:
-    void OnWindowLoaded() override;
+    void OnFirstShown() override;
     void OnOkClick();
 
     // Fills the box, lets its selections become its choice and preselects the entry with
@@ -51,10 +49,10 @@ private:
     void WriteBack() const;
 
     std::unique_ptr<Ui::EditDialog> m_ui;
-    std::shared_ptr<App_Data::Issue> Issue;
+    std::shared_ptr<Quorvel::Issue> Issue;
     IssueChoice m_doneRatio;
 
-    std::shared_ptr<App_Data::EditIssue> m_result;
+    std::shared_ptr<Quorvel::EditIssue> m_result;
 };
 
 } // namespace Quorvel

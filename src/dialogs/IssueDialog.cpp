@@ -5,7 +5,7 @@
 
 namespace Quorvel {
 
-IssueDialog::IssueDialog(const App_Data::RedmineView& owner, QWidget* parent)
+IssueDialog::IssueDialog(const Quorvel::RedmineView& owner, QWidget* parent)
     : QDialog(parent)
     , Owner(owner)
 {
@@ -25,7 +25,7 @@ void IssueDialog::showEvent(QShowEvent* event)
 {
     if (!m_loaded) {
         m_loaded = true;
-        OnWindowLoaded();
+        OnFirstShown();
     }
     QDialog::showEvent(event);
 }

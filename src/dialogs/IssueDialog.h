@@ -9,10 +9,8 @@ class QComboBox;
 
 namespace Quorvel {
 struct Project;
-namespace App_Data {
 struct Memberships;
 class RedmineView;
-} // namespace App_Data
 
 // What the new-issue and the edit-issue windows share: the owner whose lists they offer, the
 // boxes every issue has (project, tracker, status, priority, assignee) with the choice made in
@@ -23,22 +21,22 @@ class IssueDialog : public QDialog
     Q_OBJECT
 
 protected:
-    IssueDialog(const App_Data::RedmineView& owner, QWidget* parent);
+    IssueDialog(const Quorvel::RedmineView& owner, QWidget* parent);
 
     // The boxes of the form show the choices' entries from now on.
     void BindIssueBoxes(
         QComboBox* project, QComboBox* tracker, QComboBox* status, QComboBox* priority, QComboBox* assignee);
     // Fills the boxes; runs once, before the window is first shown.
-    virtual void OnWindowLoaded() = 0;
+    virtual void OnFirstShown() = 0;
     void showEvent(QShowEvent* event) override;
     void OnCancelClick();
 
     // The text without its outer white space; a missing text is an empty one.
     static QString TrimmedOrEmpty(const QString& text);
 
-    const App_Data::RedmineView& Owner;
+    const Quorvel::RedmineView& Owner;
     std::shared_ptr<Quorvel::Project> Project;
-    std::shared_ptr<App_Data::Memberships> Memberships;
+    std::shared_ptr<Quorvel::Memberships> Memberships;
 
     IssueChoice m_project;
     IssueChoice m_tracker;

@@ -12,7 +12,7 @@ QList<Item> IssueItems::ProjectsWithTrackers(const std::shared_ptr<Quorvel::Proj
     return items;
 }
 
-QList<Item> IssueItems::Users(const Quorvel::App_Data::Memberships& memberships)
+QList<Item> IssueItems::Users(const Quorvel::Memberships& memberships)
 {
     QList<Item> items;
     if (!memberships.memberships)

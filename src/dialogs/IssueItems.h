@@ -29,7 +29,7 @@ public:
     // The projects that have a tracker to offer: an issue needs one.
     static QList<Item> ProjectsWithTrackers(const std::shared_ptr<Quorvel::Projects>& projects);
     // The members who are users; groups are members without a user and are not offered.
-    static QList<Item> Users(const Quorvel::App_Data::Memberships& memberships);
+    static QList<Item> Users(const Quorvel::Memberships& memberships);
     // The numbers from `first` to `last` in steps of `step`, each its own name.
     static QList<Item> Numbers(int first, int last, int step = 1);
 };

@@ -23,7 +23,7 @@
 
 namespace Quorvel {
 
-NewDialog::NewDialog(const App_Data::RedmineView& owner, QWidget* parent)
+NewDialog::NewDialog(const Quorvel::RedmineView& owner, QWidget* parent)
     : IssueDialog(owner, parent)
     , m_ui(std::make_unique<Ui::NewDialog>())
 {
@@ -37,13 +37,13 @@ NewDialog::NewDialog(const App_Data::RedmineView& owner, QWidget* parent)
         // goes to the dialog's thread and finds it only if it is still there.
         Owner.Redmine().GetMembershipsLoaded.Add(this,
             [dialog = QPointer<NewDialog>(this)](
-                App_Data::Redmine* sender, const App_Data::MembershipsEventArgs& args) {
+                Quorvel::Redmine* sender, const Quorvel::MembershipsEventArgs& args) {
                 if (QThread::currentThread() == qApp->thread()) {
                     if (dialog)
                         dialog->SetMemberships(sender, args);
                     return;
                 }
-                App_Data::ThreadHandOver::PostToUiThread(
+                Quorvel::ThreadHandOver::PostToUiThread(
                     dialog, [dialog, sender, args] { dialog->SetMemberships(sender, args); });
             });
     }
@@ -62,10 +62,10 @@ void NewDialog::TakeSelections(IssueChoice& choice, std::function<void(const Ite
     });
 }
 
-void NewDialog::OnWindowLoaded()
+void NewDialog::OnFirstShown()
 {
     // 1. Every tracker; selecting the first builds its status list.
-    const std::shared_ptr<App_Data::Trackers> allTrackers = Owner.Trackers();
+    const std::shared_ptr<Quorvel::Trackers> allTrackers = Owner.Trackers();
     const QList<Item> trackers = allTrackers ? IssueItems::Of(allTrackers->trackers) : QList<Item>();
     m_tracker.Replace(trackers);
     TakeSelections(m_tracker, [this](const Item& tracker) { ShowStatusesFor(tracker.Id); });
@@ -84,7 +84,7 @@ void NewDialog::OnWindowLoaded()
         m_ui->cbStatus->setCurrentIndex(0);
 
     // 4. Priorities.
-    const std::shared_ptr<App_Data::IssuePriorites> allPriorities = Owner.IssuePriorites();
+    const std::shared_ptr<Quorvel::IssuePriorities> allPriorities = Owner.IssuePriorities();
     const QList<Item> priorities
         = allPriorities ? IssueItems::Of(allPriorities->issue_priorities) : QList<Item>();
     m_priority.Replace(priorities);
@@ -99,7 +99,7 @@ void NewDialog::OnWindowLoaded()
     // its members.
     const QList<Item> projects = IssueItems::ProjectsWithTrackers(Owner.Projects());
     m_project.Replace(projects);
-    TakeSelections(m_project, [this](const Item& project) { cbProject_SelectionChanged(project); });
+    TakeSelections(m_project, [this](const Item& project) { OnProjectChosen(project); });
     m_ui->cbProject->setCurrentIndex(projects.isEmpty() ? -1 : 0);
 
     // 7.
@@ -111,7 +111,7 @@ void NewDialog::OnWindowLoaded()
     m_ui->txtDescription->setMinimumHeight(60);
 }
 
-void NewDialog::cbProject_SelectionChanged(const Item& item)
+void NewDialog::OnProjectChosen(const Item& item)
 {
     Project = Owner.FindProject(item.Id);
     Owner.Redmine().GetMemberships(item.Id);
@@ -136,7 +136,7 @@ void NewDialog::cbProject_SelectionChanged(const Item& item)
 
 void NewDialog::ShowStatusesFor(int trackerId)
 {
-    std::shared_ptr<App_Data::Tracker> tracker;
+    std::shared_ptr<Quorvel::Tracker> tracker;
     if (const auto all = Owner.Trackers(); all && all->trackers) {
         for (const auto& candidate : *all->trackers) {
             if (candidate && candidate->id == trackerId) {
@@ -168,7 +168,7 @@ void NewDialog::ShowStatusesFor(int trackerId)
     }
 }
 
-void NewDialog::SetMemberships(App_Data::Redmine*, const App_Data::MembershipsEventArgs& args)
+void NewDialog::SetMemberships(Quorvel::Redmine*, const Quorvel::MembershipsEventArgs& args)
 {
     const std::optional<int> projectId = m_project.ChosenId();
     if (!projectId || args.ProjectId != *projectId)
@@ -220,7 +220,7 @@ void NewDialog::OnOkClick()
         return;
     }
 
-    auto issue = std::make_shared<App_Data::NIssue>();
+    auto issue = std::make_shared<Quorvel::NewIssueFields>();
     issue->watcher_user_ids = QList<int>();
     issue->project_id = *m_project.ChosenId();
     issue->tracker_id = *m_tracker.ChosenId();
@@ -237,7 +237,7 @@ void NewDialog::OnOkClick()
         issue->watcher_user_ids->append(*watcher);
     issue->is_private = m_ui->ckIsPrivate->checkState() == Qt::Checked;
 
-    m_result = std::make_shared<App_Data::NewIssue>();
+    m_result = std::make_shared<Quorvel::NewIssue>();
     m_result->issue = issue;
     accept();
 }

@@ -15,13 +15,11 @@ class NewDialog;
 }
 
 namespace Quorvel {
-namespace App_Data {
 class Memberships;
 class MembershipsEventArgs;
 class NewIssue;
 class Redmine;
 class RedmineView;
-} // namespace App_Data
 
 // Builds the body of an issue to create. Projects, trackers, statuses and
 // priorities are filled from the main window's latest lists; assignee and
@@ -33,19 +31,19 @@ class NewDialog : public IssueDialog
     Q_OBJECT
 
 public:
-    explicit NewDialog(const App_Data::RedmineView& owner, QWidget* parent = nullptr);
+    explicit NewDialog(const Quorvel::RedmineView& owner, QWidget* parent = nullptr);
     ~NewDialog() override;
 
     // The issue to create after "Create"; null after Cancel, Escape or closing.
-    std::shared_ptr<App_Data::NewIssue> Result() const { return m_result; }
+    std::shared_ptr<Quorvel::NewIssue> Result() const { return m_result; }
 
     // Handler of the client's memberships event; takes only the answer for
     // the chosen project.
-    void SetMemberships(App_Data::Redmine* sender, const App_Data::MembershipsEventArgs& args);
+    void SetMemberships(Quorvel::Redmine* sender, const Quorvel::MembershipsEventArgs& args);
 
 private:
-    void OnWindowLoaded() override;
-    void cbProject_SelectionChanged(const Item& project);
+    void OnFirstShown() override;
+    void OnProjectChosen(const Item& project);
     void OnOkClick();
 
     // From now on a selection in the box becomes its choice and is written to the console,
@@ -57,7 +55,7 @@ private:
     IssueChoice m_watcher;
     IssueChoice m_estimatedHours;
 
-    std::shared_ptr<App_Data::NewIssue> m_result;
+    std::shared_ptr<Quorvel::NewIssue> m_result;
 };
 
 } // namespace Quorvel

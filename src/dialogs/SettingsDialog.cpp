@@ -27,7 +27,7 @@ QLocale IntervalLocale()
 
 } // namespace
 
-SettingsDialog::SettingsDialog(const App_Data::RedmineView& owner, QWidget* parent)
+SettingsDialog::SettingsDialog(const Quorvel::RedmineView& owner, QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::SettingsDialog>())
     , Owner(owner)
@@ -35,7 +35,7 @@ SettingsDialog::SettingsDialog(const App_Data::RedmineView& owner, QWidget* pare
     m_ui->setupUi(this);
     // Hooked after the form has put its example address into the box, so that
     // address is never checked; loading replaces it.
-    connect(m_ui->UrlBox, &QLineEdit::textChanged, this, &SettingsDialog::TxtUrl_TextChanged);
+    connect(m_ui->UrlBox, &QLineEdit::textChanged, this, &SettingsDialog::OnUrlEdited);
     m_ui->UrlBox->installEventFilter(this);
     connect(m_ui->btnOk, &QPushButton::clicked, this, &SettingsDialog::OnOkClick);
     connect(m_ui->btnCancel, &QPushButton::clicked, this, &SettingsDialog::OnCancelClick);
@@ -59,7 +59,7 @@ void SettingsDialog::showEvent(QShowEvent* event)
 {
     if (!m_loaded) {
         m_loaded = true;
-        OnWindowLoaded();
+        OnFirstShown();
     }
     QDialog::showEvent(event);
 }
@@ -67,13 +67,13 @@ void SettingsDialog::showEvent(QShowEvent* event)
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui->UrlBox && event->type() == QEvent::FocusOut)
-        TxtUrl_LostFocus();
+        OnUrlLeft();
     return QDialog::eventFilter(watched, event);
 }
 
-void SettingsDialog::OnWindowLoaded()
+void SettingsDialog::OnFirstShown()
 {
-    const App_Data::Settings settings = Owner.SettingsSnapshot();
+    const Quorvel::Settings settings = Owner.SettingsSnapshot();
     // A stored address that is empty or wrong is marked before the user types
     // anything. Setting the text runs the check only when the text changes, so
     // check once more for a stored address equal to the form's example.
@@ -87,28 +87,28 @@ void SettingsDialog::OnWindowLoaded()
     const QLocale locale = IntervalLocale();
     m_ui->UpdateInterval->setText(locale.toString(settings.IssueListUpdateInterval));
     m_ui->TimeEntryInterval->setText(locale.toString(settings.TimeEntryInterval));
-    connect(m_ui->ShowAllIssuesBox, &QCheckBox::clicked, this, &SettingsDialog::ShowAllIssuesBox_Click);
-    connect(m_ui->ShowWatcher, &QCheckBox::clicked, this, &SettingsDialog::ShowWatcher_Click);
+    connect(m_ui->ShowAllIssuesBox, &QCheckBox::clicked, this, &SettingsDialog::OnShowAllIssuesClicked);
+    connect(m_ui->ShowWatcher, &QCheckBox::clicked, this, &SettingsDialog::OnShowWatchedClicked);
 }
 
-void SettingsDialog::ShowAllIssuesBox_Click(bool checked)
+void SettingsDialog::OnShowAllIssuesClicked(bool checked)
 {
     if (checked)
         m_ui->ShowWatcher->setChecked(false);
 }
 
-void SettingsDialog::ShowWatcher_Click(bool checked)
+void SettingsDialog::OnShowWatchedClicked(bool checked)
 {
     if (checked)
         m_ui->ShowAllIssuesBox->setChecked(false);
 }
 
-void SettingsDialog::TxtUrl_TextChanged()
+void SettingsDialog::OnUrlEdited()
 {
     ValidateUrl();
 }
 
-void SettingsDialog::TxtUrl_LostFocus()
+void SettingsDialog::OnUrlLeft()
 {
     ValidateUrl();
 }
@@ -151,7 +151,7 @@ void SettingsDialog::OnOkClick()
         return;
     }
 
-    App_Data::Settings settings;
+    Quorvel::Settings settings;
     settings.RedmineUrl = TextOf(m_ui->UrlBox);
     settings.ApiKey = TextOf(m_ui->ApiBox);
     settings.ShowAllIssues = m_ui->ShowAllIssuesBox->checkState() == Qt::Checked;

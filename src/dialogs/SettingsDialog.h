@@ -14,9 +14,7 @@ class SettingsDialog;
 }
 
 namespace Quorvel {
-namespace App_Data {
 class RedmineView;
-}
 
 // Edits the server URL, the API key, the issue filter and the two refresh
 // intervals. Starts from the current settings and never saves: the caller gets
@@ -26,12 +24,12 @@ class SettingsDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit SettingsDialog(const App_Data::RedmineView& owner, QWidget* parent = nullptr);
+    explicit SettingsDialog(const Quorvel::RedmineView& owner, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
     // Set on OK, holding just the six fields this dialog edits; empty when the
     // dialog was cancelled, escaped or closed.
-    const std::optional<App_Data::Settings>& Result() const { return m_result; }
+    const std::optional<Quorvel::Settings>& Result() const { return m_result; }
 
     // Border colours of a text box that holds a bad or a good value.
     static QString InvalidBorderStyle();
@@ -42,11 +40,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void OnWindowLoaded();
-    void ShowAllIssuesBox_Click(bool checked);
-    void ShowWatcher_Click(bool checked);
-    void TxtUrl_TextChanged();
-    void TxtUrl_LostFocus();
+    void OnFirstShown();
+    void OnShowAllIssuesClicked(bool checked);
+    void OnShowWatchedClicked(bool checked);
+    void OnUrlEdited();
+    void OnUrlLeft();
     void OnOkClick();
     void OnCancelClick();
 
@@ -56,10 +54,10 @@ private:
     std::optional<int> ReadInterval(QLineEdit* box);
 
     std::unique_ptr<Ui::SettingsDialog> m_ui;
-    const App_Data::RedmineView& Owner;
-    App_Data::UrlValidator Validator;
+    const Quorvel::RedmineView& Owner;
+    Quorvel::UrlValidator Validator;
     bool m_loaded = false;
-    std::optional<App_Data::Settings> m_result;
+    std::optional<Quorvel::Settings> m_result;
 };
 
 } // namespace Quorvel

@@ -3,7 +3,7 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // One user as the server reports it. `api_key` is decoded because the server sends it,
 // but nothing may show, log or store it.
@@ -15,19 +15,19 @@ struct User
     QString firstname;
     QString lastname;
     QString mail;
-    App_Data::DateTime created_on;
-    App_Data::DateTime updated_on;
-    std::optional<App_Data::DateTime> last_login_on;
-    App_Data::DateTime passwd_changed_on;
+    Quorvel::DateTime created_on;
+    Quorvel::DateTime updated_on;
+    std::optional<Quorvel::DateTime> last_login_on;
+    Quorvel::DateTime passwd_changed_on;
     QString avatar_url;
-    std::optional<App_Data::JsonText> twofa_scheme;
+    std::optional<Quorvel::JsonText> twofa_scheme;
     int status = 0;
     QString api_key;
 
     static constexpr std::string_view JsonKindName = "User";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &User::id),
             Field<Text>("login", &User::login),
@@ -55,7 +55,7 @@ struct Account
     static constexpr std::string_view JsonKindName = "Account";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Object<User>>("user", &Account::user),
         };
@@ -63,18 +63,17 @@ struct Account
 };
 
 // The contract set of the reply to the account request.
-class AccountSerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::Account, ::Quorvel::App_Data::User>
+class AccountContract : public JsonContractSet<::Quorvel::Account, ::Quorvel::User>
 {
 public:
-    static const AccountSerializerContext& Default()
+    static const AccountContract& Default()
     {
-        static const AccountSerializerContext instance;
+        static const AccountContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::Account> Account;
-    JsonTypeInfo<::Quorvel::App_Data::User> User;
+    JsonTypeInfo<::Quorvel::Account> Account;
+    JsonTypeInfo<::Quorvel::User> User;
 };
 
 // One page of users. No request reads it; it completes the combined reading configuration.
@@ -88,7 +87,7 @@ struct Users
     static constexpr std::string_view JsonKindName = "Users";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Object<User>>>("users", &Users::users),
             Field<Int32>("total_count", &Users::total_count),
@@ -99,17 +98,17 @@ struct Users
 };
 
 // The contract set of a page of users (no request reads one).
-class UsersSerializerContext : public JsonContractSet<::Quorvel::App_Data::Users, ::Quorvel::App_Data::User>
+class UsersContract : public JsonContractSet<::Quorvel::Users, ::Quorvel::User>
 {
 public:
-    static const UsersSerializerContext& Default()
+    static const UsersContract& Default()
     {
-        static const UsersSerializerContext instance;
+        static const UsersContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::Users> Users;
-    JsonTypeInfo<::Quorvel::App_Data::User> User;
+    JsonTypeInfo<::Quorvel::Users> Users;
+    JsonTypeInfo<::Quorvel::User> User;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -3,179 +3,180 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The project of a created issue.
-struct CIProject
+struct CreatedIssueProject
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "CIProject";
+    static constexpr std::string_view JsonKindName = "CreatedIssueProject";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &CIProject::id),
-            Field<Text>("name", &CIProject::name),
+            Field<Int32>("id", &CreatedIssueProject::id),
+            Field<Text>("name", &CreatedIssueProject::name),
         };
     }
 };
 
 // The tracker of a created issue.
-struct CITracker
+struct CreatedIssueTracker
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "CITracker";
+    static constexpr std::string_view JsonKindName = "CreatedIssueTracker";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &CITracker::id),
-            Field<Text>("name", &CITracker::name),
+            Field<Int32>("id", &CreatedIssueTracker::id),
+            Field<Text>("name", &CreatedIssueTracker::name),
         };
     }
 };
 
 // The status of a created issue.
-struct CIStatus
+struct CreatedIssueStatus
 {
     int id = 0;
     QString name;
     bool is_closed = false;
 
-    static constexpr std::string_view JsonKindName = "CIStatus";
+    static constexpr std::string_view JsonKindName = "CreatedIssueStatus";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &CIStatus::id),
-            Field<Text>("name", &CIStatus::name),
-            Field<Boolean>("is_closed", &CIStatus::is_closed),
+            Field<Int32>("id", &CreatedIssueStatus::id),
+            Field<Text>("name", &CreatedIssueStatus::name),
+            Field<Boolean>("is_closed", &CreatedIssueStatus::is_closed),
         };
     }
 };
 
 // The priority of a created issue.
-struct CIPriority
+struct CreatedIssuePriority
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "CIPriority";
+    static constexpr std::string_view JsonKindName = "CreatedIssuePriority";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &CIPriority::id),
-            Field<Text>("name", &CIPriority::name),
+            Field<Int32>("id", &CreatedIssuePriority::id),
+            Field<Text>("name", &CreatedIssuePriority::name),
         };
     }
 };
 
 // The author of a created issue.
-struct CIAuthor
+struct CreatedIssueAuthor
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "CIAuthor";
+    static constexpr std::string_view JsonKindName = "CreatedIssueAuthor";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &CIAuthor::id),
-            Field<Text>("name", &CIAuthor::name),
+            Field<Int32>("id", &CreatedIssueAuthor::id),
+            Field<Text>("name", &CreatedIssueAuthor::name),
         };
     }
 };
 
 // The assignee of a created issue.
-struct CIAssignedTo
+struct CreatedIssueAssignee
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "CIAssignedTo";
+    static constexpr std::string_view JsonKindName = "CreatedIssueAssignee";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &CIAssignedTo::id),
-            Field<Text>("name", &CIAssignedTo::name),
+            Field<Int32>("id", &CreatedIssueAssignee::id),
+            Field<Text>("name", &CreatedIssueAssignee::name),
         };
     }
 };
 
 // One custom field value of a created issue; `value` is any JSON value (see CustomField).
-struct CICustomField
+struct CreatedIssueCustomField
 {
     int id = 0;
     QString name;
-    std::optional<App_Data::JsonText> value;
+    std::optional<Quorvel::JsonText> value;
 
-    static constexpr std::string_view JsonKindName = "CICustomField";
+    static constexpr std::string_view JsonKindName = "CreatedIssueCustomField";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &CICustomField::id),
-            Field<Text>("name", &CICustomField::name),
-            Field<AnyValue>("value", &CICustomField::value),
+            Field<Int32>("id", &CreatedIssueCustomField::id),
+            Field<Text>("name", &CreatedIssueCustomField::name),
+            Field<AnyValue>("value", &CreatedIssueCustomField::value),
         };
     }
 };
 
 // The issue as the server stored it after a new-issue post. A type of its own: it
 // differs from Issue in done_ratio (nullable), the author's id and the members it lacks.
-struct CIssue
+struct CreatedIssueDetails
 {
     int id = 0;
-    std::shared_ptr<CIProject> project;
-    std::shared_ptr<CITracker> tracker;
-    std::shared_ptr<CIStatus> status;
-    std::shared_ptr<CIPriority> priority;
-    std::shared_ptr<CIAuthor> author;
-    std::shared_ptr<CIAssignedTo> assigned_to;
+    std::shared_ptr<CreatedIssueProject> project;
+    std::shared_ptr<CreatedIssueTracker> tracker;
+    std::shared_ptr<CreatedIssueStatus> status;
+    std::shared_ptr<CreatedIssuePriority> priority;
+    std::shared_ptr<CreatedIssueAuthor> author;
+    std::shared_ptr<CreatedIssueAssignee> assigned_to;
     QString subject;
     QString description;
-    std::optional<App_Data::DateTime> start_date;
-    std::optional<App_Data::DateTime> due_date;
+    std::optional<Quorvel::DateTime> start_date;
+    std::optional<Quorvel::DateTime> due_date;
     std::optional<int> done_ratio;
     std::optional<bool> is_private;
     std::optional<double> estimated_hours;
     std::optional<double> total_estimated_hours;
-    std::optional<QList<std::shared_ptr<CICustomField>>> custom_fields;
-    std::optional<App_Data::DateTime> created_on;
-    std::optional<App_Data::DateTime> updated_on;
-    std::optional<App_Data::DateTime> closed_on;
+    std::optional<QList<std::shared_ptr<CreatedIssueCustomField>>> custom_fields;
+    std::optional<Quorvel::DateTime> created_on;
+    std::optional<Quorvel::DateTime> updated_on;
+    std::optional<Quorvel::DateTime> closed_on;
 
-    static constexpr std::string_view JsonKindName = "CIssue";
+    static constexpr std::string_view JsonKindName = "CreatedIssueDetails";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &CIssue::id),
-            Field<Object<CIProject>>("project", &CIssue::project),
-            Field<Object<CITracker>>("tracker", &CIssue::tracker),
-            Field<Object<CIStatus>>("status", &CIssue::status),
-            Field<Object<CIPriority>>("priority", &CIssue::priority),
-            Field<Object<CIAuthor>>("author", &CIssue::author),
-            Field<Object<CIAssignedTo>>("assigned_to", &CIssue::assigned_to),
-            Field<Text>("subject", &CIssue::subject),
-            Field<Text>("description", &CIssue::description),
-            Field<Nullable<Date>>("start_date", &CIssue::start_date),
-            Field<Nullable<Date>>("due_date", &CIssue::due_date),
-            Field<Nullable<Int32>>("done_ratio", &CIssue::done_ratio),
-            Field<Nullable<Boolean>>("is_private", &CIssue::is_private),
-            Field<Nullable<Number>>("estimated_hours", &CIssue::estimated_hours),
-            Field<Nullable<Number>>("total_estimated_hours", &CIssue::total_estimated_hours),
-            Field<Array<Object<CICustomField>>>("custom_fields", &CIssue::custom_fields),
-            Field<Nullable<Date>>("created_on", &CIssue::created_on),
-            Field<Nullable<Date>>("updated_on", &CIssue::updated_on),
-            Field<Nullable<Date>>("closed_on", &CIssue::closed_on),
+            Field<Int32>("id", &CreatedIssueDetails::id),
+            Field<Object<CreatedIssueProject>>("project", &CreatedIssueDetails::project),
+            Field<Object<CreatedIssueTracker>>("tracker", &CreatedIssueDetails::tracker),
+            Field<Object<CreatedIssueStatus>>("status", &CreatedIssueDetails::status),
+            Field<Object<CreatedIssuePriority>>("priority", &CreatedIssueDetails::priority),
+            Field<Object<CreatedIssueAuthor>>("author", &CreatedIssueDetails::author),
+            Field<Object<CreatedIssueAssignee>>("assigned_to", &CreatedIssueDetails::assigned_to),
+            Field<Text>("subject", &CreatedIssueDetails::subject),
+            Field<Text>("description", &CreatedIssueDetails::description),
+            Field<Nullable<Date>>("start_date", &CreatedIssueDetails::start_date),
+            Field<Nullable<Date>>("due_date", &CreatedIssueDetails::due_date),
+            Field<Nullable<Int32>>("done_ratio", &CreatedIssueDetails::done_ratio),
+            Field<Nullable<Boolean>>("is_private", &CreatedIssueDetails::is_private),
+            Field<Nullable<Number>>("estimated_hours", &CreatedIssueDetails::estimated_hours),
+            Field<Nullable<Number>>("total_estimated_hours", &CreatedIssueDetails::total_estimated_hours),
+            Field<Array<Object<CreatedIssueCustomField>>>(
+                "custom_fields", &CreatedIssueDetails::custom_fields),
+            Field<Nullable<Date>>("created_on", &CreatedIssueDetails::created_on),
+            Field<Nullable<Date>>("updated_on", &CreatedIssueDetails::updated_on),
+            Field<Nullable<Date>>("closed_on", &CreatedIssueDetails::closed_on),
         };
     }
 };
@@ -183,41 +184,41 @@ struct CIssue
 // The server's reply to a new-issue post.
 struct CreatedIssue
 {
-    std::shared_ptr<CIssue> issue;
+    std::shared_ptr<CreatedIssueDetails> issue;
 
     static constexpr std::string_view JsonKindName = "CreatedIssue";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Object<CIssue>>("issue", &CreatedIssue::issue),
+            Field<Object<CreatedIssueDetails>>("issue", &CreatedIssue::issue),
         };
     }
 };
 
 // The contract set of the reply to the new-issue post.
-class CreatedIssueSerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::CreatedIssue, ::Quorvel::App_Data::CIssue,
-          ::Quorvel::App_Data::CIProject, ::Quorvel::App_Data::CITracker, ::Quorvel::App_Data::CIStatus,
-          ::Quorvel::App_Data::CIPriority, ::Quorvel::App_Data::CIAuthor, ::Quorvel::App_Data::CIAssignedTo,
-          ::Quorvel::App_Data::CICustomField>
+class CreatedIssueContract
+    : public JsonContractSet<::Quorvel::CreatedIssue, ::Quorvel::CreatedIssueDetails,
+          ::Quorvel::CreatedIssueProject, ::Quorvel::CreatedIssueTracker, ::Quorvel::CreatedIssueStatus,
+          ::Quorvel::CreatedIssuePriority, ::Quorvel::CreatedIssueAuthor, ::Quorvel::CreatedIssueAssignee,
+          ::Quorvel::CreatedIssueCustomField>
 {
 public:
-    static const CreatedIssueSerializerContext& Default()
+    static const CreatedIssueContract& Default()
     {
-        static const CreatedIssueSerializerContext instance;
+        static const CreatedIssueContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::CreatedIssue> CreatedIssue;
-    JsonTypeInfo<::Quorvel::App_Data::CIssue> CIssue;
-    JsonTypeInfo<::Quorvel::App_Data::CIProject> CIProject;
-    JsonTypeInfo<::Quorvel::App_Data::CITracker> CITracker;
-    JsonTypeInfo<::Quorvel::App_Data::CIStatus> CIStatus;
-    JsonTypeInfo<::Quorvel::App_Data::CIPriority> CIPriority;
-    JsonTypeInfo<::Quorvel::App_Data::CIAuthor> CIAuthor;
-    JsonTypeInfo<::Quorvel::App_Data::CIAssignedTo> CIAssignedTo;
-    JsonTypeInfo<::Quorvel::App_Data::CICustomField> CICustomField;
+    JsonTypeInfo<::Quorvel::CreatedIssue> CreatedIssue;
+    JsonTypeInfo<::Quorvel::CreatedIssueDetails> CreatedIssueDetails;
+    JsonTypeInfo<::Quorvel::CreatedIssueProject> CreatedIssueProject;
+    JsonTypeInfo<::Quorvel::CreatedIssueTracker> CreatedIssueTracker;
+    JsonTypeInfo<::Quorvel::CreatedIssueStatus> CreatedIssueStatus;
+    JsonTypeInfo<::Quorvel::CreatedIssuePriority> CreatedIssuePriority;
+    JsonTypeInfo<::Quorvel::CreatedIssueAuthor> CreatedIssueAuthor;
+    JsonTypeInfo<::Quorvel::CreatedIssueAssignee> CreatedIssueAssignee;
+    JsonTypeInfo<::Quorvel::CreatedIssueCustomField> CreatedIssueCustomField;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

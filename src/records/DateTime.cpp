@@ -1,6 +1,6 @@
 #include "records/DateTime.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -141,4 +141,4 @@ QDateTime DateTime::ToQDateTime() const
     return QDateTime(date, time);
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

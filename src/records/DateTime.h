@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // A date and time of day as a server reply writes it in ISO 8601. The fields are
 // kept as written; an offset (Z counts as 0) says which instant they mean. The
@@ -34,4 +34,4 @@ struct DateTime
     friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

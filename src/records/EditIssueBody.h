@@ -3,10 +3,10 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The changed issue, as the edit-issue dialog fills it. `private_notes` is 0 or 1.
-struct EIssue
+struct IssueChanges
 {
     int project_id = 0;
     int tracker_id = 0;
@@ -22,22 +22,22 @@ struct EIssue
     QString notes;
     int private_notes = 0;
 
-    static constexpr std::string_view JsonKindName = "EIssue";
+    static constexpr std::string_view JsonKindName = "IssueChanges";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("project_id", &EIssue::project_id),
-            Field<Int32>("tracker_id", &EIssue::tracker_id),
-            Field<Int32>("status_id", &EIssue::status_id),
-            Field<Int32>("priority_id", &EIssue::priority_id),
-            Field<Text>("subject", &EIssue::subject),
-            Field<Text>("description", &EIssue::description),
-            Field<Int32>("done_ratio", &EIssue::done_ratio),
-            Field<Nullable<Int32>>("assigned_to_id", &EIssue::assigned_to_id),
-            Field<Boolean>("is_private", &EIssue::is_private),
-            Field<Text>("notes", &EIssue::notes),
-            Field<Int32>("private_notes", &EIssue::private_notes),
+            Field<Int32>("project_id", &IssueChanges::project_id),
+            Field<Int32>("tracker_id", &IssueChanges::tracker_id),
+            Field<Int32>("status_id", &IssueChanges::status_id),
+            Field<Int32>("priority_id", &IssueChanges::priority_id),
+            Field<Text>("subject", &IssueChanges::subject),
+            Field<Text>("description", &IssueChanges::description),
+            Field<Int32>("done_ratio", &IssueChanges::done_ratio),
+            Field<Nullable<Int32>>("assigned_to_id", &IssueChanges::assigned_to_id),
+            Field<Boolean>("is_private", &IssueChanges::is_private),
+            Field<Text>("notes", &IssueChanges::notes),
+            Field<Int32>("private_notes", &IssueChanges::private_notes),
         };
     }
 };
@@ -45,31 +45,30 @@ struct EIssue
 // The body of the issue update.
 struct EditIssue
 {
-    std::shared_ptr<EIssue> issue;
+    std::shared_ptr<IssueChanges> issue;
 
     static constexpr std::string_view JsonKindName = "EditIssue";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Object<EIssue>>("issue", &EditIssue::issue),
+            Field<Object<IssueChanges>>("issue", &EditIssue::issue),
         };
     }
 };
 
 // The contract set of the body of the issue update (written through its EditIssue contract).
-class EditIssueSerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::EditIssue, ::Quorvel::App_Data::EIssue>
+class EditIssueContract : public JsonContractSet<::Quorvel::EditIssue, ::Quorvel::IssueChanges>
 {
 public:
-    static const EditIssueSerializerContext& Default()
+    static const EditIssueContract& Default()
     {
-        static const EditIssueSerializerContext instance;
+        static const EditIssueContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::EditIssue> EditIssue;
-    JsonTypeInfo<::Quorvel::App_Data::EIssue> EIssue;
+    JsonTypeInfo<::Quorvel::EditIssue> EditIssue;
+    JsonTypeInfo<::Quorvel::IssueChanges> IssueChanges;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

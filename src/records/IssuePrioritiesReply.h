@@ -3,7 +3,7 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 struct IssuePriority
 {
@@ -15,7 +15,7 @@ struct IssuePriority
     static constexpr std::string_view JsonKindName = "IssuePriority";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &IssuePriority::id),
             Field<Text>("name", &IssuePriority::name),
@@ -26,33 +26,32 @@ struct IssuePriority
 };
 
 // The reply to the priorities request (the class name keeps its historical spelling).
-struct IssuePriorites
+struct IssuePriorities
 {
     std::optional<QList<std::shared_ptr<IssuePriority>>> issue_priorities;
 
-    static constexpr std::string_view JsonKindName = "IssuePriorites";
+    static constexpr std::string_view JsonKindName = "IssuePriorities";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Array<Object<IssuePriority>>>("issue_priorities", &IssuePriorites::issue_priorities),
+            Field<Array<Object<IssuePriority>>>("issue_priorities", &IssuePriorities::issue_priorities),
         };
     }
 };
 
 // The contract set of the reply to the priorities request.
-class IssuePrioritesSerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::IssuePriorites, ::Quorvel::App_Data::IssuePriority>
+class IssuePrioritiesContract : public JsonContractSet<::Quorvel::IssuePriorities, ::Quorvel::IssuePriority>
 {
 public:
-    static const IssuePrioritesSerializerContext& Default()
+    static const IssuePrioritiesContract& Default()
     {
-        static const IssuePrioritesSerializerContext instance;
+        static const IssuePrioritiesContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::IssuePriorites> IssuePriorites;
-    JsonTypeInfo<::Quorvel::App_Data::IssuePriority> IssuePriority;
+    JsonTypeInfo<::Quorvel::IssuePriorities> IssuePriorities;
+    JsonTypeInfo<::Quorvel::IssuePriority> IssuePriority;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

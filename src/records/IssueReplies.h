@@ -3,38 +3,38 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The project of an issue.
-struct IProject
+struct IssueProject
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "IProject";
+    static constexpr std::string_view JsonKindName = "IssueProject";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &IProject::id),
-            Field<Text>("name", &IProject::name),
+            Field<Int32>("id", &IssueProject::id),
+            Field<Text>("name", &IssueProject::name),
         };
     }
 };
 
 // The tracker of an issue.
-struct ITracker
+struct IssueTracker
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "ITracker";
+    static constexpr std::string_view JsonKindName = "IssueTracker";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &ITracker::id),
-            Field<Text>("name", &ITracker::name),
+            Field<Int32>("id", &IssueTracker::id),
+            Field<Text>("name", &IssueTracker::name),
         };
     }
 };
@@ -49,7 +49,7 @@ struct Status
     static constexpr std::string_view JsonKindName = "Status";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &Status::id),
             Field<Text>("name", &Status::name),
@@ -67,7 +67,7 @@ struct Priority
     static constexpr std::string_view JsonKindName = "Priority";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &Priority::id),
             Field<Text>("name", &Priority::name),
@@ -84,7 +84,7 @@ struct Author
     static constexpr std::string_view JsonKindName = "Author";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Nullable<Int32>>("id", &Author::id),
             Field<Text>("name", &Author::name),
@@ -101,7 +101,7 @@ struct AssignedTo
     static constexpr std::string_view JsonKindName = "AssignedTo";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &AssignedTo::id),
             Field<Text>("name", &AssignedTo::name),
@@ -115,12 +115,12 @@ struct CustomField
 {
     std::optional<int> id;
     QString name;
-    std::optional<App_Data::JsonText> value;
+    std::optional<Quorvel::JsonText> value;
 
     static constexpr std::string_view JsonKindName = "CustomField";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Nullable<Int32>>("id", &CustomField::id),
             Field<Text>("name", &CustomField::name),
@@ -138,7 +138,7 @@ struct Watcher
     static constexpr std::string_view JsonKindName = "Watcher";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Nullable<Int32>>("id", &Watcher::id),
             Field<Text>("name", &Watcher::name),
@@ -156,7 +156,7 @@ struct AllowedStatus
     static constexpr std::string_view JsonKindName = "AllowedStatus";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &AllowedStatus::id),
             Field<Text>("name", &AllowedStatus::name),
@@ -170,16 +170,16 @@ struct AllowedStatus
 struct Issue
 {
     int id = 0;
-    std::shared_ptr<IProject> project;
-    std::shared_ptr<ITracker> tracker;
+    std::shared_ptr<IssueProject> project;
+    std::shared_ptr<IssueTracker> tracker;
     std::shared_ptr<Status> status;
     std::shared_ptr<Priority> priority;
     std::shared_ptr<Author> author;
     std::shared_ptr<AssignedTo> assigned_to;
     QString subject;
     QString description;
-    std::optional<App_Data::DateTime> start_date;
-    std::optional<App_Data::DateTime> due_date;
+    std::optional<Quorvel::DateTime> start_date;
+    std::optional<Quorvel::DateTime> due_date;
     int done_ratio = 0;
     std::optional<bool> is_private;
     std::optional<double> estimated_hours;
@@ -189,20 +189,20 @@ struct Issue
     std::optional<double> spent_hours;
     std::optional<double> total_spent_hours;
     std::optional<QList<std::shared_ptr<CustomField>>> custom_fields;
-    std::optional<App_Data::DateTime> created_on;
-    std::optional<App_Data::DateTime> updated_on;
-    std::optional<App_Data::DateTime> closed_on;
+    std::optional<Quorvel::DateTime> created_on;
+    std::optional<Quorvel::DateTime> updated_on;
+    std::optional<Quorvel::DateTime> closed_on;
     std::optional<QList<std::shared_ptr<Watcher>>> watchers;
     std::optional<QList<std::shared_ptr<AllowedStatus>>> allowed_statuses;
 
     static constexpr std::string_view JsonKindName = "Issue";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &Issue::id),
-            Field<Object<IProject>>("project", &Issue::project),
-            Field<Object<ITracker>>("tracker", &Issue::tracker),
+            Field<Object<IssueProject>>("project", &Issue::project),
+            Field<Object<IssueTracker>>("tracker", &Issue::tracker),
             Field<Object<Status>>("status", &Issue::status),
             Field<Object<Priority>>("priority", &Issue::priority),
             Field<Object<Author>>("author", &Issue::author),
@@ -238,7 +238,7 @@ struct Issues
     static constexpr std::string_view JsonKindName = "Issues";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Object<Issue>>>("issues", &Issues::issues),
             Field<Int32>("total_count", &Issues::total_count),
@@ -249,30 +249,29 @@ struct Issues
 };
 
 // The contract set of the replies to both issue-list requests.
-class IssuesSerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::Issues, ::Quorvel::App_Data::Issue,
-          ::Quorvel::App_Data::IProject, ::Quorvel::App_Data::ITracker, ::Quorvel::App_Data::Status,
-          ::Quorvel::App_Data::Priority, ::Quorvel::App_Data::Author, ::Quorvel::App_Data::AssignedTo,
-          ::Quorvel::App_Data::CustomField, ::Quorvel::App_Data::Watcher, ::Quorvel::App_Data::AllowedStatus>
+class IssuesContract
+    : public JsonContractSet<::Quorvel::Issues, ::Quorvel::Issue, ::Quorvel::IssueProject,
+          ::Quorvel::IssueTracker, ::Quorvel::Status, ::Quorvel::Priority, ::Quorvel::Author,
+          ::Quorvel::AssignedTo, ::Quorvel::CustomField, ::Quorvel::Watcher, ::Quorvel::AllowedStatus>
 {
 public:
-    static const IssuesSerializerContext& Default()
+    static const IssuesContract& Default()
     {
-        static const IssuesSerializerContext instance;
+        static const IssuesContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::Issues> Issues;
-    JsonTypeInfo<::Quorvel::App_Data::Issue> Issue;
-    JsonTypeInfo<::Quorvel::App_Data::IProject> IProject;
-    JsonTypeInfo<::Quorvel::App_Data::ITracker> ITracker;
-    JsonTypeInfo<::Quorvel::App_Data::Status> Status;
-    JsonTypeInfo<::Quorvel::App_Data::Priority> Priority;
-    JsonTypeInfo<::Quorvel::App_Data::Author> Author;
-    JsonTypeInfo<::Quorvel::App_Data::AssignedTo> AssignedTo;
-    JsonTypeInfo<::Quorvel::App_Data::CustomField> CustomField;
-    JsonTypeInfo<::Quorvel::App_Data::Watcher> Watcher;
-    JsonTypeInfo<::Quorvel::App_Data::AllowedStatus> AllowedStatus;
+    JsonTypeInfo<::Quorvel::Issues> Issues;
+    JsonTypeInfo<::Quorvel::Issue> Issue;
+    JsonTypeInfo<::Quorvel::IssueProject> IssueProject;
+    JsonTypeInfo<::Quorvel::IssueTracker> IssueTracker;
+    JsonTypeInfo<::Quorvel::Status> Status;
+    JsonTypeInfo<::Quorvel::Priority> Priority;
+    JsonTypeInfo<::Quorvel::Author> Author;
+    JsonTypeInfo<::Quorvel::AssignedTo> AssignedTo;
+    JsonTypeInfo<::Quorvel::CustomField> CustomField;
+    JsonTypeInfo<::Quorvel::Watcher> Watcher;
+    JsonTypeInfo<::Quorvel::AllowedStatus> AllowedStatus;
 };
 
 // The reply to the single-issue request.
@@ -283,7 +282,7 @@ struct IssueRoot
     static constexpr std::string_view JsonKindName = "IssueRoot";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Object<Issue>>("issue", &IssueRoot::issue),
         };
@@ -291,30 +290,29 @@ struct IssueRoot
 };
 
 // The contract set of the reply to the single-issue request.
-class IssueRootSerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::IssueRoot, ::Quorvel::App_Data::Issue,
-          ::Quorvel::App_Data::IProject, ::Quorvel::App_Data::ITracker, ::Quorvel::App_Data::Status,
-          ::Quorvel::App_Data::Priority, ::Quorvel::App_Data::Author, ::Quorvel::App_Data::AssignedTo,
-          ::Quorvel::App_Data::CustomField, ::Quorvel::App_Data::Watcher, ::Quorvel::App_Data::AllowedStatus>
+class IssueRootContract
+    : public JsonContractSet<::Quorvel::IssueRoot, ::Quorvel::Issue, ::Quorvel::IssueProject,
+          ::Quorvel::IssueTracker, ::Quorvel::Status, ::Quorvel::Priority, ::Quorvel::Author,
+          ::Quorvel::AssignedTo, ::Quorvel::CustomField, ::Quorvel::Watcher, ::Quorvel::AllowedStatus>
 {
 public:
-    static const IssueRootSerializerContext& Default()
+    static const IssueRootContract& Default()
     {
-        static const IssueRootSerializerContext instance;
+        static const IssueRootContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::IssueRoot> IssueRoot;
-    JsonTypeInfo<::Quorvel::App_Data::Issue> Issue;
-    JsonTypeInfo<::Quorvel::App_Data::IProject> IProject;
-    JsonTypeInfo<::Quorvel::App_Data::ITracker> ITracker;
-    JsonTypeInfo<::Quorvel::App_Data::Status> Status;
-    JsonTypeInfo<::Quorvel::App_Data::Priority> Priority;
-    JsonTypeInfo<::Quorvel::App_Data::Author> Author;
-    JsonTypeInfo<::Quorvel::App_Data::AssignedTo> AssignedTo;
-    JsonTypeInfo<::Quorvel::App_Data::CustomField> CustomField;
-    JsonTypeInfo<::Quorvel::App_Data::Watcher> Watcher;
-    JsonTypeInfo<::Quorvel::App_Data::AllowedStatus> AllowedStatus;
+    JsonTypeInfo<::Quorvel::IssueRoot> IssueRoot;
+    JsonTypeInfo<::Quorvel::Issue> Issue;
+    JsonTypeInfo<::Quorvel::IssueProject> IssueProject;
+    JsonTypeInfo<::Quorvel::IssueTracker> IssueTracker;
+    JsonTypeInfo<::Quorvel::Status> Status;
+    JsonTypeInfo<::Quorvel::Priority> Priority;
+    JsonTypeInfo<::Quorvel::Author> Author;
+    JsonTypeInfo<::Quorvel::AssignedTo> AssignedTo;
+    JsonTypeInfo<::Quorvel::CustomField> CustomField;
+    JsonTypeInfo<::Quorvel::Watcher> Watcher;
+    JsonTypeInfo<::Quorvel::AllowedStatus> AllowedStatus;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -3,19 +3,19 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 struct IssueStatus
 {
     int id = 0;
     QString name;
     bool is_closed = false;
-    std::optional<App_Data::JsonText> description;
+    std::optional<Quorvel::JsonText> description;
 
     static constexpr std::string_view JsonKindName = "IssueStatus";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &IssueStatus::id),
             Field<Text>("name", &IssueStatus::name),
@@ -33,7 +33,7 @@ struct IssueStatuses
     static constexpr std::string_view JsonKindName = "IssueStatuses";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Object<IssueStatus>>>("issue_statuses", &IssueStatuses::issue_statuses),
         };
@@ -41,18 +41,17 @@ struct IssueStatuses
 };
 
 // The contract set of the reply to the statuses request.
-class IssueStatusesSerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::IssueStatuses, ::Quorvel::App_Data::IssueStatus>
+class IssueStatusesContract : public JsonContractSet<::Quorvel::IssueStatuses, ::Quorvel::IssueStatus>
 {
 public:
-    static const IssueStatusesSerializerContext& Default()
+    static const IssueStatusesContract& Default()
     {
-        static const IssueStatusesSerializerContext instance;
+        static const IssueStatusesContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::IssueStatuses> IssueStatuses;
-    JsonTypeInfo<::Quorvel::App_Data::IssueStatus> IssueStatus;
+    JsonTypeInfo<::Quorvel::IssueStatuses> IssueStatuses;
+    JsonTypeInfo<::Quorvel::IssueStatus> IssueStatus;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

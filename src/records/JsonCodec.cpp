@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace Quorvel::App_Data::JsonDetail {
+namespace Quorvel::JsonDetail {
 
 namespace {
 
@@ -389,4 +389,4 @@ void WriteAnyValue(const std::optional<JsonText>& value, QByteArray& out)
         WriteNull(out);
 }
 
-} // namespace Quorvel::App_Data::JsonDetail
+} // namespace Quorvel::JsonDetail

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace Quorvel::App_Data::JsonDetail {
+namespace Quorvel::JsonDetail {
 
 using Element = simdjson::dom::element;
 
@@ -340,9 +340,9 @@ template <class R> struct Codec<JsonKind::Object<R>>
     }
 };
 
-} // namespace Quorvel::App_Data::JsonDetail
+} // namespace Quorvel::JsonDetail
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 template <class R> JsonReadResult<R> JsonTypeInfo<R>::Read(QByteArrayView utf8) const
 {
@@ -365,4 +365,4 @@ template <class R> QByteArray JsonTypeInfo<R>::Write(const R& record) const
     return out;
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace JsonDetail {
 
@@ -77,4 +77,4 @@ public:
     }
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

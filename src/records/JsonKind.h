@@ -16,14 +16,14 @@
 //
 //     static constexpr auto JsonMembers()
 //     {
-//         using namespace ::Quorvel::App_Data::JsonKind;
+//         using namespace ::Quorvel::JsonKind;
 //         return std::tuple { Field<Int32>("id", &Issue::id), ... };
 //     }
 //
 // and one generic reader and writer (JsonTypeInfo) serve every record from that list.
 // A kind names the C++ type that holds it; Field checks at compile time that the member
 // has exactly that type, so a list cannot drift away from the members it describes.
-namespace Quorvel::App_Data::JsonKind {
+namespace Quorvel::JsonKind {
 
 // A whole JSON number without fraction or exponent in the 32-bit range.
 struct Int32
@@ -68,12 +68,12 @@ template <class Kind> struct ArrayWhenSet
 // A JSON string holding an ISO 8601 date or date-time (see DateTime::FromIsoText).
 struct Date
 {
-    using Value = ::Quorvel::App_Data::DateTime;
+    using Value = ::Quorvel::DateTime;
 };
 // Any JSON value, kept as compact text; JSON null gives no value.
 struct AnyValue
 {
-    using Value = std::optional<::Quorvel::App_Data::JsonText>;
+    using Value = std::optional<::Quorvel::JsonText>;
 };
 // A value kind that also takes JSON null as no value.
 template <class Kind> struct Nullable
@@ -109,4 +109,4 @@ constexpr FieldOf<Record, Kind> Field(std::string_view name, Member Record::*mem
     return { name, member };
 }
 
-} // namespace Quorvel::App_Data::JsonKind
+} // namespace Quorvel::JsonKind

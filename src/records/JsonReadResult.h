@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The outcome of reading one record from JSON text. A failed read returns no record
 // at all, never a partly filled one; the JSON text null is a success without record.
@@ -14,4 +14,4 @@ template <class T> struct JsonReadResult
     bool ok() const { return error.isEmpty(); }
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

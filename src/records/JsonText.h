@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // A JSON value of any type kept as compact JSON text (UTF-8). Members whose content
 // the system never interprets hold one, so that whatever the server sends there
@@ -14,4 +14,4 @@ struct JsonText
     friend bool operator==(const JsonText&, const JsonText&) = default;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

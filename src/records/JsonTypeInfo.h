@@ -5,12 +5,12 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The JSON contract of one record kind: reads a record from UTF-8 JSON text and writes
 // one as compact UTF-8 JSON text (no BOM), both driven by the record's member list.
 // Contracts hold no state; contract sets hand them out (e.g.
-// SettingsSerializerContext::Default().Settings). The definitions live in the records
+// SettingsContract::Default().Settings). The definitions live in the records
 // library, instantiated there for every record kind.
 template <class R> class JsonTypeInfo
 {
@@ -23,4 +23,4 @@ public:
     QByteArray Write(const R& record) const;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

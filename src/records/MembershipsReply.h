@@ -3,55 +3,55 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The project of a membership.
-struct MProject
+struct MembershipProject
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "MProject";
+    static constexpr std::string_view JsonKindName = "MembershipProject";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &MProject::id),
-            Field<Text>("name", &MProject::name),
+            Field<Int32>("id", &MembershipProject::id),
+            Field<Text>("name", &MembershipProject::name),
         };
     }
 };
 
 // The member user of a membership.
-struct MUser
+struct MemberUser
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "MUser";
+    static constexpr std::string_view JsonKindName = "MemberUser";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &MUser::id),
-            Field<Text>("name", &MUser::name),
+            Field<Int32>("id", &MemberUser::id),
+            Field<Text>("name", &MemberUser::name),
         };
     }
 };
 
 // One role of a member.
-struct MRole
+struct MemberRole
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "MRole";
+    static constexpr std::string_view JsonKindName = "MemberRole";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &MRole::id),
-            Field<Text>("name", &MRole::name),
+            Field<Int32>("id", &MemberRole::id),
+            Field<Text>("name", &MemberRole::name),
         };
     }
 };
@@ -60,19 +60,19 @@ struct MRole
 struct Membership
 {
     int id = 0;
-    std::shared_ptr<MProject> project;
-    std::shared_ptr<MUser> user;
-    std::optional<QList<std::shared_ptr<MRole>>> roles;
+    std::shared_ptr<MembershipProject> project;
+    std::shared_ptr<MemberUser> user;
+    std::optional<QList<std::shared_ptr<MemberRole>>> roles;
 
     static constexpr std::string_view JsonKindName = "Membership";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &Membership::id),
-            Field<Object<MProject>>("project", &Membership::project),
-            Field<Object<MUser>>("user", &Membership::user),
-            Field<Array<Object<MRole>>>("roles", &Membership::roles),
+            Field<Object<MembershipProject>>("project", &Membership::project),
+            Field<Object<MemberUser>>("user", &Membership::user),
+            Field<Array<Object<MemberRole>>>("roles", &Membership::roles),
         };
     }
 };
@@ -88,7 +88,7 @@ struct Memberships
     static constexpr std::string_view JsonKindName = "Memberships";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Object<Membership>>>("memberships", &Memberships::memberships),
             Field<Int32>("total_count", &Memberships::total_count),
@@ -99,22 +99,21 @@ struct Memberships
 };
 
 // The contract set of the reply to the memberships request.
-class MembershipSerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::Memberships, ::Quorvel::App_Data::Membership,
-          ::Quorvel::App_Data::MProject, ::Quorvel::App_Data::MUser, ::Quorvel::App_Data::MRole>
+class MembershipContract : public JsonContractSet<::Quorvel::Memberships, ::Quorvel::Membership,
+                               ::Quorvel::MembershipProject, ::Quorvel::MemberUser, ::Quorvel::MemberRole>
 {
 public:
-    static const MembershipSerializerContext& Default()
+    static const MembershipContract& Default()
     {
-        static const MembershipSerializerContext instance;
+        static const MembershipContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::Memberships> Memberships;
-    JsonTypeInfo<::Quorvel::App_Data::Membership> Membership;
-    JsonTypeInfo<::Quorvel::App_Data::MProject> MProject;
-    JsonTypeInfo<::Quorvel::App_Data::MUser> MUser;
-    JsonTypeInfo<::Quorvel::App_Data::MRole> MRole;
+    JsonTypeInfo<::Quorvel::Memberships> Memberships;
+    JsonTypeInfo<::Quorvel::Membership> Membership;
+    JsonTypeInfo<::Quorvel::MembershipProject> MembershipProject;
+    JsonTypeInfo<::Quorvel::MemberUser> MemberUser;
+    JsonTypeInfo<::Quorvel::MemberRole> MemberRole;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -3,10 +3,10 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The issue to create, as the new-issue dialog fills it.
-struct NIssue
+struct NewIssueFields
 {
     int project_id = 0;
     int tracker_id = 0;
@@ -21,21 +21,21 @@ struct NIssue
     bool is_private = false;
     std::optional<int> estimated_hours;
 
-    static constexpr std::string_view JsonKindName = "NIssue";
+    static constexpr std::string_view JsonKindName = "NewIssueFields";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("project_id", &NIssue::project_id),
-            Field<Int32>("tracker_id", &NIssue::tracker_id),
-            Field<Int32>("status_id", &NIssue::status_id),
-            Field<Int32>("priority_id", &NIssue::priority_id),
-            Field<Text>("subject", &NIssue::subject),
-            Field<Text>("description", &NIssue::description),
-            Field<Nullable<Int32>>("assigned_to_id", &NIssue::assigned_to_id),
-            Field<Array<Int32>>("watcher_user_ids", &NIssue::watcher_user_ids),
-            Field<Boolean>("is_private", &NIssue::is_private),
-            Field<Nullable<Int32>>("estimated_hours", &NIssue::estimated_hours),
+            Field<Int32>("project_id", &NewIssueFields::project_id),
+            Field<Int32>("tracker_id", &NewIssueFields::tracker_id),
+            Field<Int32>("status_id", &NewIssueFields::status_id),
+            Field<Int32>("priority_id", &NewIssueFields::priority_id),
+            Field<Text>("subject", &NewIssueFields::subject),
+            Field<Text>("description", &NewIssueFields::description),
+            Field<Nullable<Int32>>("assigned_to_id", &NewIssueFields::assigned_to_id),
+            Field<Array<Int32>>("watcher_user_ids", &NewIssueFields::watcher_user_ids),
+            Field<Boolean>("is_private", &NewIssueFields::is_private),
+            Field<Nullable<Int32>>("estimated_hours", &NewIssueFields::estimated_hours),
         };
     }
 };
@@ -43,31 +43,30 @@ struct NIssue
 // The body of the new-issue post.
 struct NewIssue
 {
-    std::shared_ptr<NIssue> issue;
+    std::shared_ptr<NewIssueFields> issue;
 
     static constexpr std::string_view JsonKindName = "NewIssue";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Object<NIssue>>("issue", &NewIssue::issue),
+            Field<Object<NewIssueFields>>("issue", &NewIssue::issue),
         };
     }
 };
 
 // The contract set of the body of the new-issue post (written through its NewIssue contract).
-class NewIssueSerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::NewIssue, ::Quorvel::App_Data::NIssue>
+class NewIssueContract : public JsonContractSet<::Quorvel::NewIssue, ::Quorvel::NewIssueFields>
 {
 public:
-    static const NewIssueSerializerContext& Default()
+    static const NewIssueContract& Default()
     {
-        static const NewIssueSerializerContext instance;
+        static const NewIssueContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::NewIssue> NewIssue;
-    JsonTypeInfo<::Quorvel::App_Data::NIssue> NIssue;
+    JsonTypeInfo<::Quorvel::NewIssue> NewIssue;
+    JsonTypeInfo<::Quorvel::NewIssueFields> NewIssueFields;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -3,7 +3,7 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The body of a time-entry post.
 struct NewTimeEntry
@@ -20,7 +20,7 @@ struct NewTimeEntry
         static constexpr std::string_view JsonKindName = "NewTimeEntry::TimeEntry";
         static constexpr auto JsonMembers()
         {
-            using namespace ::Quorvel::App_Data::JsonKind;
+            using namespace ::Quorvel::JsonKind;
             return std::tuple {
                 Field<Number>("hours", &TimeEntry::hours),
                 Field<Text>("spent_on", &TimeEntry::spent_on),
@@ -37,7 +37,7 @@ struct NewTimeEntry
     static constexpr std::string_view JsonKindName = "NewTimeEntry";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Object<TimeEntry>>("time_entry", &NewTimeEntry::time_entry),
         };
@@ -45,18 +45,18 @@ struct NewTimeEntry
 };
 
 // The contract set of the body of the time-entry post (written through its NewTimeEntry contract).
-class NewTimeEntrySerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::NewTimeEntry, ::Quorvel::App_Data::NewTimeEntry::TimeEntry>
+class NewTimeEntryContract
+    : public JsonContractSet<::Quorvel::NewTimeEntry, ::Quorvel::NewTimeEntry::TimeEntry>
 {
 public:
-    static const NewTimeEntrySerializerContext& Default()
+    static const NewTimeEntryContract& Default()
     {
-        static const NewTimeEntrySerializerContext instance;
+        static const NewTimeEntryContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::NewTimeEntry> NewTimeEntry;
-    JsonTypeInfo<::Quorvel::App_Data::NewTimeEntry::TimeEntry> TimeEntry;
+    JsonTypeInfo<::Quorvel::NewTimeEntry> NewTimeEntry;
+    JsonTypeInfo<::Quorvel::NewTimeEntry::TimeEntry> TimeEntry;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

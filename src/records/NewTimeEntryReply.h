@@ -3,7 +3,7 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The server's reply to a time-entry post.
 struct NewTimeEntryResponse
@@ -16,7 +16,7 @@ struct NewTimeEntryResponse
         static constexpr std::string_view JsonKindName = "NewTimeEntryResponse::Project";
         static constexpr auto JsonMembers()
         {
-            using namespace ::Quorvel::App_Data::JsonKind;
+            using namespace ::Quorvel::JsonKind;
             return std::tuple {
                 Field<Int32>("id", &Project::id),
                 Field<Text>("name", &Project::name),
@@ -31,7 +31,7 @@ struct NewTimeEntryResponse
         static constexpr std::string_view JsonKindName = "NewTimeEntryResponse::Issue";
         static constexpr auto JsonMembers()
         {
-            using namespace ::Quorvel::App_Data::JsonKind;
+            using namespace ::Quorvel::JsonKind;
             return std::tuple {
                 Field<Int32>("id", &Issue::id),
             };
@@ -46,7 +46,7 @@ struct NewTimeEntryResponse
         static constexpr std::string_view JsonKindName = "NewTimeEntryResponse::User";
         static constexpr auto JsonMembers()
         {
-            using namespace ::Quorvel::App_Data::JsonKind;
+            using namespace ::Quorvel::JsonKind;
             return std::tuple {
                 Field<Int32>("id", &User::id),
                 Field<Text>("name", &User::name),
@@ -62,7 +62,7 @@ struct NewTimeEntryResponse
         static constexpr std::string_view JsonKindName = "NewTimeEntryResponse::Activity";
         static constexpr auto JsonMembers()
         {
-            using namespace ::Quorvel::App_Data::JsonKind;
+            using namespace ::Quorvel::JsonKind;
             return std::tuple {
                 Field<Int32>("id", &Activity::id),
                 Field<Text>("name", &Activity::name),
@@ -80,13 +80,13 @@ struct NewTimeEntryResponse
         double hours = 0;
         QString comments;
         QString spent_on;
-        App_Data::DateTime created_on;
-        App_Data::DateTime updated_on;
+        Quorvel::DateTime created_on;
+        Quorvel::DateTime updated_on;
 
         static constexpr std::string_view JsonKindName = "NewTimeEntryResponse::TimeEntry";
         static constexpr auto JsonMembers()
         {
-            using namespace ::Quorvel::App_Data::JsonKind;
+            using namespace ::Quorvel::JsonKind;
             return std::tuple {
                 Field<Int32>("id", &TimeEntry::id),
                 Field<Object<Project>>("project", &TimeEntry::project),
@@ -107,7 +107,7 @@ struct NewTimeEntryResponse
     static constexpr std::string_view JsonKindName = "NewTimeEntryResponse";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Object<TimeEntry>>("time_entry", &NewTimeEntryResponse::time_entry),
         };
@@ -115,26 +115,24 @@ struct NewTimeEntryResponse
 };
 
 // The contract set of the reply to the time-entry post.
-class NewTimeEntryResponseSerializerContext
-    : public JsonContractSet<::Quorvel::App_Data::NewTimeEntryResponse,
-          ::Quorvel::App_Data::NewTimeEntryResponse::TimeEntry,
-          ::Quorvel::App_Data::NewTimeEntryResponse::Project,
-          ::Quorvel::App_Data::NewTimeEntryResponse::Issue, ::Quorvel::App_Data::NewTimeEntryResponse::User,
-          ::Quorvel::App_Data::NewTimeEntryResponse::Activity>
+class NewTimeEntryResponseContract
+    : public JsonContractSet<::Quorvel::NewTimeEntryResponse, ::Quorvel::NewTimeEntryResponse::TimeEntry,
+          ::Quorvel::NewTimeEntryResponse::Project, ::Quorvel::NewTimeEntryResponse::Issue,
+          ::Quorvel::NewTimeEntryResponse::User, ::Quorvel::NewTimeEntryResponse::Activity>
 {
 public:
-    static const NewTimeEntryResponseSerializerContext& Default()
+    static const NewTimeEntryResponseContract& Default()
     {
-        static const NewTimeEntryResponseSerializerContext instance;
+        static const NewTimeEntryResponseContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::NewTimeEntryResponse> NewTimeEntryResponse;
-    JsonTypeInfo<::Quorvel::App_Data::NewTimeEntryResponse::TimeEntry> TimeEntry;
-    JsonTypeInfo<::Quorvel::App_Data::NewTimeEntryResponse::Project> Project;
-    JsonTypeInfo<::Quorvel::App_Data::NewTimeEntryResponse::Issue> Issue;
-    JsonTypeInfo<::Quorvel::App_Data::NewTimeEntryResponse::User> User;
-    JsonTypeInfo<::Quorvel::App_Data::NewTimeEntryResponse::Activity> Activity;
+    JsonTypeInfo<::Quorvel::NewTimeEntryResponse> NewTimeEntryResponse;
+    JsonTypeInfo<::Quorvel::NewTimeEntryResponse::TimeEntry> TimeEntry;
+    JsonTypeInfo<::Quorvel::NewTimeEntryResponse::Project> Project;
+    JsonTypeInfo<::Quorvel::NewTimeEntryResponse::Issue> Issue;
+    JsonTypeInfo<::Quorvel::NewTimeEntryResponse::User> User;
+    JsonTypeInfo<::Quorvel::NewTimeEntryResponse::Activity> Activity;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

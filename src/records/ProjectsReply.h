@@ -6,52 +6,52 @@
 namespace Quorvel {
 
 // The parent project of a project.
-struct PParent
+struct ProjectParent
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "PParent";
+    static constexpr std::string_view JsonKindName = "ProjectParent";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &PParent::id),
-            Field<Text>("name", &PParent::name),
+            Field<Int32>("id", &ProjectParent::id),
+            Field<Text>("name", &ProjectParent::name),
         };
     }
 };
 
 // One tracker enabled in a project.
-struct PTracker
+struct ProjectTracker
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "PTracker";
+    static constexpr std::string_view JsonKindName = "ProjectTracker";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &PTracker::id),
-            Field<Text>("name", &PTracker::name),
+            Field<Int32>("id", &ProjectTracker::id),
+            Field<Text>("name", &ProjectTracker::name),
         };
     }
 };
 
 // One time-entry activity of a project.
-struct PTimeEntryActivity
+struct TimeEntryActivity
 {
     int id = 0;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "PTimeEntryActivity";
+    static constexpr std::string_view JsonKindName = "TimeEntryActivity";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Int32>("id", &PTimeEntryActivity::id),
-            Field<Text>("name", &PTimeEntryActivity::name),
+            Field<Int32>("id", &TimeEntryActivity::id),
+            Field<Text>("name", &TimeEntryActivity::name),
         };
     }
 };
@@ -67,16 +67,16 @@ struct Project
     int status = 0;
     bool is_public = false;
     bool inherit_members = false;
-    std::optional<QList<std::shared_ptr<PTracker>>> trackers;
-    std::optional<QList<std::shared_ptr<PTimeEntryActivity>>> time_entry_activities;
-    App_Data::DateTime created_on;
-    App_Data::DateTime updated_on;
-    std::shared_ptr<PParent> parent;
+    std::optional<QList<std::shared_ptr<ProjectTracker>>> trackers;
+    std::optional<QList<std::shared_ptr<TimeEntryActivity>>> time_entry_activities;
+    Quorvel::DateTime created_on;
+    Quorvel::DateTime updated_on;
+    std::shared_ptr<ProjectParent> parent;
 
     static constexpr std::string_view JsonKindName = "Project";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &Project::id),
             Field<Text>("name", &Project::name),
@@ -86,12 +86,11 @@ struct Project
             Field<Int32>("status", &Project::status),
             Field<Boolean>("is_public", &Project::is_public),
             Field<Boolean>("inherit_members", &Project::inherit_members),
-            Field<Array<Object<PTracker>>>("trackers", &Project::trackers),
-            Field<Array<Object<PTimeEntryActivity>>>(
-                "time_entry_activities", &Project::time_entry_activities),
+            Field<Array<Object<ProjectTracker>>>("trackers", &Project::trackers),
+            Field<Array<Object<TimeEntryActivity>>>("time_entry_activities", &Project::time_entry_activities),
             Field<Date>("created_on", &Project::created_on),
             Field<Date>("updated_on", &Project::updated_on),
-            Field<Object<PParent>>("parent", &Project::parent),
+            Field<Object<ProjectParent>>("parent", &Project::parent),
         };
     }
 };
@@ -107,7 +106,7 @@ struct Projects
     static constexpr std::string_view JsonKindName = "Projects";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Object<Project>>>("projects", &Projects::projects),
             Field<Int32>("total_count", &Projects::total_count),
@@ -119,24 +118,25 @@ struct Projects
 
 } // namespace Quorvel
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The contract set of the reply to the projects request.
-class ProjectsSerializerContext : public JsonContractSet<::Quorvel::Projects, ::Quorvel::Project,
-                                      ::Quorvel::PParent, ::Quorvel::PTracker, ::Quorvel::PTimeEntryActivity>
+class ProjectsContract
+    : public JsonContractSet<::Quorvel::Projects, ::Quorvel::Project, ::Quorvel::ProjectParent,
+          ::Quorvel::ProjectTracker, ::Quorvel::TimeEntryActivity>
 {
 public:
-    static const ProjectsSerializerContext& Default()
+    static const ProjectsContract& Default()
     {
-        static const ProjectsSerializerContext instance;
+        static const ProjectsContract instance;
         return instance;
     }
 
     JsonTypeInfo<::Quorvel::Projects> Projects;
     JsonTypeInfo<::Quorvel::Project> Project;
-    JsonTypeInfo<::Quorvel::PParent> PParent;
-    JsonTypeInfo<::Quorvel::PTracker> PTracker;
-    JsonTypeInfo<::Quorvel::PTimeEntryActivity> PTimeEntryActivity;
+    JsonTypeInfo<::Quorvel::ProjectParent> ProjectParent;
+    JsonTypeInfo<::Quorvel::ProjectTracker> ProjectTracker;
+    JsonTypeInfo<::Quorvel::TimeEntryActivity> TimeEntryActivity;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

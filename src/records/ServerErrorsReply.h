@@ -3,7 +3,7 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The body of a refusal (422 and the like): Redmine's own reasons, one sentence each, such
 // as "Activity cannot be blank".
@@ -14,7 +14,7 @@ struct ServerErrors
     static constexpr std::string_view JsonKindName = "ServerErrors";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Text>>("errors", &ServerErrors::errors),
         };
@@ -22,16 +22,16 @@ struct ServerErrors
 };
 
 // The contract set of a refusal's body.
-class ServerErrorsSerializerContext : public JsonContractSet<::Quorvel::App_Data::ServerErrors>
+class ServerErrorsContract : public JsonContractSet<::Quorvel::ServerErrors>
 {
 public:
-    static const ServerErrorsSerializerContext& Default()
+    static const ServerErrorsContract& Default()
     {
-        static const ServerErrorsSerializerContext instance;
+        static const ServerErrorsContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::ServerErrors> ServerErrors;
+    JsonTypeInfo<::Quorvel::ServerErrors> ServerErrors;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -1,6 +1,6 @@
 #include "records/SettingsFile.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 Settings Settings::Clone() const
 {
@@ -10,4 +10,4 @@ Settings Settings::Clone() const
     return copy;
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -32,7 +32,7 @@ struct Timer
     static constexpr std::string_view JsonKindName = "Timer";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("Issue", &Timer::Issue),
             Field<Int32>("UserID", &Timer::UserID),
@@ -48,7 +48,7 @@ struct Timer
 
 } // namespace Quorvel
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The content of the settings file. `IssueTime` is shared by pointer, so copying a
 // Settings copies the pointer; take an independent copy with Clone().
@@ -66,7 +66,7 @@ struct Settings
     static constexpr std::string_view JsonKindName = "Settings";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Text>("RedmineUrl", &Settings::RedmineUrl),
             Field<Text>("ApiKey", &Settings::ApiKey),
@@ -85,17 +85,17 @@ struct Settings
 };
 
 // The contract set of the settings file (written and read through its Settings contract).
-class SettingsSerializerContext : public JsonContractSet<::Quorvel::App_Data::Settings, ::Quorvel::Timer>
+class SettingsContract : public JsonContractSet<::Quorvel::Settings, ::Quorvel::Timer>
 {
 public:
-    static const SettingsSerializerContext& Default()
+    static const SettingsContract& Default()
     {
-        static const SettingsSerializerContext instance;
+        static const SettingsContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::Settings> Settings;
+    JsonTypeInfo<::Quorvel::Settings> Settings;
     JsonTypeInfo<::Quorvel::Timer> Timer;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

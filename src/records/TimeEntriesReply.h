@@ -18,7 +18,7 @@ struct TimeEntry
         static constexpr std::string_view JsonKindName = "TimeEntry::Project";
         static constexpr auto JsonMembers()
         {
-            using namespace ::Quorvel::App_Data::JsonKind;
+            using namespace ::Quorvel::JsonKind;
             return std::tuple {
                 Field<Int32>("id", &Project::id),
                 Field<Text>("name", &Project::name),
@@ -33,7 +33,7 @@ struct TimeEntry
         static constexpr std::string_view JsonKindName = "TimeEntry::Issue";
         static constexpr auto JsonMembers()
         {
-            using namespace ::Quorvel::App_Data::JsonKind;
+            using namespace ::Quorvel::JsonKind;
             return std::tuple {
                 Field<Int32>("id", &Issue::id),
             };
@@ -48,7 +48,7 @@ struct TimeEntry
         static constexpr std::string_view JsonKindName = "TimeEntry::User";
         static constexpr auto JsonMembers()
         {
-            using namespace ::Quorvel::App_Data::JsonKind;
+            using namespace ::Quorvel::JsonKind;
             return std::tuple {
                 Field<Int32>("id", &User::id),
                 Field<Text>("name", &User::name),
@@ -64,7 +64,7 @@ struct TimeEntry
         static constexpr std::string_view JsonKindName = "TimeEntry::Activity";
         static constexpr auto JsonMembers()
         {
-            using namespace ::Quorvel::App_Data::JsonKind;
+            using namespace ::Quorvel::JsonKind;
             return std::tuple {
                 Field<Int32>("id", &Activity::id),
                 Field<Text>("name", &Activity::name),
@@ -80,13 +80,13 @@ struct TimeEntry
     double hours = 0;
     QString comments;
     QString spent_on;
-    App_Data::DateTime created_on;
-    App_Data::DateTime updated_on;
+    Quorvel::DateTime created_on;
+    Quorvel::DateTime updated_on;
 
     static constexpr std::string_view JsonKindName = "TimeEntry";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &TimeEntry::id),
             Field<Object<Project>>("project", &TimeEntry::project),
@@ -113,7 +113,7 @@ struct TimeEntries
     static constexpr std::string_view JsonKindName = "TimeEntries";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Object<TimeEntry>>>("time_entries", &TimeEntries::time_entries),
             Field<Int32>("total_count", &TimeEntries::total_count),
@@ -132,17 +132,17 @@ struct TimeEntries
 
 } // namespace Quorvel
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The contract set of the reply to the time-entries request.
-class TimeEntriesSerializerContext
+class TimeEntriesContract
     : public JsonContractSet<::Quorvel::TimeEntries, ::Quorvel::TimeEntry, ::Quorvel::TimeEntry::Project,
           ::Quorvel::TimeEntry::Issue, ::Quorvel::TimeEntry::User, ::Quorvel::TimeEntry::Activity>
 {
 public:
-    static const TimeEntriesSerializerContext& Default()
+    static const TimeEntriesContract& Default()
     {
-        static const TimeEntriesSerializerContext instance;
+        static const TimeEntriesContract instance;
         return instance;
     }
 
@@ -154,4 +154,4 @@ public:
     JsonTypeInfo<::Quorvel::TimeEntry::Activity> Activity;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -3,7 +3,7 @@
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The status that a new issue of a tracker starts in.
 struct DefaultStatus
@@ -14,7 +14,7 @@ struct DefaultStatus
     static constexpr std::string_view JsonKindName = "DefaultStatus";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &DefaultStatus::id),
             Field<Text>("name", &DefaultStatus::name),
@@ -27,13 +27,13 @@ struct Tracker
     int id = 0;
     QString name;
     std::shared_ptr<DefaultStatus> default_status;
-    std::optional<App_Data::JsonText> description;
+    std::optional<Quorvel::JsonText> description;
     std::optional<QList<QString>> enabled_standard_fields;
 
     static constexpr std::string_view JsonKindName = "Tracker";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &Tracker::id),
             Field<Text>("name", &Tracker::name),
@@ -52,7 +52,7 @@ struct Trackers
     static constexpr std::string_view JsonKindName = "Trackers";
     static constexpr auto JsonMembers()
     {
-        using namespace ::Quorvel::App_Data::JsonKind;
+        using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Object<Tracker>>>("trackers", &Trackers::trackers),
         };
@@ -60,19 +60,19 @@ struct Trackers
 };
 
 // The contract set of the reply to the trackers request.
-class TrackersSerializerContext : public JsonContractSet<::Quorvel::App_Data::Trackers,
-                                      ::Quorvel::App_Data::Tracker, ::Quorvel::App_Data::DefaultStatus>
+class TrackersContract
+    : public JsonContractSet<::Quorvel::Trackers, ::Quorvel::Tracker, ::Quorvel::DefaultStatus>
 {
 public:
-    static const TrackersSerializerContext& Default()
+    static const TrackersContract& Default()
     {
-        static const TrackersSerializerContext instance;
+        static const TrackersContract instance;
         return instance;
     }
 
-    JsonTypeInfo<::Quorvel::App_Data::Trackers> Trackers;
-    JsonTypeInfo<::Quorvel::App_Data::Tracker> Tracker;
-    JsonTypeInfo<::Quorvel::App_Data::DefaultStatus> DefaultStatus;
+    JsonTypeInfo<::Quorvel::Trackers> Trackers;
+    JsonTypeInfo<::Quorvel::Tracker> Tracker;
+    JsonTypeInfo<::Quorvel::DefaultStatus> DefaultStatus;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

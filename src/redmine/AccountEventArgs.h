@@ -4,12 +4,12 @@
 
 #include <memory>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // Raised with Redmine::GetAccountLoaded: the account the API key belongs to.
 struct AccountEventArgs
 {
-    std::shared_ptr<::Quorvel::App_Data::Account> Account;
+    std::shared_ptr<::Quorvel::Account> Account;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

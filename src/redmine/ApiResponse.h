@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The result of one call to the server; calls never throw, failures come back
 // here. Success is told by ErrorMessage alone: exactly "" (empty, not null)
@@ -23,4 +23,4 @@ template <class T> struct ApiResponse
     QStringList Errors = {};
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

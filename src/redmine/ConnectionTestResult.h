@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // What one connection test found: whether the server accepted the key and, when it did not,
 // the cause in a few words, fit for the status bar.
@@ -12,4 +12,4 @@ struct ConnectionTestResult
     QString Cause; // empty when connected
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

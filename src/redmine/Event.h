@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // A multicast event: handlers are called in the order they were added, with
 // the sender and the event's arguments, on the thread that raises it.
@@ -155,4 +155,4 @@ private:
     const std::shared_ptr<State> m_state;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

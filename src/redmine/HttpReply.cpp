@@ -3,7 +3,7 @@
 #include <QList>
 #include <QStringDecoder>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -43,4 +43,4 @@ HttpReply HttpReply::Failed(FailureKind failure, const QString& message)
     return reply;
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // What became of one HTTP request: either a whole reply (status, body) or the
 // reason there is none.
@@ -44,4 +44,4 @@ struct HttpReply
     static HttpReply Failed(FailureKind failure, const QString& message);
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

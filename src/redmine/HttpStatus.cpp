@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -95,4 +95,4 @@ QString HttpStatus::Name(int statusCode)
     return QString::number(statusCode);
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

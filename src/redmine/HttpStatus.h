@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // Symbolic names of HTTP statuses, one PascalCase word each ("NotFound",
 // "UnprocessableEntity"), the names Redmine users see in diagnostics. A status
@@ -14,4 +14,4 @@ public:
     static bool IsSuccess(int statusCode) { return statusCode >= 200 && statusCode <= 299; }
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

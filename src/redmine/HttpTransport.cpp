@@ -17,7 +17,7 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -395,4 +395,4 @@ HttpReply HttpTransport::SendAndWait(const QByteArray& method, const QString& ur
     return result.get();
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // Sends the client's HTTP requests through one long-lived network manager on
 // a thread of its own, so connections to the server are kept alive and reused
@@ -55,4 +55,4 @@ private:
     std::unique_ptr<NetworkThread> m_thread;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -2,7 +2,7 @@
 
 #include "redmine/HttpStatus.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -57,4 +57,4 @@ IssueCreation IssueCreation::FromReply(const HttpReply& reply, const ApiResponse
     return creation;
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

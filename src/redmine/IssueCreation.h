@@ -8,7 +8,7 @@
 #include <chrono>
 #include <optional>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // What became of one post of a new issue, sorted by what pressing Create once more may do:
 //   Created:      a 2xx reply that holds the created issue;
@@ -43,4 +43,4 @@ struct CreatedIssueSearch
     std::optional<int> IssueId;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

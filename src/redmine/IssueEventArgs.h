@@ -4,14 +4,14 @@
 
 #include <memory>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // One issue with its details (Redmine::GetIssueLoaded), or which panel to enable (MainWindow::EnablePanel).
 struct IssueEventArgs
 {
-    std::shared_ptr<::Quorvel::App_Data::Issue> Issue; // Redmine::GetIssueLoaded sets only this
+    std::shared_ptr<::Quorvel::Issue> Issue; // Redmine::GetIssueLoaded sets only this
     int IssueId = 0; // the main window's EnablePanel sets only this and Enable
     bool Enable = false;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

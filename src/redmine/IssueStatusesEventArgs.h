@@ -4,12 +4,12 @@
 
 #include <memory>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // Raised with Redmine::GetIssueStatusesLoaded.
 struct IssueStatusesEventArgs
 {
-    std::shared_ptr<::Quorvel::App_Data::IssueStatuses> IssueStatuses;
+    std::shared_ptr<::Quorvel::IssueStatuses> IssueStatuses;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // Raised with Redmine::GetIssuesLoaded, Redmine::GetIssuesWatchersLoaded and
 // Redmine::GetIssuesAssignedLoaded.
 struct IssuesEventArgs
 {
-    std::shared_ptr<::Quorvel::App_Data::Issues> Issues;
+    std::shared_ptr<::Quorvel::Issues> Issues;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // Raised with Redmine::GetMembershipsLoaded; every subscriber hears every project and keeps its own.
 struct MembershipsEventArgs
 {
-    std::shared_ptr<::Quorvel::App_Data::Memberships> Memberships;
+    std::shared_ptr<::Quorvel::Memberships> Memberships;
     int ProjectId = 0; // the project that was asked for
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -270,11 +270,11 @@ QFuture<void> Redmine::GetTrackers()
         [this](std::shared_ptr<Trackers> trackers) { OnGetTrackersLoaded(std::move(trackers)); });
 }
 
-QFuture<void> Redmine::GetIssuePriorites()
+QFuture<void> Redmine::GetIssuePriorities()
 {
-    return Read<IssuePriorites>(QStringLiteral("/enumerations/issue_priorities.json"),
-        [this](std::shared_ptr<IssuePriorites> priorities) {
-            OnGetIssuePrioritesLoaded(std::move(priorities));
+    return Read<IssuePriorities>(QStringLiteral("/enumerations/issue_priorities.json"),
+        [this](std::shared_ptr<IssuePriorities> priorities) {
+            OnGetIssuePrioritiesLoaded(std::move(priorities));
         });
 }
 
@@ -287,7 +287,7 @@ QFuture<void> Redmine::GetTimeEntries(int issueId)
 
 QStringList Redmine::ServerReasons(const QByteArray& body)
 {
-    const auto read = ServerErrorsSerializerContext::Default().ServerErrors.Read(body);
+    const auto read = ServerErrorsContract::Default().ServerErrors.Read(body);
     if (!read.ok() || !read.record || !read.record->errors)
         return {};
     QStringList reasons;
@@ -346,7 +346,7 @@ void Redmine::BookTimeEntry(int issueId, int userId, int activityId, qint64 seco
     entry.time_entry->comments = QStringLiteral("");
     entry.time_entry->user_id = userId;
     entry.time_entry->issue_id = issueId;
-    const QByteArray body = NewTimeEntrySerializerContext::Default().NewTimeEntry.Write(entry);
+    const QByteArray body = NewTimeEntryContract::Default().NewTimeEntry.Write(entry);
 
     const RedmineAccess access = CurrentAccess();
     // The reload of the issue's total that follows must not share a read sent before the post.
@@ -425,7 +425,7 @@ ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply)
     return failed(line, line);
 }
 
-bool Redmine::TestConnectionAsync()
+bool Redmine::PassesConnectionTest()
 {
     return TestConnection().Connected;
 }
@@ -510,10 +510,10 @@ void Redmine::OnGetTrackersLoaded(std::shared_ptr<Trackers> trackers)
         GetTrackersLoaded.Raise(this, TrackersEventArgs { std::move(trackers) });
 }
 
-void Redmine::OnGetIssuePrioritesLoaded(std::shared_ptr<IssuePriorites> priorities)
+void Redmine::OnGetIssuePrioritiesLoaded(std::shared_ptr<IssuePriorities> priorities)
 {
-    if (!GetIssuePrioritesLoaded.Empty())
-        GetIssuePrioritesLoaded.Raise(this, IssuePrioritesEventArgs { std::move(priorities) });
+    if (!GetIssuePrioritiesLoaded.Empty())
+        GetIssuePrioritiesLoaded.Raise(this, IssuePrioritiesEventArgs { std::move(priorities) });
 }
 
 void Redmine::OnGetTimeEntriesLoaded(int issueId, std::shared_ptr<TimeEntries> timeEntries)
@@ -522,4 +522,4 @@ void Redmine::OnGetTimeEntriesLoaded(int issueId, std::shared_ptr<TimeEntries> t
         GetTimeEntriesLoaded.Raise(this, TimeEntriesEventArgs { std::move(timeEntries), issueId });
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "records/AppSerializerOptions.h"
 #include "records/CreatedIssueReply.h"
 #include "records/NewTimeEntryReply.h"
+#include "records/ReplyContracts.h"
 #include "records/ServerErrorsReply.h"
 #include "redmine/AccountEventArgs.h"
 #include "redmine/ApiResponse.h"
@@ -13,7 +13,7 @@
 #include "redmine/HttpTransport.h"
 #include "redmine/IssueCreation.h"
 #include "redmine/IssueEventArgs.h"
-#include "redmine/IssuePrioritesEventArgs.h"
+#include "redmine/IssuePrioritiesEventArgs.h"
 #include "redmine/IssueStatusesEventArgs.h"
 #include "redmine/IssuesEventArgs.h"
 #include "redmine/MembershipsEventArgs.h"
@@ -34,7 +34,7 @@
 #include <optional>
 #include <type_traits>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The one client of the Redmine server: one operation per server call. The
 // reading operations report what they loaded through the event of the same
@@ -47,7 +47,7 @@ namespace Quorvel::App_Data {
 // after its event has been raised (or after it was decided not to raise), so
 // a background caller can wait on it. Never wait on such a future on the UI
 // thread for a call started there: its reply is handled by the UI thread's
-// event loop. Only TestConnectionAsync and TestConnection block.
+// event loop. Only PassesConnectionTest and TestConnection block.
 class Redmine
 {
 public:
@@ -78,53 +78,8 @@ public:
     Event<Redmine, IssueStatusesEventArgs> GetIssueStatusesLoaded;
     Event<Redmine, MembershipsEventArgs> GetMembershipsLoaded;
     Event<Redmine, TrackersEventArgs> GetTrackersLoaded;
-    Event<Redmine, IssuePrioritesEventArgs> GetIssuePrioritesLoaded;
+    Event<Redmine, IssuePrioritiesEventArgs> GetIssuePrioritiesLoaded;
     Event<Redmine, TimeEntriesEventArgs> GetTimeEntriesLoaded;
-
-    void add_GetAccountLoaded(decltype(GetAccountLoaded)::Handler handler)
-    {
-        GetAccountLoaded.Add(std::move(handler));
-    }
-    void add_GetIssuesLoaded(decltype(GetIssuesLoaded)::Handler handler)
-    {
-        GetIssuesLoaded.Add(std::move(handler));
-    }
-    void add_GetIssuesWatchersLoaded(decltype(GetIssuesWatchersLoaded)::Handler handler)
-    {
-        GetIssuesWatchersLoaded.Add(std::move(handler));
-    }
-    void add_GetIssuesAssignedLoaded(decltype(GetIssuesAssignedLoaded)::Handler handler)
-    {
-        GetIssuesAssignedLoaded.Add(std::move(handler));
-    }
-    void add_GetIssueLoaded(decltype(GetIssueLoaded)::Handler handler)
-    {
-        GetIssueLoaded.Add(std::move(handler));
-    }
-    void add_GetProjectsLoaded(decltype(GetProjectsLoaded)::Handler handler)
-    {
-        GetProjectsLoaded.Add(std::move(handler));
-    }
-    void add_GetIssueStatusesLoaded(decltype(GetIssueStatusesLoaded)::Handler handler)
-    {
-        GetIssueStatusesLoaded.Add(std::move(handler));
-    }
-    void add_GetMembershipsLoaded(decltype(GetMembershipsLoaded)::Handler handler)
-    {
-        GetMembershipsLoaded.Add(std::move(handler));
-    }
-    void add_GetTrackersLoaded(decltype(GetTrackersLoaded)::Handler handler)
-    {
-        GetTrackersLoaded.Add(std::move(handler));
-    }
-    void add_GetIssuePrioritesLoaded(decltype(GetIssuePrioritesLoaded)::Handler handler)
-    {
-        GetIssuePrioritesLoaded.Add(std::move(handler));
-    }
-    void add_GetTimeEntriesLoaded(decltype(GetTimeEntriesLoaded)::Handler handler)
-    {
-        GetTimeEntriesLoaded.Add(std::move(handler));
-    }
 
     // Does nothing unless ValidateUrl accepts the server URL.
     QFuture<void> GetAccount();
@@ -139,9 +94,9 @@ public:
     QFuture<void> GetIssueDetails(int issueId);
     QFuture<void> GetProjects();
     QFuture<void> GetIssueStatuses();
-    // `editIssueJson`: an EditIssue as written by EditIssueSerializerContext (UTF-8).
+    // `editIssueJson`: an EditIssue as written by EditIssueContract (UTF-8).
     QFuture<ApiResponse<QString>> UpdateIssue(const QString& issueId, const QByteArray& editIssueJson);
-    // `newIssueJson`: a NewIssue as written by NewIssueSerializerContext (UTF-8).
+    // `newIssueJson`: a NewIssue as written by NewIssueContract (UTF-8).
     QFuture<ApiResponse<CreatedIssue>> CreateIssue(const QByteArray& newIssueJson);
     // The same post with its outcome sorted for the caller (see IssueCreation).
     QFuture<IssueCreation> CreateIssueSorted(const QByteArray& newIssueJson);
@@ -153,7 +108,7 @@ public:
         int projectId, const QString& subject, std::chrono::steady_clock::time_point sentAt);
     QFuture<void> GetMemberships(int projectId);
     QFuture<void> GetTrackers();
-    QFuture<void> GetIssuePriorites();
+    QFuture<void> GetIssuePriorities();
     QFuture<void> GetTimeEntries(int issueId);
 
     // Books `seconds` on the issue for today's local date. ErrorMessage ""
@@ -181,7 +136,7 @@ public:
 
     // Asks the server who the key belongs to; blocks the calling thread until
     // the answer is there. Findings go to the console; the key never does.
-    bool TestConnectionAsync();
+    bool PassesConnectionTest();
     // The same test with its cause, blocking.
     ConnectionTestResult TestConnection();
     // The same test without blocking: `done` runs once with the outcome, on the
@@ -212,7 +167,7 @@ protected:
     virtual void OnGetIssueStatusesLoaded(std::shared_ptr<IssueStatuses> statuses);
     virtual void OnGetMembershipsLoaded(std::shared_ptr<Memberships> memberships, int projectId);
     virtual void OnGetTrackersLoaded(std::shared_ptr<Trackers> trackers);
-    virtual void OnGetIssuePrioritesLoaded(std::shared_ptr<IssuePriorites> priorities);
+    virtual void OnGetIssuePrioritiesLoaded(std::shared_ptr<IssuePriorities> priorities);
     virtual void OnGetTimeEntriesLoaded(int issueId, std::shared_ptr<TimeEntries> timeEntries);
 
 private:
@@ -364,7 +319,7 @@ public:
             if constexpr (std::is_same_v<T, QString>) {
                 return { std::make_shared<QString>(text), reply.StatusCode, QStringLiteral("") };
             } else {
-                auto read = AppSerializerOptions::Options().Read<T>(text.toUtf8());
+                auto read = ReplyContracts::Options().Read<T>(text.toUtf8());
                 if (!read.ok())
                     return Failed(read.error);
                 // JSON null reads well and yields no record, which is no answer either.
@@ -390,4 +345,4 @@ private:
     SharedGets* m_sharedGets = nullptr;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The server address and key as they stand in the owner's settings right now.
 struct RedmineAccess
@@ -23,4 +23,4 @@ public:
     virtual RedmineAccess CurrentAccess() const = 0;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -9,7 +9,7 @@
 #include <QString>
 #include <memory>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 class Redmine;
 
@@ -24,13 +24,13 @@ public:
     // Each list is replaced whole when a new reply arrives; null until the first one.
     // Callable from any thread.
     virtual std::shared_ptr<Quorvel::Projects> Projects() const = 0;
-    virtual std::shared_ptr<App_Data::Trackers> Trackers() const = 0;
-    virtual std::shared_ptr<App_Data::IssueStatuses> IssueStatuses() const = 0;
-    virtual std::shared_ptr<App_Data::IssuePriorites> IssuePriorites() const = 0;
+    virtual std::shared_ptr<Quorvel::Trackers> Trackers() const = 0;
+    virtual std::shared_ptr<Quorvel::IssueStatuses> IssueStatuses() const = 0;
+    virtual std::shared_ptr<Quorvel::IssuePriorities> IssuePriorities() const = 0;
 
-    virtual App_Data::Redmine& Redmine() const = 0;
+    virtual Quorvel::Redmine& Redmine() const = 0;
     // An independent copy of the live settings.
-    virtual App_Data::Settings SettingsSnapshot() const = 0;
+    virtual Quorvel::Settings SettingsSnapshot() const = 0;
     virtual QString Version() const = 0;
 
     // The loaded project with this id, or null when the list lacks it (or has not come yet).
@@ -47,4 +47,4 @@ public:
     }
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

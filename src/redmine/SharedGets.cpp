@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 std::atomic<bool> SharedGets::s_enabled { true };
 
@@ -96,4 +96,4 @@ void SharedGets::Send(const QString& url, const QString& apiKey, std::chrono::mi
         });
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // GETs of the client that are identical (same URL, same key) to one still on its way are not sent
 // again: they wait for that one's reply, and each resumes with it as if it had been its own, on the
@@ -64,4 +64,4 @@ private:
     std::shared_ptr<InFlight> m_inFlight;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -7,7 +7,7 @@
 #include <deque>
 #include <mutex>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::unique_ptr<QThread> ThreadHandOver::StartNamedThread(
     return thread;
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -9,7 +9,7 @@
 class QObject;
 class QThread;
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // Runs work on the UI thread or on a thread of the global pool, handing what the
 // work captures over through a standard lock. Qt's event queue and thread pool
@@ -49,4 +49,4 @@ public:
         const QString& name, std::function<void()> body, std::atomic<int>* finishedCount = nullptr);
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -79,8 +79,7 @@ TimeEntryBooking TimeEntryBooking::FromReply(const HttpReply& reply)
 
     std::shared_ptr<NewTimeEntryResponse> created;
     if (HttpStatus::IsSuccess(status)) {
-        const auto read
-            = NewTimeEntryResponseSerializerContext::Default().NewTimeEntryResponse.Read(reply.Body);
+        const auto read = NewTimeEntryResponseContract::Default().NewTimeEntryResponse.Read(reply.Body);
         // A body of JSON null reads well and holds no record: no created entry either.
         if (read.ok() && read.record && read.record->time_entry && read.record->time_entry->id > 0)
             created = read.record;
@@ -106,4 +105,4 @@ TimeEntryBooking TimeEntryBooking::FromReply(const HttpReply& reply)
     return booking;
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // What became of one post of a time entry, sorted into the three outcomes a booking acts on:
 //   Booked:  201, or any 2xx whose body is the created time entry;
@@ -34,4 +34,4 @@ struct TimeEntryBooking
     static bool IsRefusal(int statusCode);
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

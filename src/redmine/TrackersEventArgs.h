@@ -4,12 +4,12 @@
 
 #include <memory>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // Raised with Redmine::GetTrackersLoaded.
 struct TrackersEventArgs
 {
-    std::shared_ptr<::Quorvel::App_Data::Trackers> Trackers;
+    std::shared_ptr<::Quorvel::Trackers> Trackers;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 std::pair<QString, bool> UrlValidator::ValidateUrlInput(const QString& url) const
 {
@@ -30,4 +30,4 @@ std::pair<QString, bool> UrlValidator::ValidateUrlInput(const QString& url) cons
     return { QStringLiteral("Valid URL"), true };
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

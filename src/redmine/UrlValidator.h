@@ -3,7 +3,7 @@
 #include <QString>
 #include <utility>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // Judges a typed server address before anything is sent to it. The message is meant to be
 // shown to the user as it is, beside the address box.
@@ -14,4 +14,4 @@ public:
     std::pair<QString, bool> ValidateUrlInput(const QString& url) const;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -2,7 +2,7 @@
 
 #include <QWheelEvent>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 ActivityComboBox::ActivityComboBox(QWidget* parent)
     : QComboBox(parent)
@@ -17,4 +17,4 @@ void ActivityComboBox::wheelEvent(QWheelEvent* event)
     event->ignore();
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The activity choice of an issue panel. A wheel turned over the list of panels must scroll the
 // list, not book the time to an activity nobody chose: the closed box never takes the wheel, not
@@ -17,4 +17,4 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

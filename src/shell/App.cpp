@@ -174,8 +174,8 @@ void App::ClickStartOfIssuePanel(int issueId)
 {
     if (issueId == 0 || !m_mainWindow->IssuePanelViewModel())
         return;
-    if (App_Data::IssuePanel* panel = m_mainWindow->IssuePanelViewModel()->FindPanel(issueId))
-        panel->BtnStart_Click();
+    if (Quorvel::IssuePanel* panel = m_mainWindow->IssuePanelViewModel()->FindPanel(issueId))
+        panel->OnStartClicked();
 }
 
 void App::OnExit()

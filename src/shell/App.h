@@ -42,7 +42,7 @@ public:
     static bool TrayAvailable();
     static void SetTrayAvailable(std::optional<bool> available);
 
-    // The tray shows whether a timer runs; MainWindow::set_RunningIssue switches it.
+    // The tray shows whether a timer runs; MainWindow::SetRunningIssue switches it.
     void SetDefaultIcon();
     void SetRunningIcon();
 

@@ -1,6 +1,6 @@
 #include "shell/DurationText.h"
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -23,4 +23,4 @@ QString DurationText::HoursMinutesSeconds(qint64 totalSeconds)
     return HoursMinutes(seconds) + QLatin1Char(':') + TwoDigits(seconds % 60);
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

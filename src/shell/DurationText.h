@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // Texts of the logged total ("hh:mm") and of the live time ("hh:mm:ss"). Every hour is shown, so
 // a day and a half of work reads 36:00, not 12:00; at least two digits per part.
@@ -13,4 +13,4 @@ public:
     static QString HoursMinutesSeconds(qint64 totalSeconds);
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

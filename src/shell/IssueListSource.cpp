@@ -11,8 +11,6 @@
 
 namespace Quorvel {
 
-using namespace App_Data;
-
 namespace {
 
 IssueListSource::IssueList WithoutNulls(const QList<std::shared_ptr<Issue>>& issues)

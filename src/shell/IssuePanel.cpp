@@ -37,7 +37,7 @@
 #include <chrono>
 #include <limits>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // One run of the timer, on the UI thread. Its count is read off a steady clock, so a late or
 // missed beat (a busy UI thread, a hidden window) never loses time. Each run has its own, so a
@@ -149,10 +149,10 @@ IssuePanel::NoProjectError::NoProjectError(int issueId)
 {
 }
 
-IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data::Issue> issue)
+IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue)
     : m_mainWindow(mainWindow)
     , m_issue(std::move(issue))
-    , m_memberships(std::make_shared<App_Data::Memberships>())
+    , m_memberships(std::make_shared<Quorvel::Memberships>())
     , m_name(QString::number(m_issue->id))
 {
 
@@ -173,7 +173,7 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data
 
     CreateDynamicBlock();
     // The list's figure; the issue's details wait until Edit needs them.
-    set_SpentHours(m_issue->spent_hours);
+    SetSpentHours(m_issue->spent_hours);
 
     Redmine& client = Client();
     // Each handler ends with this panel. Raises on a worker thread reach the panel only
@@ -220,7 +220,7 @@ Redmine& IssuePanel::Client() const
     return m_mainWindow->Redmine();
 }
 
-QString IssuePanel::InfoLine(const App_Data::Issue& issue, bool trimTracker)
+QString IssuePanel::InfoLine(const Quorvel::Issue& issue, bool trimTracker)
 {
     const QString tracker = NameOf(issue.tracker);
     return QStringList { NameOf(issue.priority).trimmed(), QString::number(issue.id),
@@ -265,9 +265,9 @@ void IssuePanel::CreateDynamicBlock()
     m_liveTimeLabel = MakeText(QStringLiteral("IssueLiveTime") + id, QStringLiteral("00:00"), 70, 20, false);
 
     m_startButton = MakeButton(QStringLiteral("btnStart") + id, QStringLiteral("Start"));
-    connect(m_startButton, &QPushButton::clicked, this, &IssuePanel::BtnStart_Click);
+    connect(m_startButton, &QPushButton::clicked, this, &IssuePanel::OnStartClicked);
     m_editButton = MakeButton(QStringLiteral("btnEdit") + id, QStringLiteral("Edit"));
-    connect(m_editButton, &QPushButton::clicked, this, &IssuePanel::BtnEdit_Click);
+    connect(m_editButton, &QPushButton::clicked, this, &IssuePanel::OnEditClicked);
 
     m_activityBox = new ActivityComboBox;
     m_activityBox->setObjectName(QStringLiteral("LiveTimeActivity") + id);
@@ -330,7 +330,7 @@ void IssuePanel::UpdateStartAvailability()
     m_activityBox->setEnabled(m_enabledByOthers);
 }
 
-void IssuePanel::set_SpentHours(std::optional<double> hours)
+void IssuePanel::SetSpentHours(std::optional<double> hours)
 {
     if (!hours)
         return;
@@ -368,7 +368,7 @@ void IssuePanel::SetProperties(const IssueEventArgs& args)
         m_issue->allowed_statuses = args.Issue->allowed_statuses;
     if (args.Issue->watchers)
         m_issue->watchers = args.Issue->watchers;
-    set_SpentHours(args.Issue->spent_hours);
+    SetSpentHours(args.Issue->spent_hours);
 }
 
 void IssuePanel::EnablePanel(const IssueEventArgs& args)
@@ -379,7 +379,7 @@ void IssuePanel::EnablePanel(const IssueEventArgs& args)
     UpdateStartAvailability();
 }
 
-void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
+void IssuePanel::UpdateIssue(const std::shared_ptr<Quorvel::Issue>& newer)
 {
     if (!newer)
         return;
@@ -403,18 +403,18 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer)
             m_issue->priority = std::make_shared<Priority>();
         m_issue->priority->name = NameOf(newer->priority).trimmed();
         if (!m_issue->project)
-            m_issue->project = std::make_shared<IProject>();
+            m_issue->project = std::make_shared<IssueProject>();
         m_issue->project->name = NameOf(newer->project).trimmed();
         if (!m_issue->status)
             m_issue->status = std::make_shared<Status>();
         m_issue->status->name = NameOf(newer->status).trimmed();
         if (!m_issue->tracker)
-            m_issue->tracker = std::make_shared<ITracker>();
+            m_issue->tracker = std::make_shared<IssueTracker>();
         m_issue->tracker->id = newer->tracker ? newer->tracker->id : 0;
         m_issue->tracker->name = NameOf(newer->tracker);
         m_infoLabel->setText(InfoLine(*m_issue, false));
     }
-    set_SpentHours(newer->spent_hours);
+    SetSpentHours(newer->spent_hours);
 }
 
 namespace {
@@ -425,7 +425,7 @@ namespace {
 // the dialog is open, and the panel with it; what the user chose is sent all the same. The
 // dialog, a child of the main window, outlives the panel, so it carries the flow.
 void RunEditDialog(QPointer<IssuePanel> panel, QPointer<Quorvel::MainWindow> window,
-    std::shared_ptr<App_Data::Issue> issue, EditDialog* dialog)
+    std::shared_ptr<Quorvel::Issue> issue, EditDialog* dialog)
 {
     QObject::connect(dialog, &QDialog::finished, dialog, [panel, window, issue, dialog](int outcome) {
         const std::shared_ptr<EditIssue> edit = dialog->Result();
@@ -433,7 +433,7 @@ void RunEditDialog(QPointer<IssuePanel> panel, QPointer<Quorvel::MainWindow> win
             dialog->deleteLater();
             return;
         }
-        const QByteArray json = EditIssueSerializerContext::Default().EditIssue.Write(*edit);
+        const QByteArray json = EditIssueContract::Default().EditIssue.Write(*edit);
         // The panel keeps the edited values either way (the next refresh brings the server's
         // copy).
         window->Redmine()
@@ -459,7 +459,7 @@ void RunEditDialog(QPointer<IssuePanel> panel, QPointer<Quorvel::MainWindow> win
 
 } // namespace
 
-void IssuePanel::BtnEdit_Click()
+void IssuePanel::OnEditClicked()
 {
     if (m_detailsAwaited)
         return;
@@ -478,7 +478,7 @@ void IssuePanel::OpenEditDialog()
         this, m_mainWindow, m_issue, new EditDialog(*m_mainWindow, m_issue, m_memberships, m_mainWindow));
 }
 
-void IssuePanel::BtnStart_Click()
+void IssuePanel::OnStartClicked()
 {
     if (m_startButton->text() == QStringLiteral("Start"))
         StartRun();
@@ -523,7 +523,7 @@ void IssuePanel::StartRun()
     m_running = true;
     m_startButton->setToolTip(QString());
     m_mainWindow->OnEnablePanel(false, m_issue->id);
-    m_mainWindow->set_RunningIssue(m_issue->id);
+    m_mainWindow->SetRunningIssue(m_issue->id);
     m_activityBox->setEnabled(false);
 
     m_run = std::make_shared<ClockRun>(start.Run, ClockPeriod());
@@ -612,7 +612,7 @@ void IssuePanel::StopRun()
     }
     m_activityBox->setEnabled(true);
     m_mainWindow->OnEnablePanel(true, m_issue->id);
-    m_mainWindow->set_RunningIssue(0);
+    m_mainWindow->SetRunningIssue(0);
     UpdateStartAvailability();
 
     // What the booking needs was taken at the start; the count is the one of this moment.
@@ -627,4 +627,4 @@ qint64 IssuePanel::EndRunForExit()
     return EndRun();
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -25,7 +25,7 @@ namespace Quorvel {
 class MainWindow;
 } // namespace Quorvel
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 class Redmine;
 class TimeEntryBooker;
@@ -53,15 +53,15 @@ public:
     // UI thread only; also sends the request for the project's memberships. A panel made while
     // some other issue is being timed starts out with Start and the activity box greyed, as the
     // panels already there are.
-    IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<App_Data::Issue> issue);
+    IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue);
     ~IssuePanel() override;
 
     Quorvel::MainWindow* MainWindow() const { return m_mainWindow; }
-    const std::shared_ptr<App_Data::Issue>& Issue() const { return m_issue; }
+    const std::shared_ptr<Quorvel::Issue>& Issue() const { return m_issue; }
     const std::shared_ptr<Quorvel::Project>& Project() const { return m_project; }
-    const QList<std::shared_ptr<Quorvel::PTimeEntryActivity>>& Activities() const { return m_activities; }
+    const QList<std::shared_ptr<Quorvel::TimeEntryActivity>>& Activities() const { return m_activities; }
     // Empty until the project's answer has come.
-    const std::shared_ptr<App_Data::Memberships>& Memberships() const { return m_memberships; }
+    const std::shared_ptr<Quorvel::Memberships>& Memberships() const { return m_memberships; }
     // The issue id as text: the key of the panel in the list and the suffix of its object names.
     const QString& Name() const { return m_name; }
     // The tint picked from the subject's first letter.
@@ -85,7 +85,7 @@ public:
     std::chrono::minutes LoggedTotal() const { return m_logged; }
     // Takes the server's figure of the issue's logged hours and redraws the total, except while
     // this issue's timer runs. No figure (the user may not see time entries) changes nothing.
-    void set_SpentHours(std::optional<double> hours);
+    void SetSpentHours(std::optional<double> hours);
 
     // 0 while idle.
     qint64 Seconds() const;
@@ -97,14 +97,14 @@ public:
     void EnablePanel(const IssueEventArgs& args);
 
     // Brings the panel up to date with a newer copy of its issue from a list refresh.
-    void UpdateIssue(const std::shared_ptr<App_Data::Issue>& newer);
+    void UpdateIssue(const std::shared_ptr<Quorvel::Issue>& newer);
 
     // The start/stop toggle; the tray and the panel list call it as the button does.
-    void BtnStart_Click();
+    void OnStartClicked();
     // Fetches the statuses the issue can move to, then opens the edit dialog; a failed fetch opens
     // it with what the panel already knows. An accepted dialog updates the issue remotely and
     // this panel's texts right away. Further presses before the fetch returns are ignored.
-    void BtnEdit_Click();
+    void OnEditClicked();
 
     // Stops a running timer without booking it, for the way out of the program, and returns its
     // counted seconds, which stay as the pending entry; -1 when no timer runs.
@@ -117,7 +117,7 @@ public:
     static std::chrono::milliseconds ClockPeriod();
     static void SetClockPeriod(std::chrono::milliseconds period);
 
-    static QString InfoLine(const App_Data::Issue& issue, bool trimTracker);
+    static QString InfoLine(const Quorvel::Issue& issue, bool trimTracker);
 
 private:
     struct ClockRun;
@@ -132,16 +132,16 @@ private:
     // Ends the clock of the current run and returns its counted seconds.
     qint64 EndRun();
     void SetStartButtonLook(bool running);
-    App_Data::Redmine& Client() const;
+    Quorvel::Redmine& Client() const;
 
     // Read at each start, set by tests.
     static std::atomic<qint64> s_clockPeriodMs;
 
     Quorvel::MainWindow* m_mainWindow;
-    std::shared_ptr<App_Data::Issue> m_issue;
+    std::shared_ptr<Quorvel::Issue> m_issue;
     std::shared_ptr<Quorvel::Project> m_project;
-    QList<std::shared_ptr<Quorvel::PTimeEntryActivity>> m_activities;
-    std::shared_ptr<App_Data::Memberships> m_memberships;
+    QList<std::shared_ptr<Quorvel::TimeEntryActivity>> m_activities;
+    std::shared_ptr<Quorvel::Memberships> m_memberships;
     QString m_name;
     QColor m_background;
     QColor m_foreground;
@@ -163,4 +163,4 @@ private:
     std::shared_ptr<ClockRun> m_run;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

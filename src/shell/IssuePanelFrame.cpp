@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 IssuePanelFrame::IssuePanelFrame(QWidget* parent)
     : QFrame(parent)
@@ -30,4 +30,4 @@ void IssuePanelFrame::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(block, CornerRadius, CornerRadius);
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QFrame>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The root of an issue panel: a rounded, outlined block in the letter colour with room around it.
 // Drawn by hand rather than through a style sheet, so that hundreds of panels stay cheap to build.
@@ -35,4 +35,4 @@ private:
     QColor m_border { 0x80, 0x80, 0x80 };
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

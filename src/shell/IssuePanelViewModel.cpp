@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <utility>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -60,7 +60,7 @@ IssuePanel* IssuePanelViewModel::FindPanel(int issueId) const
     return index < 0 ? nullptr : m_issuePanels.at(index).data();
 }
 
-void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<App_Data::Issue>>& issues)
+void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<Quorvel::Issue>>& issues)
 {
     // Pass 1: existing panels are refreshed, missing ones created, walking the list.
     QSet<QString> listed;
@@ -108,7 +108,7 @@ void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<App_Data::Issue>
             continue;
         IssuePanel* panel = m_issuePanels.at(index);
         if (QString::number(MainWindow->RunningIssue()) == panel->Name())
-            panel->BtnStart_Click();
+            panel->OnStartClicked();
         m_issuePanels.removeAt(index);
         emit PanelRemoved(index, panel);
         delete panel;
@@ -226,4 +226,4 @@ void IssuePanelViewModel::PrepareForExit()
     static_cast<void>(MainWindow->SaveSettings());
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -15,7 +15,7 @@ namespace Quorvel {
 class MainWindow;
 }
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 struct Issue;
 class IssuePanel;
@@ -41,7 +41,7 @@ public:
 
     // UI thread only. An issue of a project the window has not loaded is skipped; it does not
     // stop the others from getting their panels.
-    void AddIssues(const QList<std::shared_ptr<App_Data::Issue>>& issues);
+    void AddIssues(const QList<std::shared_ptr<Quorvel::Issue>>& issues);
 
     // The first panel of that issue id, or null.
     IssuePanel* FindPanel(int issueId) const;
@@ -78,4 +78,4 @@ private:
     TimeEntryBooker m_booker;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

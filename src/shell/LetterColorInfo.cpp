@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <array>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -181,4 +181,4 @@ QColor LetterColorInfo::HexToColor(const QString& hex)
         int((value >> 24) & 0xFF), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

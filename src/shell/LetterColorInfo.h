@@ -6,7 +6,7 @@
 #include <QString>
 #include <stdexcept>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The colour pair (light background, dark text) that tints an issue panel, chosen by the first
 // letter of the issue's subject, and the conversions between colours and "#RRGGBB" texts.
@@ -46,4 +46,4 @@ public:
     static QColor HexToColor(const QString& hex);
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

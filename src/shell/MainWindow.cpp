@@ -36,7 +36,7 @@ MainWindow::MainWindow(Quorvel::App* app)
     , m_wait(std::make_shared<BackgroundWait>())
 {
     // The form's controls, and the named ones looked up once.
-    InitializeComponent();
+    SetUpForm();
     // The settings folder, created when missing.
     m_homeDirectory = GetHomeDirectory();
     // Default settings, then the settings file if there is one; without one the first-start
@@ -66,7 +66,7 @@ MainWindow::MainWindow(Quorvel::App* app)
     StartUpdateSettingsThread();
     // The wall clock in the status bar.
     StartClock();
-    // From now on the first show runs OnWindowLoaded (window icon, search row).
+    // From now on the first show runs OnFirstShown (window icon, search row).
     m_loadedHooked = true;
 }
 
@@ -87,7 +87,7 @@ MainWindow::~MainWindow()
     m_redmine.reset();
 }
 
-void MainWindow::InitializeComponent()
+void MainWindow::SetUpForm()
 {
     m_ui = std::make_unique<Ui::MainWindow>();
     m_ui->setupUi(this);
@@ -132,7 +132,7 @@ void MainWindow::showEvent(QShowEvent* event)
     PostFirstStartSettings();
     if (m_loadedHooked && !m_loaded) {
         m_loaded = true;
-        OnWindowLoaded();
+        OnFirstShown();
     }
 }
 
@@ -153,7 +153,7 @@ void MainWindow::FitMinimumHeightToScreen()
     setMinimumHeight(DesignedHeight - shortfall);
 }
 
-void MainWindow::OnWindowLoaded()
+void MainWindow::OnFirstShown()
 {
     const QImage icon = QVIcons::GetDefaulticon();
     if (!icon.isNull())
@@ -164,7 +164,7 @@ void MainWindow::OnWindowLoaded()
     m_ui->searchLayout->setContentsMargins(10, 5, 0, 5);
     m_ui->searchLayout->setSpacing(m_ui->searchLayout->spacing() + 10);
 
-    connect(btnSearch, &QPushButton::clicked, this, &MainWindow::BtnSearch_Click);
+    connect(btnSearch, &QPushButton::clicked, this, &MainWindow::OnSearchClicked);
     eSearch->installEventFilter(this);
 }
 
@@ -174,7 +174,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         // A key that the handler marks as handled does not reach the box.
         auto* key = static_cast<QKeyEvent*>(event);
         key->ignore();
-        SearchTextBox_KeyDown(key);
+        OnSearchKeyPressed(key);
         if (key->isAccepted())
             return true;
         key->accept();
@@ -182,7 +182,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::set_RunningIssue(int value)
+void MainWindow::SetRunningIssue(int value)
 {
     m_runningIssue.store(value);
     if (value == 0) {
@@ -193,14 +193,14 @@ void MainWindow::set_RunningIssue(int value)
     if (m_app)
         m_app->SetRunningIcon();
     // So that the tray's "Play" can start this issue again later.
-    ChangeSettings([value](App_Data::Settings& settings) { settings.LastIssue = value; });
+    ChangeSettings([value](Quorvel::Settings& settings) { settings.LastIssue = value; });
 }
 
 void MainWindow::OnEnablePanel(bool enable, int issueId)
 {
     if (EnablePanel.Empty())
         return;
-    App_Data::IssueEventArgs args;
+    Quorvel::IssueEventArgs args;
     args.IssueId = issueId;
     args.Enable = enable;
     EnablePanel.Raise(this, args);
@@ -239,7 +239,7 @@ void MainWindow::ReadSettings()
     m_settingsStore = std::make_unique<SettingsStore>(m_homeDirectory, m_folderProblem);
     m_saveFailed = !m_folderProblem.isEmpty();
     SettingsStore::LoadResult loaded = m_settingsStore->Load();
-    ChangeSettings([&loaded](App_Data::Settings& settings) { settings = std::move(loaded.settings); });
+    ChangeSettings([&loaded](Quorvel::Settings& settings) { settings = std::move(loaded.settings); });
     if (loaded.unbookedEntry && !loaded.movedAsideAs.isEmpty()) {
         // The console line of the move is not seen from a desktop; this entry is to be booked
         // by hand, so the window names it.
@@ -250,7 +250,7 @@ void MainWindow::ReadSettings()
                              "It held time not booked yet: issue #%2, %3 h on %4.\nPlease book it by hand.")
                   .arg(loaded.movedAsideAs)
                   .arg(entry.Issue)
-                  .arg(App_Data::Redmine::HoursOf(entry.Seconds))
+                  .arg(Quorvel::Redmine::HoursOf(entry.Seconds))
                   .arg((day.isValid() ? day : QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd")));
     }
     if (loaded.NeedsFirstStart()) {
@@ -294,12 +294,12 @@ void MainWindow::PostFirstStartSettings()
 }
 
 void MainWindow::ApplySettings(
-    const App_Data::Settings& confirmed, std::function<void(bool accountDue)> tested)
+    const Quorvel::Settings& confirmed, std::function<void(bool accountDue)> tested)
 {
-    const App_Data::RedmineAccess before = CurrentAccess();
+    const Quorvel::RedmineAccess before = CurrentAccess();
     const int intervalBefore = SettingsSnapshot().IssueListUpdateInterval;
     // The live record keeps its own LastIssue and IssueTime.
-    ChangeSettings([&confirmed](App_Data::Settings& settings) {
+    ChangeSettings([&confirmed](Quorvel::Settings& settings) {
         settings.RedmineUrl = confirmed.RedmineUrl;
         settings.ApiKey = confirmed.ApiKey;
         settings.ShowAllIssues = confirmed.ShowAllIssues;
@@ -353,13 +353,13 @@ void MainWindow::OnQuitClick()
     App::OnExit();
 }
 
-App_Data::Settings MainWindow::SettingsSnapshot() const
+Quorvel::Settings MainWindow::SettingsSnapshot() const
 {
     std::lock_guard lock(m_settingsMutex);
     return m_settings.Clone();
 }
 
-void MainWindow::ChangeSettings(const std::function<void(App_Data::Settings&)>& change)
+void MainWindow::ChangeSettings(const std::function<void(Quorvel::Settings&)>& change)
 {
     std::lock_guard lock(m_settingsMutex);
     change(m_settings);
@@ -376,12 +376,12 @@ SettingsStore::SaveResult MainWindow::SaveSettings()
         if (QThread::currentThread() == thread())
             ShowConnectionStatus();
         else
-            App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] { ShowConnectionStatus(); });
+            Quorvel::ThreadHandOver::PostToUiThread(QPointer(this), [this] { ShowConnectionStatus(); });
     }
     return result;
 }
 
-App_Data::RedmineAccess MainWindow::CurrentAccess() const
+Quorvel::RedmineAccess MainWindow::CurrentAccess() const
 {
     std::lock_guard lock(m_settingsMutex);
     return { m_settings.RedmineUrl, m_settings.ApiKey };
@@ -389,20 +389,20 @@ App_Data::RedmineAccess MainWindow::CurrentAccess() const
 
 void MainWindow::CreateRedmine()
 {
-    m_redmine = std::make_unique<App_Data::Redmine>();
+    m_redmine = std::make_unique<Quorvel::Redmine>();
     m_redmine->Owner = this;
 }
 
 void MainWindow::CreateIssuePanelViewModel()
 {
-    m_issuePanelViewModel = std::make_unique<App_Data::IssuePanelViewModel>(this);
+    m_issuePanelViewModel = std::make_unique<Quorvel::IssuePanelViewModel>(this);
     m_issuePanelViewModel->ShowIn(DynamicContainer);
 }
 
 void MainWindow::SubscribeAutoUpdate()
 {
     m_redmine->GetIssuesLoaded.Add(
-        [this](App_Data::Redmine*, const App_Data::IssuesEventArgs&) { AutoUpdate(); });
+        [this](Quorvel::Redmine*, const Quorvel::IssuesEventArgs&) { AutoUpdate(); });
 }
 
 QThread* MainWindow::StartNamedThread(const QString& name, std::function<void()> body)
@@ -410,7 +410,7 @@ QThread* MainWindow::StartNamedThread(const QString& name, std::function<void()>
     // The count pairs with the acquire in StopBackgroundWork, so that what the thread did is
     // seen as done before the window goes on to destroy what it used.
     QThread* thread
-        = App_Data::ThreadHandOver::StartNamedThread(name, std::move(body), &m_finishedThreadCount).release();
+        = Quorvel::ThreadHandOver::StartNamedThread(name, std::move(body), &m_finishedThreadCount).release();
     thread->setParent(this);
     return thread;
 }
@@ -423,32 +423,30 @@ void MainWindow::StartSubmitPendingTime()
 
 void MainWindow::SubscribeClientEvents()
 {
-    using namespace App_Data;
-    m_redmine->GetAccountLoaded.Add([this](App_Data::Redmine* sender, const AccountEventArgs& args) {
-        OnGetAccountLoaded(sender, args);
-    });
-    m_redmine->GetProjectsLoaded.Add([this](App_Data::Redmine* sender, const ProjectsEventArgs& args) {
+    m_redmine->GetAccountLoaded.Add(
+        [this](Quorvel::Redmine* sender, const AccountEventArgs& args) { OnGetAccountLoaded(sender, args); });
+    m_redmine->GetProjectsLoaded.Add([this](Quorvel::Redmine* sender, const ProjectsEventArgs& args) {
         OnGetProjectsLoaded(sender, args);
     });
-    m_redmine->GetIssuesWatchersLoaded.Add([this](App_Data::Redmine* sender, const IssuesEventArgs& args) {
+    m_redmine->GetIssuesWatchersLoaded.Add([this](Quorvel::Redmine* sender, const IssuesEventArgs& args) {
         OnIssuesWatchersLoaded(sender, args);
     });
-    m_redmine->GetIssuesAssignedLoaded.Add([this](App_Data::Redmine* sender, const IssuesEventArgs& args) {
+    m_redmine->GetIssuesAssignedLoaded.Add([this](Quorvel::Redmine* sender, const IssuesEventArgs& args) {
         OnIssuesAssignedLoaded(sender, args);
     });
     // The second handler of the all-issues event, after the list rebuild.
     m_redmine->GetIssuesLoaded.Add(
-        [this](App_Data::Redmine* sender, const IssuesEventArgs& args) { OnIssuesLoaded(sender, args); });
+        [this](Quorvel::Redmine* sender, const IssuesEventArgs& args) { OnIssuesLoaded(sender, args); });
     m_redmine->GetIssueStatusesLoaded.Add(
-        [this](App_Data::Redmine* sender, const IssueStatusesEventArgs& args) {
+        [this](Quorvel::Redmine* sender, const IssueStatusesEventArgs& args) {
             OnIssueStatusesLoaded(sender, args);
         });
-    m_redmine->GetIssuePrioritesLoaded.Add(
-        [this](App_Data::Redmine* sender, const IssuePrioritesEventArgs& args) {
-            OnIssuePrioritesLoaded(sender, args);
+    m_redmine->GetIssuePrioritiesLoaded.Add(
+        [this](Quorvel::Redmine* sender, const IssuePrioritiesEventArgs& args) {
+            OnIssuePrioritiesLoaded(sender, args);
         });
     m_redmine->GetTrackersLoaded.Add(
-        [this](App_Data::Redmine* sender, const TrackersEventArgs& args) { OnTrackersLoaded(sender, args); });
+        [this](Quorvel::Redmine* sender, const TrackersEventArgs& args) { OnTrackersLoaded(sender, args); });
 }
 
 void MainWindow::TestConnection(std::function<void(bool counted)> tested)
@@ -459,7 +457,7 @@ void MainWindow::TestConnection(std::function<void(bool counted)> tested)
     // before this returns, for a blank address or key). A window on its way out takes none:
     // what it would start is being stopped.
     m_redmine->StartConnectionTest([this, window = QPointer(this), test, tested = std::move(tested)](
-                                       const App_Data::ConnectionTestResult& result) {
+                                       const Quorvel::ConnectionTestResult& result) {
         if (!window || !m_keepRunning)
             return;
         tested(TakeConnectionTest(result, test));
@@ -475,7 +473,7 @@ void MainWindow::RequestAccount()
 void MainWindow::PostRequestAccount()
 {
     // From the window's own threads, which it waits for before it goes.
-    App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] { RequestAccount(); });
+    Quorvel::ThreadHandOver::PostToUiThread(QPointer(this), [this] { RequestAccount(); });
 }
 
 quint64 MainWindow::BeginConnectionTest(bool shown)
@@ -487,7 +485,7 @@ quint64 MainWindow::BeginConnectionTest(bool shown)
     return m_connectionTestsBegun;
 }
 
-bool MainWindow::TakeConnectionTest(const App_Data::ConnectionTestResult& result, quint64 test)
+bool MainWindow::TakeConnectionTest(const Quorvel::ConnectionTestResult& result, quint64 test)
 {
     {
         std::lock_guard lock(m_connectionMutex);
@@ -500,7 +498,7 @@ bool MainWindow::TakeConnectionTest(const App_Data::ConnectionTestResult& result
     if (QThread::currentThread() == thread())
         ShowConnectionStatus();
     else
-        App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] { ShowConnectionStatus(); });
+        Quorvel::ThreadHandOver::PostToUiThread(QPointer(this), [this] { ShowConnectionStatus(); });
     return true;
 }
 
@@ -550,7 +548,7 @@ void MainWindow::StartClock()
     m_clock->WatchWindow(this);
 }
 
-void MainWindow::set_Account(std::shared_ptr<App_Data::Account> account)
+void MainWindow::SetAccount(std::shared_ptr<Quorvel::Account> account)
 {
     StoreAccount(account);
     // An account without a user ends the chain here, as a failed request would.
@@ -560,7 +558,7 @@ void MainWindow::set_Account(std::shared_ptr<App_Data::Account> account)
     m_redmine->GetProjects();
 }
 
-void MainWindow::OnGetAccountLoaded(App_Data::Redmine*, const App_Data::AccountEventArgs& args)
+void MainWindow::OnGetAccountLoaded(Quorvel::Redmine*, const Quorvel::AccountEventArgs& args)
 {
     // The account came: the server is there and takes the key, whatever a test before it found
     // (the network may have come up in between). Counted as a passed test, so the status bar
@@ -568,19 +566,19 @@ void MainWindow::OnGetAccountLoaded(App_Data::Redmine*, const App_Data::AccountE
     // under way speaks for settings that may be newer than this request.
     if (args.Account && args.Account->user && !m_connected && !WindowTestUnderWay())
         TakeConnectionTest({ true, QString() }, BeginConnectionTest(false));
-    set_Account(args.Account);
+    SetAccount(args.Account);
 }
 
-void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::ProjectsEventArgs& args)
+void MainWindow::OnGetProjectsLoaded(Quorvel::Redmine*, const Quorvel::ProjectsEventArgs& args)
 {
     StoreProjects(args.Projects);
     // The server answers again: a time entry kept from an earlier failure goes out now, from the
     // UI thread, where the panels and their booker live. At start-up "SubmitPendingTime" has
     // the first turn, once the issues are loaded.
     if (m_issuesLoaded)
-        App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] {
+        Quorvel::ThreadHandOver::PostToUiThread(QPointer(this), [this] {
             if (m_issuePanelViewModel)
-                m_issuePanelViewModel->Booker().SubmitKept(App_Data::TimeEntryBooker::Trigger::Refresh);
+                m_issuePanelViewModel->Booker().SubmitKept(Quorvel::TimeEntryBooker::Trigger::Refresh);
         });
     m_redmine->GetIssuesWatchers();
     m_redmine->GetIssues();
@@ -589,11 +587,11 @@ void MainWindow::OnGetProjectsLoaded(App_Data::Redmine*, const Quorvel::Projects
     if (IssueListSource::Shown(SettingsSnapshot()) == IssueListSource::List::Assigned)
         m_redmine->GetIssuesAssigned();
     m_redmine->GetIssueStatuses();
-    m_redmine->GetIssuePriorites();
+    m_redmine->GetIssuePriorities();
     m_redmine->GetTrackers();
 }
 
-void MainWindow::OnIssuesWatchersLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
+void MainWindow::OnIssuesWatchersLoaded(Quorvel::Redmine*, const Quorvel::IssuesEventArgs& args)
 {
     m_issuesWatchers.store(args.Issues);
     // Each list is shown when its own reply is here, and only the list on show rebuilds.
@@ -601,14 +599,14 @@ void MainWindow::OnIssuesWatchersLoaded(App_Data::Redmine*, const App_Data::Issu
         PostRebuild();
 }
 
-void MainWindow::OnIssuesAssignedLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
+void MainWindow::OnIssuesAssignedLoaded(Quorvel::Redmine*, const Quorvel::IssuesEventArgs& args)
 {
     m_issuesAssigned.store(args.Issues);
     if (IssueListSource::Shown(SettingsSnapshot()) == IssueListSource::List::Assigned)
         PostRebuild();
 }
 
-void MainWindow::OnIssuesLoaded(App_Data::Redmine*, const App_Data::IssuesEventArgs& args)
+void MainWindow::OnIssuesLoaded(Quorvel::Redmine*, const Quorvel::IssuesEventArgs& args)
 {
     StoreIssues(args.Issues);
     {
@@ -618,17 +616,17 @@ void MainWindow::OnIssuesLoaded(App_Data::Redmine*, const App_Data::IssuesEventA
     m_startUpChanged.notify_all();
 }
 
-void MainWindow::OnIssueStatusesLoaded(App_Data::Redmine*, const App_Data::IssueStatusesEventArgs& args)
+void MainWindow::OnIssueStatusesLoaded(Quorvel::Redmine*, const Quorvel::IssueStatusesEventArgs& args)
 {
     StoreIssueStatuses(args.IssueStatuses);
 }
 
-void MainWindow::OnIssuePrioritesLoaded(App_Data::Redmine*, const App_Data::IssuePrioritesEventArgs& args)
+void MainWindow::OnIssuePrioritiesLoaded(Quorvel::Redmine*, const Quorvel::IssuePrioritiesEventArgs& args)
 {
-    StoreIssuePriorites(args.IssuePriorites);
+    StoreIssuePriorities(args.IssuePriorities);
 }
 
-void MainWindow::OnTrackersLoaded(App_Data::Redmine*, const App_Data::TrackersEventArgs& args)
+void MainWindow::OnTrackersLoaded(Quorvel::Redmine*, const Quorvel::TrackersEventArgs& args)
 {
     StoreTrackers(args.Trackers);
 }
@@ -696,13 +694,13 @@ void MainWindow::RetryConnection()
 {
     const bool wasConnected = m_connected;
     const quint64 test = BeginConnectionTest(false);
-    auto outcome = std::make_shared<std::optional<App_Data::ConnectionTestResult>>();
-    m_redmine->StartConnectionTest([wait = m_wait, outcome](const App_Data::ConnectionTestResult& result) {
+    auto outcome = std::make_shared<std::optional<Quorvel::ConnectionTestResult>>();
+    m_redmine->StartConnectionTest([wait = m_wait, outcome](const Quorvel::ConnectionTestResult& result) {
         wait->Notify([&] { *outcome = result; });
     });
     if (!m_wait->WaitUntil([&outcome] { return outcome->has_value(); }))
         return;
-    const App_Data::ConnectionTestResult result = **outcome;
+    const Quorvel::ConnectionTestResult result = **outcome;
     if (!TakeConnectionTest(result, test))
         return;
     // Back after a failed test: everything again from the account on, exactly as at start.
@@ -732,7 +730,7 @@ void MainWindow::SubmitPendingTime()
     // The booker lets one entry be on its way at a time, so a retry from a panel or a refresh
     // cannot post the same entry beside this one. Its wait gives up when the window goes away,
     // leaving the entry pending in the file.
-    m_issuePanelViewModel->Booker().SubmitKeptHere(App_Data::TimeEntryBooker::Trigger::StartUp);
+    m_issuePanelViewModel->Booker().SubmitKeptHere(Quorvel::TimeEntryBooker::Trigger::StartUp);
 }
 
 void MainWindow::StopBackgroundWork()
@@ -770,15 +768,15 @@ void MainWindow::PostRebuild()
     // Queued, so the list is built after every handler of this event, the store of the list
     // included, has run, whichever thread raised it. Pool threads raise only while the window
     // lives: it stops the client's events before it goes.
-    App_Data::ThreadHandOver::PostToUiThread(QPointer(this), [this] { IssueListSource::Rebuild(*this); });
+    Quorvel::ThreadHandOver::PostToUiThread(QPointer(this), [this] { IssueListSource::Rebuild(*this); });
 }
 
-void MainWindow::BtnSearch_Click()
+void MainWindow::OnSearchClicked()
 {
     IssueListSource::Rebuild(*this);
 }
 
-void MainWindow::SearchTextBox_KeyDown(QKeyEvent* event)
+void MainWindow::OnSearchKeyPressed(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Enter:

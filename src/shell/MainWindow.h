@@ -35,15 +35,15 @@ namespace Ui {
 class MainWindow;
 }
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 class Redmine;
 struct AccountEventArgs;
 struct IssuesEventArgs;
 struct IssueStatusesEventArgs;
-struct IssuePrioritesEventArgs;
+struct IssuePrioritiesEventArgs;
 struct TrackersEventArgs;
 class IssuePanelViewModel;
-} // namespace Quorvel::App_Data
+} // namespace Quorvel
 
 namespace Quorvel {
 
@@ -55,7 +55,7 @@ struct ProjectsEventArgs;
 // The program's only top-level window, and the hub the rest hangs off: besides its widgets it
 // holds the live settings, the Redmine client and the most recent server lists. Panels use the
 // accessors below; dialogs see the narrower RedmineView so they cannot reach the window itself.
-class MainWindow : public QMainWindow, public App_Data::RedmineOwner, public App_Data::RedmineView
+class MainWindow : public QMainWindow, public Quorvel::RedmineOwner, public Quorvel::RedmineView
 {
     Q_OBJECT
 public:
@@ -69,7 +69,7 @@ public:
     // 0 while no timer counts. Atomic because the background loops read it; the setter touches
     // the tray icon, so it belongs to the UI thread.
     int RunningIssue() const { return m_runningIssue.load(); }
-    void set_RunningIssue(int value);
+    void SetRunningIssue(int value);
 
     // Menu actions. Dialogs are opened with open(), not exec(), so the event loop keeps the
     // panels' timers and the refresh going; "Quit" does not come back.
@@ -80,7 +80,7 @@ public:
 
     // Only one timer may count at a time. Each panel subscribes here so that starting one greys
     // out the Start of all the others.
-    App_Data::Event<MainWindow, App_Data::IssueEventArgs> EnablePanel;
+    Quorvel::Event<MainWindow, Quorvel::IssueEventArgs> EnablePanel;
     // A panel's timer started (enable == false) or stopped: the other panels hear it through
     // EnablePanel, and the search box and "Settings" stay locked while time is counted. A no-op
     // with no panel subscribed. UI thread.
@@ -94,8 +94,8 @@ public:
     // The live settings record, shared by every thread through one lock: a snapshot is an
     // independent deep copy; a change runs under the lock and must not block, nor call
     // SettingsSnapshot, ChangeSettings or SaveSettings (the lock is not recursive).
-    App_Data::Settings SettingsSnapshot() const override;
-    void ChangeSettings(const std::function<void(App_Data::Settings&)>& change);
+    Quorvel::Settings SettingsSnapshot() const override;
+    void ChangeSettings(const std::function<void(Quorvel::Settings&)>& change);
     // Writes one consistent snapshot of the settings to the settings file; saves from any
     // thread are serialized. A failed save leaves the old file, ends nothing and is told: on the
     // console once per cause, and in the status bar until a save succeeds.
@@ -108,46 +108,43 @@ public:
     QString Version() const override { return QStringLiteral("1.02"); }
 
     // The server address and key for the client, read under the settings lock.
-    App_Data::RedmineAccess CurrentAccess() const override;
+    Quorvel::RedmineAccess CurrentAccess() const override;
     // The one client, created at construction with this window as its owner.
-    App_Data::Redmine& Redmine() const override { return *m_redmine; }
+    Quorvel::Redmine& Redmine() const override { return *m_redmine; }
 
     // The last lists loaded from the server, each replaced whole when a new reply arrives
     // (on the UI thread or a worker thread); readers on any thread see the old or the new one.
-    std::shared_ptr<App_Data::Account> Account() const { return m_account.load(); }
-    std::shared_ptr<App_Data::Issues> Issues() const { return m_issues.load(); }
-    std::shared_ptr<App_Data::Issues> IssuesWatchers() const { return m_issuesWatchers.load(); }
-    std::shared_ptr<App_Data::Issues> IssuesAssigned() const { return m_issuesAssigned.load(); }
+    std::shared_ptr<Quorvel::Account> Account() const { return m_account.load(); }
+    std::shared_ptr<Quorvel::Issues> Issues() const { return m_issues.load(); }
+    std::shared_ptr<Quorvel::Issues> IssuesWatchers() const { return m_issuesWatchers.load(); }
+    std::shared_ptr<Quorvel::Issues> IssuesAssigned() const { return m_issuesAssigned.load(); }
     std::shared_ptr<Quorvel::Projects> Projects() const override { return m_projects.load(); }
-    std::shared_ptr<App_Data::IssueStatuses> IssueStatuses() const override { return m_issueStatuses.load(); }
-    std::shared_ptr<App_Data::IssuePriorites> IssuePriorites() const override
+    std::shared_ptr<Quorvel::IssueStatuses> IssueStatuses() const override { return m_issueStatuses.load(); }
+    std::shared_ptr<Quorvel::IssuePriorities> IssuePriorities() const override
     {
-        return m_issuePriorites.load();
+        return m_issuePriorities.load();
     }
-    std::shared_ptr<App_Data::Trackers> Trackers() const override { return m_trackers.load(); }
+    std::shared_ptr<Quorvel::Trackers> Trackers() const override { return m_trackers.load(); }
     // Each stores its list as the arrival of its reply does, and nothing more: no request
     // follows and nothing is shown. The refresh chain stores through them; a test stands in
     // for a reply with them.
-    void StoreAccount(std::shared_ptr<App_Data::Account> account) { m_account.store(std::move(account)); }
-    void StoreIssues(std::shared_ptr<App_Data::Issues> issues) { m_issues.store(std::move(issues)); }
+    void StoreAccount(std::shared_ptr<Quorvel::Account> account) { m_account.store(std::move(account)); }
+    void StoreIssues(std::shared_ptr<Quorvel::Issues> issues) { m_issues.store(std::move(issues)); }
     void StoreProjects(std::shared_ptr<Quorvel::Projects> projects) { m_projects.store(std::move(projects)); }
-    void StoreIssueStatuses(std::shared_ptr<App_Data::IssueStatuses> statuses)
+    void StoreIssueStatuses(std::shared_ptr<Quorvel::IssueStatuses> statuses)
     {
         m_issueStatuses.store(std::move(statuses));
     }
-    void StoreIssuePriorites(std::shared_ptr<App_Data::IssuePriorites> priorities)
+    void StoreIssuePriorities(std::shared_ptr<Quorvel::IssuePriorities> priorities)
     {
-        m_issuePriorites.store(std::move(priorities));
+        m_issuePriorities.store(std::move(priorities));
     }
-    void StoreTrackers(std::shared_ptr<App_Data::Trackers> trackers)
-    {
-        m_trackers.store(std::move(trackers));
-    }
+    void StoreTrackers(std::shared_ptr<Quorvel::Trackers> trackers) { m_trackers.store(std::move(trackers)); }
     // Stores the account, shows the user's name and goes on with the projects.
-    void set_Account(std::shared_ptr<App_Data::Account> account);
+    void SetAccount(std::shared_ptr<Quorvel::Account> account);
 
     // The list of issue panels shown in the window; null once the window is being destroyed.
-    App_Data::IssuePanelViewModel* IssuePanelViewModel() const { return m_issuePanelViewModel.get(); }
+    Quorvel::IssuePanelViewModel* IssuePanelViewModel() const { return m_issuePanelViewModel.get(); }
     // The status-bar clock, whose beat also moves a running panel's live time; null once the
     // window has stopped its background work.
     WallClock* Clock() const { return m_clock.get(); }
@@ -169,9 +166,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void InitializeComponent();
+    void SetUpForm();
     // Window icon, search margins, search handlers: once, when first shown.
-    void OnWindowLoaded();
+    void OnFirstShown();
     // The window's minimum height, and its list's, give way on a screen too low for them.
     void FitMinimumHeightToScreen();
 
@@ -201,17 +198,17 @@ private:
     // saves them and starts a connection test with them; a new refresh interval counts from
     // now. `tested` runs once the test is over: true when it succeeded and the account is to
     // be asked for (again): none is loaded, or the address or key changed.
-    void ApplySettings(const App_Data::Settings& confirmed, std::function<void(bool accountDue)> tested);
+    void ApplySettings(const Quorvel::Settings& confirmed, std::function<void(bool accountDue)> tested);
 
     // The refresh chain: handlers of the client's events.
-    void OnGetAccountLoaded(App_Data::Redmine* sender, const App_Data::AccountEventArgs& args);
-    void OnGetProjectsLoaded(App_Data::Redmine* sender, const Quorvel::ProjectsEventArgs& args);
-    void OnIssuesWatchersLoaded(App_Data::Redmine* sender, const App_Data::IssuesEventArgs& args);
-    void OnIssuesAssignedLoaded(App_Data::Redmine* sender, const App_Data::IssuesEventArgs& args);
-    void OnIssuesLoaded(App_Data::Redmine* sender, const App_Data::IssuesEventArgs& args);
-    void OnIssueStatusesLoaded(App_Data::Redmine* sender, const App_Data::IssueStatusesEventArgs& args);
-    void OnIssuePrioritesLoaded(App_Data::Redmine* sender, const App_Data::IssuePrioritesEventArgs& args);
-    void OnTrackersLoaded(App_Data::Redmine* sender, const App_Data::TrackersEventArgs& args);
+    void OnGetAccountLoaded(Quorvel::Redmine* sender, const Quorvel::AccountEventArgs& args);
+    void OnGetProjectsLoaded(Quorvel::Redmine* sender, const Quorvel::ProjectsEventArgs& args);
+    void OnIssuesWatchersLoaded(Quorvel::Redmine* sender, const Quorvel::IssuesEventArgs& args);
+    void OnIssuesAssignedLoaded(Quorvel::Redmine* sender, const Quorvel::IssuesEventArgs& args);
+    void OnIssuesLoaded(Quorvel::Redmine* sender, const Quorvel::IssuesEventArgs& args);
+    void OnIssueStatusesLoaded(Quorvel::Redmine* sender, const Quorvel::IssueStatusesEventArgs& args);
+    void OnIssuePrioritiesLoaded(Quorvel::Redmine* sender, const Quorvel::IssuePrioritiesEventArgs& args);
+    void OnTrackersLoaded(Quorvel::Redmine* sender, const Quorvel::TrackersEventArgs& args);
 
     // Bodies of "SubmitPendingTime", "UpdateProjectThread" and "UpdateSettingsThread".
     void SubmitPendingTime();
@@ -235,7 +232,7 @@ private:
     // Takes the outcome of test number `test` into Connected and the status bar, unless the
     // outcome of a test begun after it was taken first: a slow old test cannot undo the
     // verdict on settings confirmed meanwhile. False when it did not count.
-    bool TakeConnectionTest(const App_Data::ConnectionTestResult& result, quint64 test);
+    bool TakeConnectionTest(const Quorvel::ConnectionTestResult& result, quint64 test);
     // True while a test of the window's own waits for its outcome.
     bool WindowTestUnderWay() const;
     // StatusPanel = ReadyStatus(); UI thread.
@@ -251,8 +248,8 @@ private:
     // Has the list rebuilt on the UI thread, after the handlers of the event under way.
     void PostRebuild();
     // Search handlers, hooked when the window has loaded.
-    void BtnSearch_Click();
-    void SearchTextBox_KeyDown(QKeyEvent* event);
+    void OnSearchClicked();
+    void OnSearchKeyPressed(QKeyEvent* event);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     // Named controls of the form, looked up once after it is built.
@@ -281,19 +278,19 @@ private:
     std::atomic<bool> m_saveFailed { false }; // the last save failed
 
     mutable std::mutex m_settingsMutex;
-    App_Data::Settings m_settings;
+    Quorvel::Settings m_settings;
     std::unique_ptr<SettingsStore> m_settingsStore;
-    std::unique_ptr<App_Data::Redmine> m_redmine;
-    std::unique_ptr<App_Data::IssuePanelViewModel> m_issuePanelViewModel;
+    std::unique_ptr<Quorvel::Redmine> m_redmine;
+    std::unique_ptr<Quorvel::IssuePanelViewModel> m_issuePanelViewModel;
 
-    std::atomic<std::shared_ptr<App_Data::Account>> m_account;
-    std::atomic<std::shared_ptr<App_Data::Issues>> m_issues;
-    std::atomic<std::shared_ptr<App_Data::Issues>> m_issuesWatchers;
-    std::atomic<std::shared_ptr<App_Data::Issues>> m_issuesAssigned;
+    std::atomic<std::shared_ptr<Quorvel::Account>> m_account;
+    std::atomic<std::shared_ptr<Quorvel::Issues>> m_issues;
+    std::atomic<std::shared_ptr<Quorvel::Issues>> m_issuesWatchers;
+    std::atomic<std::shared_ptr<Quorvel::Issues>> m_issuesAssigned;
     std::atomic<std::shared_ptr<Quorvel::Projects>> m_projects;
-    std::atomic<std::shared_ptr<App_Data::IssueStatuses>> m_issueStatuses;
-    std::atomic<std::shared_ptr<App_Data::IssuePriorites>> m_issuePriorites;
-    std::atomic<std::shared_ptr<App_Data::Trackers>> m_trackers;
+    std::atomic<std::shared_ptr<Quorvel::IssueStatuses>> m_issueStatuses;
+    std::atomic<std::shared_ptr<Quorvel::IssuePriorities>> m_issuePriorities;
+    std::atomic<std::shared_ptr<Quorvel::Trackers>> m_trackers;
 
     // Read by the background loops.
     std::atomic<bool> m_keepRunning { true };

@@ -15,14 +15,14 @@ const QString MayBeCreated = QStringLiteral("The server may have created it");
 
 } // namespace
 
-void NewIssueFlow::Run(QWidget* window, App_Data::Redmine& client, NewDialog* dialog)
+void NewIssueFlow::Run(QWidget* window, Quorvel::Redmine& client, NewDialog* dialog)
 {
     auto* flow = new NewIssueFlow(window, client, dialog);
     QObject::connect(dialog, &QDialog::finished, flow, &NewIssueFlow::OnFinished);
     dialog->open();
 }
 
-NewIssueFlow::NewIssueFlow(QWidget* window, App_Data::Redmine& client, NewDialog* dialog)
+NewIssueFlow::NewIssueFlow(QWidget* window, Quorvel::Redmine& client, NewDialog* dialog)
     : QObject(dialog)
     , m_window(window)
     , m_client(client)
@@ -32,7 +32,7 @@ NewIssueFlow::NewIssueFlow(QWidget* window, App_Data::Redmine& client, NewDialog
 
 void NewIssueFlow::OnFinished(int outcome)
 {
-    const std::shared_ptr<App_Data::NewIssue> issue = m_dialog->Result();
+    const std::shared_ptr<Quorvel::NewIssue> issue = m_dialog->Result();
     if (outcome != QDialog::Accepted || !issue || !issue->issue) {
         m_dialog->deleteLater();
         return;
@@ -46,7 +46,7 @@ void NewIssueFlow::OnFinished(int outcome)
     const int projectId = issue->issue->project_id;
     const QString subject = issue->issue->subject;
     m_client.FindCreatedIssue(projectId, subject, m_lost->SentAt)
-        .then(this, [this, issue](const App_Data::CreatedIssueSearch& search) {
+        .then(this, [this, issue](const Quorvel::CreatedIssueSearch& search) {
             if (!search.Searched) {
                 GiveBack(MessageDialog::WithReasons(CreationFailed,
                     { MayBeCreated, QStringLiteral("It could not be looked for there: ") + search.Cause }));
@@ -64,23 +64,23 @@ void NewIssueFlow::OnFinished(int outcome)
         });
 }
 
-void NewIssueFlow::Post(const App_Data::NewIssue& issue)
+void NewIssueFlow::Post(const Quorvel::NewIssue& issue)
 {
-    const QByteArray json = App_Data::NewIssueSerializerContext::Default().NewIssue.Write(issue);
+    const QByteArray json = Quorvel::NewIssueContract::Default().NewIssue.Write(issue);
     m_client.CreateIssueSorted(json).then(
-        this, [this](const App_Data::IssueCreation& creation) { OnPosted(creation); });
+        this, [this](const Quorvel::IssueCreation& creation) { OnPosted(creation); });
 }
 
-void NewIssueFlow::OnPosted(const App_Data::IssueCreation& creation)
+void NewIssueFlow::OnPosted(const Quorvel::IssueCreation& creation)
 {
     switch (creation.Result) {
-    case App_Data::IssueCreation::Outcome::Created:
+    case Quorvel::IssueCreation::Outcome::Created:
         m_dialog->deleteLater();
         return;
-    case App_Data::IssueCreation::Outcome::NotCreated:
+    case Quorvel::IssueCreation::Outcome::NotCreated:
         GiveBack(MessageDialog::WithReasons(CreationFailed, creation.Response.Errors));
         return;
-    case App_Data::IssueCreation::Outcome::MayBeCreated:
+    case Quorvel::IssueCreation::Outcome::MayBeCreated:
         // The earliest such post counts: every later search must reach back to it.
         if (!m_lost)
             m_lost = LostPost { creation.SentAt };

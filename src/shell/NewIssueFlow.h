@@ -9,11 +9,9 @@ class QWidget;
 
 namespace Quorvel {
 class NewDialog;
-namespace App_Data {
 class Redmine;
 struct IssueCreation;
 struct NewIssue;
-} // namespace App_Data
 
 // Carries one new issue from its dialog to the server. Whenever the issue was not made, the
 // same dialog opens again as the user left it, with the message over it. After a post whose
@@ -24,14 +22,14 @@ class NewIssueFlow : public QObject
 public:
     // `window` holds the dialog and shows the message once the dialog is gone; `client` outlives
     // both.
-    static void Run(QWidget* window, App_Data::Redmine& client, NewDialog* dialog);
+    static void Run(QWidget* window, Quorvel::Redmine& client, NewDialog* dialog);
 
 private:
-    NewIssueFlow(QWidget* window, App_Data::Redmine& client, NewDialog* dialog);
+    NewIssueFlow(QWidget* window, Quorvel::Redmine& client, NewDialog* dialog);
 
     void OnFinished(int outcome);
-    void Post(const App_Data::NewIssue& issue);
-    void OnPosted(const App_Data::IssueCreation& creation);
+    void Post(const Quorvel::NewIssue& issue);
+    void OnPosted(const Quorvel::IssueCreation& creation);
     // The dialog again, as it was left, and `message` over it.
     void GiveBack(const QString& message);
 
@@ -42,7 +40,7 @@ private:
     };
 
     QWidget* m_window;
-    App_Data::Redmine& m_client;
+    Quorvel::Redmine& m_client;
     NewDialog* m_dialog;
     std::optional<LostPost> m_lost;
 };

@@ -5,7 +5,7 @@
 #include <QTextLayout>
 #include <algorithm>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -132,4 +132,4 @@ void PanelText::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

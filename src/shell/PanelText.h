@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QStringList>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // A text of an issue panel: plain, wrapped, of a fixed height and at most a given width. Its size
 // hints come from those bounds instead of from the text. A wrapped QLabel lays out and shapes its
@@ -40,4 +40,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

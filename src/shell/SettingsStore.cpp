@@ -94,7 +94,7 @@ std::optional<Timer> UnbookedEntryIn(const QByteArray& bytes)
     const QByteArray object = ObjectAfterMember(DecodeText(bytes).toUtf8(), "IssueTime");
     if (object.isEmpty())
         return std::nullopt;
-    const auto read = App_Data::SettingsSerializerContext::Default().Timer.Read(object);
+    const auto read = Quorvel::SettingsContract::Default().Timer.Read(object);
     if (!read.ok() || !read.record || read.record->Submitted || read.record->Issue == 0)
         return std::nullopt;
     return *read.record;
@@ -306,7 +306,7 @@ SettingsStore::LoadResult SettingsStore::Load() const
 
     QString problem;
     QByteArray bytes;
-    App_Data::Settings loaded;
+    Quorvel::Settings loaded;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
@@ -330,7 +330,7 @@ SettingsStore::LoadResult SettingsStore::Load() const
                 result.outcome = LoadOutcome::Blank;
                 return result;
             }
-            const auto read = App_Data::SettingsSerializerContext::Default().Settings.Read(text.toUtf8());
+            const auto read = Quorvel::SettingsContract::Default().Settings.Read(text.toUtf8());
             if (!read.ok())
                 problem = QStringLiteral("is not valid (%1)").arg(read.error);
             else if (!read.record)
@@ -365,15 +365,15 @@ SettingsStore::LoadResult SettingsStore::Load() const
     return result;
 }
 
-SettingsStore::SaveResult SettingsStore::Save(const App_Data::Settings& settings)
+SettingsStore::SaveResult SettingsStore::Save(const Quorvel::Settings& settings)
 {
     return Save([&settings] { return settings; });
 }
 
-SettingsStore::SaveResult SettingsStore::Save(const std::function<App_Data::Settings()>& takeSnapshot)
+SettingsStore::SaveResult SettingsStore::Save(const std::function<Quorvel::Settings()>& takeSnapshot)
 {
     std::lock_guard turn(m_saveMutex);
-    const QByteArray text = App_Data::SettingsSerializerContext::Default().Settings.Write(takeSnapshot());
+    const QByteArray text = Quorvel::SettingsContract::Default().Settings.Write(takeSnapshot());
 
     QString error = ForeignFolder();
     if (error.isEmpty())

@@ -25,7 +25,7 @@ public:
 
     struct LoadResult
     {
-        App_Data::Settings settings; // always has an IssueTime
+        Quorvel::Settings settings; // always has an IssueTime
         LoadOutcome outcome = LoadOutcome::Missing;
         // Where a bad file went (Bad only; empty when it could not be moved).
         QString movedAsideAs;
@@ -112,10 +112,10 @@ public:
     // and renames it over the old file only when every byte was written and synced: a full
     // disk, a write error or a kill leaves the old file as it was. Saves are serialized. A
     // failure is reported on the console once, until a save succeeds or the cause changes.
-    SaveResult Save(const App_Data::Settings& settings);
+    SaveResult Save(const Quorvel::Settings& settings);
     // The same, with the record taken by `takeSnapshot` while this save holds the write turn,
     // so that saves reach the disk in the order of their snapshots.
-    SaveResult Save(const std::function<App_Data::Settings()>& takeSnapshot);
+    SaveResult Save(const std::function<Quorvel::Settings()>& takeSnapshot);
 
     // Why the last save failed; empty once one succeeded. Any thread; never waits for a save.
     QString LastFailure() const;

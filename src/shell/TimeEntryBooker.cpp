@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QThread>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 namespace {
 
@@ -577,4 +577,4 @@ void TimeEntryBooker::ShowMessage(const QString& text)
     });
 }
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

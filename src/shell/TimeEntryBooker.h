@@ -20,7 +20,7 @@ struct Timer;
 struct TimeEntries;
 } // namespace Quorvel
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 class Redmine;
 struct TimeEntryBooking;
@@ -152,4 +152,4 @@ private:
     std::atomic<int> m_finishedThreadCount { 0 };
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel

@@ -13,7 +13,7 @@
 #include <QTest>
 
 using namespace Quorvel;
-using Quorvel::App_Data::Models::AboutDialogViewModel;
+using Quorvel::AboutDialogViewModel;
 
 // Runs code with PATH pointing at one folder only, so the test decides which
 // programs exist.
@@ -98,15 +98,15 @@ private slots:
         AboutDialogViewModel& model = dialog.DataContext();
         QSignalSpy changes(&model, &AboutDialogViewModel::PropertyChanged);
 
-        model.set_AppVersion(QStringLiteral("Quorvel V1.02"));
+        model.SetAppVersion(QStringLiteral("Quorvel V1.02"));
         QCOMPARE(changes.count(), 0);
 
-        model.set_AppVersion(QStringLiteral("Quorvel V2.00"));
+        model.SetAppVersion(QStringLiteral("Quorvel V2.00"));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.at(0).at(0).toString(), QStringLiteral("AppVersion"));
         QCOMPARE(dialog.findChild<QLabel*>("lblAppVersion")->text(), QStringLiteral("Quorvel V2.00"));
 
-        model.set_HomePageText(QStringLiteral("Home"));
+        model.SetHomePageText(QStringLiteral("Home"));
         QCOMPARE(changes.count(), 2);
         QCOMPARE(changes.at(1).at(0).toString(), QStringLiteral("HomePageText"));
         QCOMPARE(Button(dialog, "btnHomePage")->text(), QStringLiteral("Home"));

@@ -8,8 +8,8 @@
 #include "dialogs/EditDialog.h"
 #include "dialogs/NewDialog.h"
 #include "dialogs/SettingsDialog.h"
-#include "records/AppSerializerOptions.h"
 #include "records/IssueReplies.h"
+#include "records/ReplyContracts.h"
 #include "redmine/Redmine.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"
@@ -44,12 +44,12 @@
 #include <memory>
 
 using Quorvel::EditDialog;
+using Quorvel::IssuePanel;
 using Quorvel::MainWindow;
 using Quorvel::NewDialog;
+using Quorvel::Settings;
 using Quorvel::SettingsDialog;
 using Quorvel::SettingsStore;
-using Quorvel::App_Data::IssuePanel;
-using Quorvel::App_Data::Settings;
 using namespace DialogTest;
 
 class DialogsRedmineTest : public QObject
@@ -95,7 +95,7 @@ void DialogsRedmineTest::initTestCase()
 {
     m_info = Quorvel::Testing::RedmineServerInfo::load();
     QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
-    Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(30));
+    Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(30));
 }
 
 void DialogsRedmineTest::init()
@@ -138,7 +138,7 @@ std::unique_ptr<MainWindow> DialogsRedmineTest::SignedInWindow()
     if (!QTest::qWaitFor(
             [&] {
                 return window->Projects() && window->Trackers() && window->IssueStatuses()
-                    && window->IssuePriorites();
+                    && window->IssuePriorities();
             },
             30000))
         qWarning("the lists of the refresh chain did not arrive");
@@ -194,8 +194,7 @@ std::unique_ptr<IssuePanel> DialogsRedmineTest::PanelFor(MainWindow& window, int
 {
     const RestReply reply = RestCall(
         "GET", Url() + QStringLiteral("/issues/%1.json?include=allowed_statuses").arg(issueId), AdminKey());
-    auto read
-        = Quorvel::App_Data::AppSerializerOptions::Options().Read<Quorvel::App_Data::IssueRoot>(reply.body);
+    auto read = Quorvel::ReplyContracts::Options().Read<Quorvel::IssueRoot>(reply.body);
     if (!read.ok() || !read.record || !read.record->issue)
         qFatal("cannot read issue %d", issueId);
     auto panel = std::make_unique<IssuePanel>(&window, read.record->issue);
@@ -355,11 +354,11 @@ void DialogsRedmineTest::creationWithoutAnswerIsMadeOnce()
     // window's own requests, made before, do not queue up in front of it.
     window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
     if (fault == QStringLiteral("silent"))
-        Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(3));
+        Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(3));
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
 
     MessageDialog* message = WaitForSaveMessage(*window);
-    Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(30));
+    Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(30));
     QVERIFY(message);
     // Its words are checked once the outcome is known.
     const QString told = message->TextBlock()->text();
@@ -410,7 +409,7 @@ void DialogsRedmineTest::editChangesTheIssueOnTheServer()
     auto panel = PanelFor(*window, id);
     // The dialog lists the members the panel has loaded; the choice below needs them.
     QTRY_VERIFY_WITH_TIMEOUT(panel->Memberships() != nullptr, 60000);
-    panel->BtnEdit_Click();
+    panel->OnEditClicked();
     EditDialog* dialog = WaitForDialog<EditDialog>(*window);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Edit Issue - %1").arg(id));
@@ -450,7 +449,7 @@ void DialogsRedmineTest::editKeepsAnUnassignedIssueUnassigned()
     const int id = CreateIssue(Unique("Edited without assignee"), false);
     QVERIFY(id > 0);
     auto panel = PanelFor(*window, id);
-    panel->BtnEdit_Click();
+    panel->OnEditClicked();
     EditDialog* dialog = WaitForDialog<EditDialog>(*window);
     QVERIFY(dialog);
     QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->currentIndex(), -1);
@@ -471,7 +470,7 @@ void DialogsRedmineTest::refusedUpdateIsTold()
     const int id = CreateIssue(original, true);
     QVERIFY(id > 0);
     auto panel = PanelFor(*window, id);
-    panel->BtnEdit_Click();
+    panel->OnEditClicked();
     EditDialog* dialog = WaitForDialog<EditDialog>(*window);
     QVERIFY(dialog);
     Control<QLineEdit>(dialog, "txtSubject")->setText(QStringLiteral("   "));
@@ -497,7 +496,7 @@ void DialogsRedmineTest::refusedEditComesBackAsTyped()
     const int id = CreateIssue(original, true);
     QVERIFY(id > 0);
     auto panel = PanelFor(*window, id);
-    panel->BtnEdit_Click();
+    panel->OnEditClicked();
     QPointer<EditDialog> dialog = WaitForDialog<EditDialog>(*window);
     QVERIFY(dialog);
     Control<QLineEdit>(dialog, "txtSubject")->clear();

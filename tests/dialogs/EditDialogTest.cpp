@@ -37,9 +37,9 @@ class EditDialogTest : public QObject
 
     std::unique_ptr<TestRedmineView> m_owner;
     std::unique_ptr<MainWindow> m_window;
-    std::shared_ptr<App_Data::Issue> m_issue;
-    std::shared_ptr<App_Data::Memberships> m_memberships;
-    std::unique_ptr<App_Data::IssuePanel> m_panel;
+    std::shared_ptr<Quorvel::Issue> m_issue;
+    std::shared_ptr<Quorvel::Memberships> m_memberships;
+    std::unique_ptr<Quorvel::IssuePanel> m_panel;
 
     template <class Reference> static std::shared_ptr<Reference> Ref(int id, const QString& name)
     {
@@ -49,15 +49,15 @@ class EditDialogTest : public QObject
         return reference;
     }
 
-    static std::shared_ptr<App_Data::Issue> MakeIssue()
+    static std::shared_ptr<Quorvel::Issue> MakeIssue()
     {
-        auto issue = std::make_shared<App_Data::Issue>();
+        auto issue = std::make_shared<Quorvel::Issue>();
         issue->id = 42;
-        issue->project = Ref<App_Data::IProject>(10, "Web");
-        issue->tracker = Ref<App_Data::ITracker>(1, "Bug");
-        issue->status = Ref<App_Data::Status>(1, "New");
-        issue->priority = Ref<App_Data::Priority>(3, "Normal");
-        issue->assigned_to = Ref<App_Data::AssignedTo>(5, "Mia");
+        issue->project = Ref<Quorvel::IssueProject>(10, "Web");
+        issue->tracker = Ref<Quorvel::IssueTracker>(1, "Bug");
+        issue->status = Ref<Quorvel::Status>(1, "New");
+        issue->priority = Ref<Quorvel::Priority>(3, "Normal");
+        issue->assigned_to = Ref<Quorvel::AssignedTo>(5, "Mia");
         issue->subject = QStringLiteral("Login fails");
         issue->description = QStringLiteral("Steps to reproduce");
         issue->done_ratio = 30;
@@ -72,7 +72,7 @@ class EditDialogTest : public QObject
         owner.StoreTrackers(MakeTrackers({ MakeTracker(1, "Bug", 1, "New"),
             MakeTracker(4, "Feature", 1, "New"), MakeTracker(5, "Support", 1, "New") }));
         owner.StoreIssueStatuses(MakeStatuses({ { 1, "New" }, { 2, "In Progress" }, { 3, "Closed" } }));
-        owner.StoreIssuePriorites(MakePriorities({ { 2, "Low" }, { 3, "Normal" } }));
+        owner.StoreIssuePriorities(MakePriorities({ { 2, "Low" }, { 3, "Normal" } }));
     }
 
     // The issue's panel in a main window with the same lists, for the tests of the edit flow.
@@ -88,12 +88,12 @@ class EditDialogTest : public QObject
     {
         if (!dialog.Result())
             return "<no result>";
-        return App_Data::EditIssueSerializerContext::Default().EditIssue.Write(*dialog.Result());
+        return Quorvel::EditIssueContract::Default().EditIssue.Write(*dialog.Result());
     }
 
     void UseServer(const Quorvel::Testing::ScriptedHttpServer& server)
     {
-        m_window->ChangeSettings([&](App_Data::Settings& settings) {
+        m_window->ChangeSettings([&](Quorvel::Settings& settings) {
             settings.RedmineUrl = server.url();
             settings.ApiKey = QStringLiteral("0123456789abcdef");
         });
@@ -170,8 +170,8 @@ private slots:
     void valuesTheBoxesCannotShowGoBackUnchanged()
     {
         m_issue->done_ratio = 25;
-        m_issue->allowed_statuses = QList<std::shared_ptr<App_Data::AllowedStatus>>();
-        m_issue->assigned_to = Ref<App_Data::AssignedTo>(9, "Former member");
+        m_issue->allowed_statuses = QList<std::shared_ptr<Quorvel::AllowedStatus>>();
+        m_issue->assigned_to = Ref<Quorvel::AssignedTo>(9, "Former member");
         EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QCOMPARE(Control<QComboBox>(dialog, "cbDone")->currentIndex(), -1);
@@ -186,9 +186,9 @@ private slots:
 
     void allowedStatusesReplaceTheFullList()
     {
-        auto allowed = QList<std::shared_ptr<App_Data::AllowedStatus>>();
+        auto allowed = QList<std::shared_ptr<Quorvel::AllowedStatus>>();
         for (const auto& [id, name] : QList<std::pair<int, QString>> { { 1, "New" }, { 3, "Closed" } }) {
-            auto status = std::make_shared<App_Data::AllowedStatus>();
+            auto status = std::make_shared<Quorvel::AllowedStatus>();
             status->id = id;
             status->name = name;
             allowed.append(status);
@@ -204,7 +204,7 @@ private slots:
 
     void withoutMembershipsTheAssigneeIsKept()
     {
-        m_memberships = std::make_shared<App_Data::Memberships>(); // no list yet
+        m_memberships = std::make_shared<Quorvel::Memberships>(); // no list yet
         EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QCOMPARE(Control<QComboBox>(dialog, "cbAssignee")->count(), 0);
@@ -374,7 +374,7 @@ private slots:
         const QString name = m_panel->NameLabel()->text();
         const QString info = m_panel->InfoLabel()->text();
         // The dialog opens once the issue's details have been asked for (here they fail).
-        m_panel->BtnEdit_Click();
+        m_panel->OnEditClicked();
         QTRY_VERIFY(m_window->findChild<EditDialog*>());
         auto* dialog = m_window->findChild<EditDialog*>();
         QVERIFY(dialog->isVisible());
@@ -393,7 +393,7 @@ private slots:
     {
         MakePanel();
         // The dialog opens once the issue's details have been asked for (here they fail).
-        m_panel->BtnEdit_Click();
+        m_panel->OnEditClicked();
         QTRY_VERIFY(m_window->findChild<EditDialog*>());
         auto* dialog = m_window->findChild<EditDialog*>();
         Control<QLineEdit>(*dialog, "txtSubject")->setText(QStringLiteral("  Login fails on Sundays  "));
@@ -422,7 +422,7 @@ private slots:
             return Quorvel::Testing::ScriptedReply::empty(request.method == "PUT" ? 204 : 404);
         });
         UseServer(server);
-        m_panel->BtnEdit_Click();
+        m_panel->OnEditClicked();
         QTRY_VERIFY(m_window->findChild<EditDialog*>());
         QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
         Control<QPlainTextEdit>(*dialog, "txtNotes")->setPlainText(QStringLiteral("Looked into it"));
@@ -449,7 +449,7 @@ private slots:
             422, R"({"errors":["Subject cannot be blank","Status is invalid"]})"));
         UseServer(server);
         // The dialog opens once the issue's details have been asked for (here they fail).
-        m_panel->BtnEdit_Click();
+        m_panel->OnEditClicked();
         QTRY_VERIFY(m_window->findChild<EditDialog*>());
         auto* dialog = m_window->findChild<EditDialog*>();
         Control<QLineEdit>(*dialog, "txtSubject")->clear();
@@ -488,7 +488,7 @@ private slots:
             return ++puts == 1 ? failure : Quorvel::Testing::ScriptedReply::empty(204);
         });
         UseServer(server);
-        m_panel->BtnEdit_Click();
+        m_panel->OnEditClicked();
         QTRY_VERIFY(m_window->findChild<EditDialog*>());
         QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
         Control<QLineEdit>(*dialog, "txtSubject")->clear();
@@ -534,7 +534,7 @@ private slots:
         server.setReply(
             Quorvel::Testing::ScriptedReply::json(422, R"({"errors":["Subject cannot be blank"]})"));
         UseServer(server);
-        m_panel->BtnEdit_Click();
+        m_panel->OnEditClicked();
         QTRY_VERIFY(m_window->findChild<EditDialog*>());
         QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
         Control<QLineEdit>(*dialog, "txtSubject")->clear();

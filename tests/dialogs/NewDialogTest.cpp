@@ -43,7 +43,7 @@ class NewDialogTest : public QObject
             MakeTracker(4, "Feature", 2, "In Progress"), MakeTracker(5, "Support", 1, "New") }));
         owner.StoreIssueStatuses(
             MakeStatuses({ { 1, "New" }, { 2, "In Progress" }, { 7, "New" }, { 8, "new" } }));
-        owner.StoreIssuePriorites(MakePriorities({ { 2, "Low" }, { 3, "Normal" } }));
+        owner.StoreIssuePriorities(MakePriorities({ { 2, "Low" }, { 3, "Normal" } }));
         owner.StoreProjects(MakeProjects({ MakeProject(10, "Web", { { 1, "Bug" }, { 4, "Feature" } }),
             MakeProject(11, "Empty", {}), MakeProject(12, "Mobile", { { 5, "Support" } }) }));
     }
@@ -61,10 +61,10 @@ class NewDialogTest : public QObject
     // The memberships answer, raised by the client of whoever opened the dialog.
     void Members(int projectId, const QList<std::pair<int, QString>>& members)
     {
-        App_Data::MembershipsEventArgs args;
+        Quorvel::MembershipsEventArgs args;
         args.ProjectId = projectId;
         args.Memberships = MakeMemberships(members);
-        App_Data::Redmine& client = m_window ? m_window->Redmine() : m_owner->Redmine();
+        Quorvel::Redmine& client = m_window ? m_window->Redmine() : m_owner->Redmine();
         client.GetMembershipsLoaded.Raise(&client, args);
     }
 
@@ -72,7 +72,7 @@ class NewDialogTest : public QObject
     {
         if (!dialog.Result())
             return "<no result>";
-        return App_Data::NewIssueSerializerContext::Default().NewIssue.Write(*dialog.Result());
+        return Quorvel::NewIssueContract::Default().NewIssue.Write(*dialog.Result());
     }
 
     static void Create(NewDialog& dialog)
@@ -324,7 +324,7 @@ private slots:
     {
         m_owner->StoreTrackers(nullptr);
         m_owner->StoreIssueStatuses(nullptr);
-        m_owner->StoreIssuePriorites(nullptr);
+        m_owner->StoreIssuePriorities(nullptr);
         m_owner->StoreProjects(nullptr);
         NewDialog dialog(*m_owner);
         dialog.show();
@@ -340,7 +340,7 @@ private slots:
 
     void createWithOnlyThePriorityMissingNamesIt()
     {
-        m_owner->StoreIssuePriorites(MakePriorities({}));
+        m_owner->StoreIssuePriorities(MakePriorities({}));
         NewDialog dialog(*m_owner);
         dialog.show();
         Create(dialog);
@@ -422,7 +422,7 @@ private slots:
                     422, R"({"errors":["Subject cannot be blank","Assignee is invalid"]})");
             return Quorvel::Testing::ScriptedReply::empty(404);
         });
-        Window().ChangeSettings([&](App_Data::Settings& settings) {
+        Window().ChangeSettings([&](Quorvel::Settings& settings) {
             settings.RedmineUrl = server.url();
             settings.ApiKey = QStringLiteral("0123456789abcdef");
         });
@@ -487,7 +487,7 @@ private slots:
                     R"("created_on":"2001-01-01T00:00:00Z"}],"total_count":1,"offset":0,"limit":100})");
             return Quorvel::Testing::ScriptedReply::html(500, "<html>oops</html>");
         });
-        Window().ChangeSettings([&](App_Data::Settings& settings) {
+        Window().ChangeSettings([&](Quorvel::Settings& settings) {
             settings.RedmineUrl = server.url();
             settings.ApiKey = QStringLiteral("0123456789abcdef");
         });

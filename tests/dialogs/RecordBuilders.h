@@ -15,7 +15,7 @@
 namespace DialogTest {
 
 using namespace Quorvel;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 
 inline std::shared_ptr<Quorvel::Project> MakeProject(
     int id, const QString& name, const QList<std::pair<int, QString>>& trackers)
@@ -23,9 +23,9 @@ inline std::shared_ptr<Quorvel::Project> MakeProject(
     auto project = std::make_shared<Quorvel::Project>();
     project->id = id;
     project->name = name;
-    project->trackers = QList<std::shared_ptr<PTracker>>();
+    project->trackers = QList<std::shared_ptr<ProjectTracker>>();
     for (const auto& [trackerId, trackerName] : trackers) {
-        auto tracker = std::make_shared<PTracker>();
+        auto tracker = std::make_shared<ProjectTracker>();
         tracker->id = trackerId;
         tracker->name = trackerName;
         project->trackers->append(tracker);
@@ -52,16 +52,16 @@ inline std::shared_ptr<Tracker> MakeTracker(
     return tracker;
 }
 
-inline std::shared_ptr<App_Data::Trackers> MakeTrackers(const QList<std::shared_ptr<Tracker>>& list)
+inline std::shared_ptr<Quorvel::Trackers> MakeTrackers(const QList<std::shared_ptr<Tracker>>& list)
 {
-    auto trackers = std::make_shared<App_Data::Trackers>();
+    auto trackers = std::make_shared<Quorvel::Trackers>();
     trackers->trackers = list;
     return trackers;
 }
 
-inline std::shared_ptr<App_Data::IssueStatuses> MakeStatuses(const QList<std::pair<int, QString>>& list)
+inline std::shared_ptr<Quorvel::IssueStatuses> MakeStatuses(const QList<std::pair<int, QString>>& list)
 {
-    auto statuses = std::make_shared<App_Data::IssueStatuses>();
+    auto statuses = std::make_shared<Quorvel::IssueStatuses>();
     statuses->issue_statuses = QList<std::shared_ptr<IssueStatus>>();
     for (const auto& [id, name] : list) {
         auto status = std::make_shared<IssueStatus>();
@@ -72,9 +72,9 @@ inline std::shared_ptr<App_Data::IssueStatuses> MakeStatuses(const QList<std::pa
     return statuses;
 }
 
-inline std::shared_ptr<App_Data::IssuePriorites> MakePriorities(const QList<std::pair<int, QString>>& list)
+inline std::shared_ptr<Quorvel::IssuePriorities> MakePriorities(const QList<std::pair<int, QString>>& list)
 {
-    auto priorities = std::make_shared<App_Data::IssuePriorites>();
+    auto priorities = std::make_shared<Quorvel::IssuePriorities>();
     priorities->issue_priorities = QList<std::shared_ptr<IssuePriority>>();
     for (const auto& [id, name] : list) {
         auto priority = std::make_shared<IssuePriority>();
@@ -87,14 +87,14 @@ inline std::shared_ptr<App_Data::IssuePriorites> MakePriorities(const QList<std:
 
 // Members given as (user id, name); a user id of 0 stands for a group
 // membership, which has no user.
-inline std::shared_ptr<App_Data::Memberships> MakeMemberships(const QList<std::pair<int, QString>>& members)
+inline std::shared_ptr<Quorvel::Memberships> MakeMemberships(const QList<std::pair<int, QString>>& members)
 {
-    auto memberships = std::make_shared<App_Data::Memberships>();
+    auto memberships = std::make_shared<Quorvel::Memberships>();
     memberships->memberships = QList<std::shared_ptr<Membership>>();
     for (const auto& [userId, name] : members) {
         auto membership = std::make_shared<Membership>();
         if (userId != 0) {
-            membership->user = std::make_shared<MUser>();
+            membership->user = std::make_shared<MemberUser>();
             membership->user->id = userId;
             membership->user->name = name;
         }

@@ -27,7 +27,7 @@ class SettingsDialogTest : public QObject
 
     void Store(const QString& url, bool showAll, bool showWatcher, int update = 60, int timeEntry = 60)
     {
-        m_owner->ChangeSettings([&](App_Data::Settings& settings) {
+        m_owner->ChangeSettings([&](Quorvel::Settings& settings) {
             settings.RedmineUrl = url;
             settings.ApiKey = QStringLiteral("secret-key");
             settings.ShowAllIssues = showAll;
@@ -193,7 +193,7 @@ private slots:
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(dialog.Result().has_value());
-        const App_Data::Settings& result = *dialog.Result();
+        const Quorvel::Settings& result = *dialog.Result();
         QCOMPARE(result.RedmineUrl, url);
         QCOMPARE(result.ApiKey, QStringLiteral(" key with blanks "));
         QCOMPARE(result.ShowAllIssues, false);

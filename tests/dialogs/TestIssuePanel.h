@@ -9,8 +9,8 @@
 
 #include <memory>
 
-inline std::unique_ptr<Quorvel::App_Data::IssuePanel> MakeTestPanel(
-    Quorvel::MainWindow& window, std::shared_ptr<Quorvel::App_Data::Issue> issue)
+inline std::unique_ptr<Quorvel::IssuePanel> MakeTestPanel(
+    Quorvel::MainWindow& window, std::shared_ptr<Quorvel::Issue> issue)
 {
-    return std::make_unique<Quorvel::App_Data::IssuePanel>(&window, std::move(issue));
+    return std::make_unique<Quorvel::IssuePanel>(&window, std::move(issue));
 }

@@ -12,31 +12,28 @@
 #include <functional>
 #include <mutex>
 
-class TestRedmineView : public Quorvel::App_Data::RedmineView, public Quorvel::App_Data::RedmineOwner
+class TestRedmineView : public Quorvel::RedmineView, public Quorvel::RedmineOwner
 {
 public:
     TestRedmineView() { m_client.Owner = this; }
     ~TestRedmineView() override { m_client.StopEvents(); }
 
     std::shared_ptr<Quorvel::Projects> Projects() const override { return Locked(m_projects); }
-    std::shared_ptr<Quorvel::App_Data::Trackers> Trackers() const override { return Locked(m_trackers); }
-    std::shared_ptr<Quorvel::App_Data::IssueStatuses> IssueStatuses() const override
+    std::shared_ptr<Quorvel::Trackers> Trackers() const override { return Locked(m_trackers); }
+    std::shared_ptr<Quorvel::IssueStatuses> IssueStatuses() const override { return Locked(m_issueStatuses); }
+    std::shared_ptr<Quorvel::IssuePriorities> IssuePriorities() const override
     {
-        return Locked(m_issueStatuses);
+        return Locked(m_issuePriorities);
     }
-    std::shared_ptr<Quorvel::App_Data::IssuePriorites> IssuePriorites() const override
-    {
-        return Locked(m_issuePriorites);
-    }
-    Quorvel::App_Data::Redmine& Redmine() const override { return m_client; }
-    Quorvel::App_Data::Settings SettingsSnapshot() const override
+    Quorvel::Redmine& Redmine() const override { return m_client; }
+    Quorvel::Settings SettingsSnapshot() const override
     {
         std::lock_guard lock(m_mutex);
         return m_settings.Clone();
     }
     QString Version() const override { return QStringLiteral("1.02"); }
 
-    Quorvel::App_Data::RedmineAccess CurrentAccess() const override
+    Quorvel::RedmineAccess CurrentAccess() const override
     {
         std::lock_guard lock(m_mutex);
         return { m_settings.RedmineUrl, m_settings.ApiKey };
@@ -46,19 +43,19 @@ public:
     {
         Store(m_projects, std::move(projects));
     }
-    void StoreTrackers(std::shared_ptr<Quorvel::App_Data::Trackers> trackers)
+    void StoreTrackers(std::shared_ptr<Quorvel::Trackers> trackers)
     {
         Store(m_trackers, std::move(trackers));
     }
-    void StoreIssueStatuses(std::shared_ptr<Quorvel::App_Data::IssueStatuses> statuses)
+    void StoreIssueStatuses(std::shared_ptr<Quorvel::IssueStatuses> statuses)
     {
         Store(m_issueStatuses, std::move(statuses));
     }
-    void StoreIssuePriorites(std::shared_ptr<Quorvel::App_Data::IssuePriorites> priorities)
+    void StoreIssuePriorities(std::shared_ptr<Quorvel::IssuePriorities> priorities)
     {
-        Store(m_issuePriorites, std::move(priorities));
+        Store(m_issuePriorities, std::move(priorities));
     }
-    void ChangeSettings(const std::function<void(Quorvel::App_Data::Settings&)>& change)
+    void ChangeSettings(const std::function<void(Quorvel::Settings&)>& change)
     {
         std::lock_guard lock(m_mutex);
         change(m_settings);
@@ -78,10 +75,10 @@ private:
 
     mutable std::mutex m_mutex;
     std::shared_ptr<Quorvel::Projects> m_projects;
-    std::shared_ptr<Quorvel::App_Data::Trackers> m_trackers;
-    std::shared_ptr<Quorvel::App_Data::IssueStatuses> m_issueStatuses;
-    std::shared_ptr<Quorvel::App_Data::IssuePriorites> m_issuePriorites;
-    Quorvel::App_Data::Settings m_settings;
+    std::shared_ptr<Quorvel::Trackers> m_trackers;
+    std::shared_ptr<Quorvel::IssueStatuses> m_issueStatuses;
+    std::shared_ptr<Quorvel::IssuePriorities> m_issuePriorities;
+    Quorvel::Settings m_settings;
     // Last, so it goes first: its calls still under way read the settings above.
-    mutable Quorvel::App_Data::Redmine m_client;
+    mutable Quorvel::Redmine m_client;
 };

@@ -1,5 +1,5 @@
 // libFuzzer target for the JSON reader of every record kind that the system decodes:
-// the eleven server replies (read through AppSerializerOptions) and the settings file.
+// the eleven server replies (read through ReplyContracts) and the settings file.
 // The first byte of an input picks the kind, the rest is the JSON text.
 //
 // Beyond crashes and sanitizer reports, every input is checked against what the
@@ -17,8 +17,8 @@
 //  - writing the record gives compact valid JSON that reads again as the same kind,
 //    and writing that second record gives the identical text (round-trip stability).
 
-#include "records/AppSerializerOptions.h"
 #include "records/JsonKind.h"
+#include "records/ReplyContracts.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -36,7 +36,7 @@
 namespace {
 
 using namespace Quorvel;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 
 [[noreturn]] void Broken(const char* kind, const char* promise, const QByteArray& detail = {})
 {
@@ -220,8 +220,7 @@ template <class Kind> struct SameValue;
 template <class Record> const QJsonObject& WrittenDefaults()
 {
     static const QJsonObject defaults
-        = QJsonDocument::fromJson(AppSerializerOptions::Options().TypeInfo<Record>()->Write(Record {}))
-              .object();
+        = QJsonDocument::fromJson(ReplyContracts::Options().TypeInfo<Record>()->Write(Record {})).object();
     return defaults;
 }
 
@@ -362,24 +361,21 @@ template <class Kind> struct SameValue<JsonKind::ArrayWhenSet<Kind>>
 // configuration, the settings file through its own contract.
 template <class T> struct ServerReply
 {
-    static JsonReadResult<T> Read(QByteArrayView text)
-    {
-        return AppSerializerOptions::Options().Read<T>(text);
-    }
+    static JsonReadResult<T> Read(QByteArrayView text) { return ReplyContracts::Options().Read<T>(text); }
     static QByteArray Write(const T& record)
     {
-        return AppSerializerOptions::Options().TypeInfo<T>()->Write(record);
+        return ReplyContracts::Options().TypeInfo<T>()->Write(record);
     }
 };
 struct SettingsFile
 {
     static JsonReadResult<Settings> Read(QByteArrayView text)
     {
-        return SettingsSerializerContext::Default().Settings.Read(text);
+        return SettingsContract::Default().Settings.Read(text);
     }
     static QByteArray Write(const Settings& record)
     {
-        return SettingsSerializerContext::Default().Settings.Write(record);
+        return SettingsContract::Default().Settings.Write(record);
     }
 };
 
@@ -442,17 +438,17 @@ using Kind = void (*)(QByteArrayView);
 #define QUORVEL_REPLY(T) [](QByteArrayView text) { FuzzKind<T, ServerReply<T>>(#T, text); }
 
 const Kind kinds[] = {
-    QUORVEL_REPLY(App_Data::Account),
+    QUORVEL_REPLY(Quorvel::Account),
     QUORVEL_REPLY(Quorvel::Projects),
-    QUORVEL_REPLY(App_Data::Issues),
-    QUORVEL_REPLY(App_Data::IssueRoot),
-    QUORVEL_REPLY(App_Data::IssueStatuses),
-    QUORVEL_REPLY(App_Data::IssuePriorites),
-    QUORVEL_REPLY(App_Data::Trackers),
-    QUORVEL_REPLY(App_Data::Memberships),
+    QUORVEL_REPLY(Quorvel::Issues),
+    QUORVEL_REPLY(Quorvel::IssueRoot),
+    QUORVEL_REPLY(Quorvel::IssueStatuses),
+    QUORVEL_REPLY(Quorvel::IssuePriorities),
+    QUORVEL_REPLY(Quorvel::Trackers),
+    QUORVEL_REPLY(Quorvel::Memberships),
     QUORVEL_REPLY(Quorvel::TimeEntries),
-    QUORVEL_REPLY(App_Data::NewTimeEntryResponse),
-    QUORVEL_REPLY(App_Data::CreatedIssue),
+    QUORVEL_REPLY(Quorvel::NewTimeEntryResponse),
+    QUORVEL_REPLY(Quorvel::CreatedIssue),
     [](QByteArrayView text) { FuzzKind<Settings, SettingsFile>("Settings", text); },
 };
 

@@ -1,11 +1,11 @@
 // The ISO 8601 forms that date-time members accept, and those that fail a read.
 
-#include "records/AppSerializerOptions.h"
 #include "records/DateTime.h"
+#include "records/ReplyContracts.h"
 
 #include <QtTest>
 
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 
 class DateTimeForms : public QObject
 {
@@ -91,7 +91,7 @@ void DateTimeForms::rejected()
 
     QVERIFY(!DateTime::FromIsoText(text.toStdString()).has_value());
     QByteArray json = R"({"issues":[{"start_date":")" + text + R"("}]})";
-    auto result = AppSerializerOptions::Options().Read<Issues>(json);
+    auto result = ReplyContracts::Options().Read<Issues>(json);
     QVERIFY(!result.ok());
     QVERIFY(!result.record);
     QVERIFY2(result.error.contains("$.issues[0].start_date"), qPrintable(result.error));
@@ -109,7 +109,7 @@ void DateTimeForms::offsetGivesTheInstant()
 
 void DateTimeForms::readThroughAMemberAfterEscapes()
 {
-    auto result = AppSerializerOptions::Options().Read<Account>(
+    auto result = ReplyContracts::Options().Read<Account>(
         R"({"user":{"created_on":"2024\u002d05-01T08:30:00Z","last_login_on":"2024-05-01"}})");
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.record->user->created_on.ToIsoText(), QByteArray("2024-05-01T08:30:00Z"));

@@ -1,13 +1,13 @@
 // The reading rules that every record follows: value kinds, nulls, names, lists,
 // nesting depth and the shape of the text as a whole.
 
-#include "records/AppSerializerOptions.h"
 #include "records/NewIssueBody.h"
+#include "records/ReplyContracts.h"
 
 #include <QtTest>
 
 using namespace Quorvel;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 // returns the error (empty when the read succeeded).
 QString ReadError(const QString& kind, const QByteArray& text)
 {
-    const auto& options = AppSerializerOptions::Options();
+    const auto& options = ReplyContracts::Options();
     if (kind == "Settings")
         return options.Read<Settings>(text).error;
     if (kind == "Account")
@@ -39,14 +39,14 @@ QString ReadError(const QString& kind, const QByteArray& text)
     if (kind == "CreatedIssue")
         return options.Read<CreatedIssue>(text).error;
     if (kind == "NewIssue")
-        return NewIssueSerializerContext::Default().NewIssue.Read(text).error;
+        return NewIssueContract::Default().NewIssue.Read(text).error;
     qFatal("unknown kind %s", qPrintable(kind));
     return {};
 }
 
 std::shared_ptr<Timer> ReadTimer(const QByteArray& member)
 {
-    auto result = AppSerializerOptions::Options().Read<Settings>("{\"IssueTime\":{" + member + "}}");
+    auto result = ReplyContracts::Options().Read<Settings>("{\"IssueTime\":{" + member + "}}");
     return result.record ? result.record->IssueTime : nullptr;
 }
 
@@ -120,7 +120,7 @@ void JsonReadingRules::integerForms()
     QFETCH(bool, accepted);
     QFETCH(qint64, expected);
 
-    auto result = AppSerializerOptions::Options().Read<Settings>("{\"IssueTime\":{" + member + "}}");
+    auto result = ReplyContracts::Options().Read<Settings>("{\"IssueTime\":{" + member + "}}");
     QCOMPARE(result.ok(), accepted);
     if (!accepted) {
         QVERIFY(!result.record);
@@ -265,32 +265,32 @@ void JsonReadingRules::acceptsOrRejects()
 void JsonReadingRules::failedReadReturnsNoRecordAndSaysWhere()
 {
     // Three good issues and one bad one: nothing at all comes back.
-    auto result = AppSerializerOptions::Options().Read<Issues>(
+    auto result = ReplyContracts::Options().Read<Issues>(
         R"({"issues":[{"id":1},{"id":2},{"id":3,"status":{"id":1,"is_closed":"no"}},{"id":4}],"total_count":4})");
     QVERIFY(!result.ok());
     QVERIFY(!result.record);
     QVERIFY2(result.error.contains("$.issues[2].status.is_closed"), qPrintable(result.error));
     QVERIFY2(result.error.contains("true or false"), qPrintable(result.error));
 
-    auto syntax = AppSerializerOptions::Options().Read<Issues>("{\"issues\":[}");
+    auto syntax = ReplyContracts::Options().Read<Issues>("{\"issues\":[}");
     QVERIFY(!syntax.record);
     QVERIFY2(syntax.error.contains("not valid JSON"), qPrintable(syntax.error));
 }
 
 void JsonReadingRules::nullTextGivesNoRecordWithoutError()
 {
-    const auto& options = AppSerializerOptions::Options();
+    const auto& options = ReplyContracts::Options();
     auto issues = options.Read<Issues>("null");
     QVERIFY(issues.ok());
     QVERIFY(!issues.record);
-    auto settings = SettingsSerializerContext::Default().Settings.Read(" null ");
+    auto settings = SettingsContract::Default().Settings.Read(" null ");
     QVERIFY(settings.ok());
     QVERIFY(!settings.record);
 }
 
 void JsonReadingRules::emptyObjectKeepsConstructorDefaults()
 {
-    auto settings = SettingsSerializerContext::Default().Settings.Read("{}");
+    auto settings = SettingsContract::Default().Settings.Read("{}");
     QVERIFY(settings.ok());
     QVERIFY(settings.record);
     QCOMPARE(settings.record->RedmineUrl, QString(""));
@@ -310,7 +310,7 @@ void JsonReadingRules::emptyObjectKeepsConstructorDefaults()
     QCOMPARE(timer->Issue, 0);
     QCOMPARE(timer->Seconds, qint64(0));
 
-    auto issue = AppSerializerOptions::Options().Read<IssueRoot>(R"({"issue":{}})");
+    auto issue = ReplyContracts::Options().Read<IssueRoot>(R"({"issue":{}})");
     QVERIFY(issue.ok());
     const Issue& fresh = *issue.record->issue;
     QCOMPARE(fresh.id, 0);
@@ -321,19 +321,19 @@ void JsonReadingRules::emptyObjectKeepsConstructorDefaults()
     QVERIFY(!fresh.project && !fresh.assigned_to && !fresh.author);
     QVERIFY(!fresh.watchers.has_value() && !fresh.allowed_statuses.has_value());
 
-    auto account = AppSerializerOptions::Options().Read<Account>(R"({"user":{}})");
+    auto account = ReplyContracts::Options().Read<Account>(R"({"user":{}})");
     QCOMPARE(account.record->user->created_on, DateTime {});
     QCOMPARE(account.record->user->created_on.ToIsoText(), QByteArray("0001-01-01T00:00:00"));
     QVERIFY(!account.record->user->twofa_scheme.has_value());
 
-    auto root = AppSerializerOptions::Options().Read<IssueRoot>("{}");
+    auto root = ReplyContracts::Options().Read<IssueRoot>("{}");
     QVERIFY(root.ok());
     QVERIFY(root.record && !root.record->issue);
 }
 
 void JsonReadingRules::stringsKeepNullApartFromEmpty()
 {
-    const auto& contract = SettingsSerializerContext::Default().Settings;
+    const auto& contract = SettingsContract::Default().Settings;
     auto nulls = contract.Read(R"({"RedmineUrl":null,"ApiKey":""})");
     QVERIFY(nulls.ok());
     QVERIFY(nulls.record->RedmineUrl.isNull()); // null replaces even a non-null default
@@ -345,20 +345,20 @@ void JsonReadingRules::stringsKeepNullApartFromEmpty()
     QCOMPARE(text.record->RedmineUrl, QString::fromUtf8("https://r.example/a \"q\" \\ \u00fc\U0001F600\n"));
 
     // An allowed status starts with the empty name; JSON null still takes it away.
-    auto statuses = AppSerializerOptions::Options().Read<IssueRoot>(
+    auto statuses = ReplyContracts::Options().Read<IssueRoot>(
         R"({"issue":{"allowed_statuses":[{"id":1},{"id":2,"name":null},{"id":3,"name":""}]}})");
     QVERIFY(statuses.ok());
     const auto& allowed = *statuses.record->issue->allowed_statuses;
     QVERIFY(!allowed[0]->name.isNull() && allowed[0]->name.isEmpty());
     QVERIFY(allowed[1]->name.isNull());
     QVERIFY(!allowed[2]->name.isNull() && allowed[2]->name.isEmpty());
-    auto status = AppSerializerOptions::Options().Read<Issues>(R"({"issues":[{"status":{"id":1}}]})");
+    auto status = ReplyContracts::Options().Read<Issues>(R"({"issues":[{"status":{"id":1}}]})");
     QVERIFY(status.record->issues->at(0)->status->name.isNull());
 }
 
 void JsonReadingRules::numbersAndBooleans()
 {
-    auto result = AppSerializerOptions::Options().Read<Issues>(
+    auto result = ReplyContracts::Options().Read<Issues>(
         R"({"issues":[{"estimated_hours":2,"spent_hours":1.3599999999999999,"total_spent_hours":-0.25,)"
         R"("total_estimated_hours":1e2,"is_private":false},{"is_private":true},{}]})");
     QVERIFY2(result.ok(), qPrintable(result.error));
@@ -371,15 +371,15 @@ void JsonReadingRules::numbersAndBooleans()
     QCOMPARE(issues[1]->is_private, std::optional<bool>(true));
     QVERIFY(!issues[2]->is_private.has_value()); // missing: neither true nor false
 
-    auto big = AppSerializerOptions::Options().Read<TimeEntries>(
-        R"({"time_entries":[{"hours":18446744073709551615}]})");
+    auto big
+        = ReplyContracts::Options().Read<TimeEntries>(R"({"time_entries":[{"hours":18446744073709551615}]})");
     QVERIFY(big.ok());
     QCOMPARE(big.record->time_entries->at(0)->hours, 18446744073709551615.0);
 }
 
 void JsonReadingRules::namesMatchCaseSensitivelyAndLaterOccurrenceWins()
 {
-    auto result = AppSerializerOptions::Options().Read<Issues>(
+    auto result = ReplyContracts::Options().Read<Issues>(
         R"({"issues":[{"ID":5,"Id":6,"Subject":"x","subject":"first","subject":"second","id":1,"id":2,)"
         R"("project":{"id":1,"name":"Web"},"project":{"id":2}}],"Issues":null})");
     QVERIFY2(result.ok(), qPrintable(result.error));
@@ -390,14 +390,14 @@ void JsonReadingRules::namesMatchCaseSensitivelyAndLaterOccurrenceWins()
     QCOMPARE(issue.project->id, 2);
     QVERIFY(issue.project->name.isNull());
 
-    auto cased = SettingsSerializerContext::Default().Settings.Read(R"({"redmineUrl":"x","REDMINEURL":"y"})");
+    auto cased = SettingsContract::Default().Settings.Read(R"({"redmineUrl":"x","REDMINEURL":"y"})");
     QVERIFY(cased.ok());
     QCOMPARE(cased.record->RedmineUrl, QString(""));
 }
 
 void JsonReadingRules::unknownMembersAreSkippedHoweverDeep()
 {
-    auto result = AppSerializerOptions::Options().Read<Memberships>(
+    auto result = ReplyContracts::Options().Read<Memberships>(
         R"({"extra":{"a":[1,{"b":[null,true,"s",{"c":{"d":[[[]]]}}]}],"e":1.5e300},)"
         R"("memberships":[{"id":1,"group":{"id":5,"name":"Support team"},"roles":[{"id":3,"name":"M","inherited":true}],)"
         R"("user":{"id":7,"name":"U","login":"u"}}],"limit":25})");
@@ -413,7 +413,7 @@ void JsonReadingRules::unknownMembersAreSkippedHoweverDeep()
 
 void JsonReadingRules::listsNullEmptyAndNullElements()
 {
-    const auto& options = AppSerializerOptions::Options();
+    const auto& options = ReplyContracts::Options();
     QVERIFY(!options.Read<Trackers>("{}").record->trackers.has_value());
     QVERIFY(!options.Read<Trackers>(R"({"trackers":null})").record->trackers.has_value());
     auto empty = options.Read<Trackers>(R"({"trackers":[]})");
@@ -434,14 +434,13 @@ void JsonReadingRules::listsNullEmptyAndNullElements()
     QVERIFY(fields[1].isNull());
     QVERIFY(!fields[2].isNull() && fields[2].isEmpty());
 
-    auto ids
-        = NewIssueSerializerContext::Default().NewIssue.Read(R"({"issue":{"watcher_user_ids":[3,1,2]}})");
+    auto ids = NewIssueContract::Default().NewIssue.Read(R"({"issue":{"watcher_user_ids":[3,1,2]}})");
     QCOMPARE(*ids.record->issue->watcher_user_ids, QList<int>({ 3, 1, 2 }));
 }
 
 void JsonReadingRules::anyValueKeptWholeAsCompactText()
 {
-    auto result = AppSerializerOptions::Options().Read<IssueStatuses>(
+    auto result = ReplyContracts::Options().Read<IssueStatuses>(
         R"({"issue_statuses":[{"description":{ "a" : [1, 2.50, -3e2, "x\n\"", true, null, {}], "b\u00fc":{"c":[]}}},)"
         R"({"description":"plain"},{"description":7},{"description":false},{"description":null},{}]})");
     QVERIFY2(result.ok(), qPrintable(result.error));
@@ -455,18 +454,18 @@ void JsonReadingRules::anyValueKeptWholeAsCompactText()
     QVERIFY(!statuses[5]->description.has_value());
 
     // Serialising reproduces the original text.
-    QCOMPARE(IssueStatusesSerializerContext::Default().IssueStatus.Write(*statuses[0]),
+    QCOMPARE(IssueStatusesContract::Default().IssueStatus.Write(*statuses[0]),
         QByteArray("{\"id\":0,\"name\":null,\"is_closed\":false,\"description\":")
             + statuses[0]->description->Text + '}');
 
     // -0.0 kept as raw text must survive a write followed by a second read.
-    auto zero = AppSerializerOptions::Options().Read<IssueStatuses>(
-        R"({"issue_statuses":[{"description":[-0.0]}]})");
+    auto zero
+        = ReplyContracts::Options().Read<IssueStatuses>(R"({"issue_statuses":[{"description":[-0.0]}]})");
     QVERIFY2(zero.ok(), qPrintable(zero.error));
     const QByteArray kept = (*zero.record->issue_statuses)[0]->description->Text;
     QCOMPARE(kept, QByteArray("[-0.0]"));
-    auto again = AppSerializerOptions::Options().Read<IssueStatuses>(
-        IssueStatusesSerializerContext::Default().IssueStatuses.Write(*zero.record));
+    auto again = ReplyContracts::Options().Read<IssueStatuses>(
+        IssueStatusesContract::Default().IssueStatuses.Write(*zero.record));
     QVERIFY2(again.ok(), qPrintable(again.error));
     QCOMPARE((*again.record->issue_statuses)[0]->description->Text, kept);
 }
@@ -477,18 +476,18 @@ void JsonReadingRules::depthAboveSixtyFourIsRejected()
     // buffers first, which must not lift the limit.
     const QByteArray padding(300 * 1024, ' ');
     for (const QByteArray& pad : { QByteArray(), padding }) {
-        auto deepest = AppSerializerOptions::Options().Read<Issues>(pad + "{\"x\":" + Nested(63) + "}");
+        auto deepest = ReplyContracts::Options().Read<Issues>(pad + "{\"x\":" + Nested(63) + "}");
         QVERIFY2(deepest.ok(), qPrintable(deepest.error));
-        auto tooDeep = AppSerializerOptions::Options().Read<Issues>(pad + "{\"x\":" + Nested(64) + "}");
+        auto tooDeep = ReplyContracts::Options().Read<Issues>(pad + "{\"x\":" + Nested(64) + "}");
         QVERIFY(!tooDeep.ok());
         QVERIFY(!tooDeep.record);
         QVERIFY2(tooDeep.error.contains("64"), qPrintable(tooDeep.error));
     }
     // Depth counts records too: 64 levels made of nested issue lists and records.
     QByteArray records = R"({"issues":[{"project":{"x":)" + Nested(60) + "}}]}";
-    QVERIFY(AppSerializerOptions::Options().Read<Issues>(records).ok());
+    QVERIFY(ReplyContracts::Options().Read<Issues>(records).ok());
     records = R"({"issues":[{"project":{"x":)" + Nested(61) + "}}]}";
-    QVERIFY(!AppSerializerOptions::Options().Read<Issues>(records).ok());
+    QVERIFY(!ReplyContracts::Options().Read<Issues>(records).ok());
 }
 
 void JsonReadingRules::manyDistinctAndRepeatedStringsReadBackExactly()
@@ -507,7 +506,7 @@ void JsonReadingRules::manyDistinctAndRepeatedStringsReadBackExactly()
         text += (i ? "," : "") + ("{\"name\":\"" + name.toUtf8() + "\"}");
     }
     text += "]}";
-    auto result = AppSerializerOptions::Options().Read<Trackers>(text);
+    auto result = ReplyContracts::Options().Read<Trackers>(text);
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.record->trackers->size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)

@@ -1,17 +1,17 @@
 // Written texts: compact, members in declaration order, nothing left out, nulls,
 // escapes, and doubles in the shortest form that reads back the same.
 
-#include "records/AppSerializerOptions.h"
 #include "records/EditIssueBody.h"
 #include "records/NewIssueBody.h"
 #include "records/NewTimeEntryBody.h"
+#include "records/ReplyContracts.h"
 
 #include <QJsonDocument>
 #include <QtTest>
 #include <cmath>
 
 using namespace Quorvel;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 
 class JsonWriting : public QObject
 {
@@ -35,7 +35,7 @@ void JsonWriting::defaultSettingsText()
 {
     Settings settings;
     settings.IssueTime = std::make_shared<Timer>();
-    QCOMPARE(SettingsSerializerContext::Default().Settings.Write(settings),
+    QCOMPARE(SettingsContract::Default().Settings.Write(settings),
         QByteArray(R"({"RedmineUrl":"","ApiKey":"","ShowAllIssues":false,"ShowWatcher":false,)"
                    R"("IssueListUpdateInterval":60,"TimeEntryInterval":60,"LastIssue":0,)"
                    R"("IssueTime":{"Issue":0,"UserID":0,"Activity":0,"Seconds":0,"Submitted":true}})"));
@@ -43,7 +43,7 @@ void JsonWriting::defaultSettingsText()
     // Without a Timer, and with strings that hold nothing, the members are still there.
     Settings bare;
     bare.ApiKey = QString();
-    QCOMPARE(SettingsSerializerContext::Default().Settings.Write(bare),
+    QCOMPARE(SettingsContract::Default().Settings.Write(bare),
         QByteArray(R"({"RedmineUrl":"","ApiKey":null,"ShowAllIssues":false,"ShowWatcher":false,)"
                    R"("IssueListUpdateInterval":60,"TimeEntryInterval":60,"LastIssue":0,"IssueTime":null})"));
 }
@@ -64,7 +64,7 @@ void JsonWriting::settingsRoundTripKeepsEveryValue()
     settings.IssueTime->Seconds = 5000000000LL;
     settings.IssueTime->Submitted = false;
 
-    const auto& contract = SettingsSerializerContext::Default().Settings;
+    const auto& contract = SettingsContract::Default().Settings;
     QByteArray text = contract.Write(settings);
     auto read = contract.Read(text);
     QVERIFY2(read.ok(), qPrintable(read.error));
@@ -114,13 +114,13 @@ void JsonWriting::newTimeEntryBody()
     body.time_entry->comments = "";
     body.time_entry->user_id = 5;
     body.time_entry->issue_id = 1234;
-    QCOMPARE(NewTimeEntrySerializerContext::Default().NewTimeEntry.Write(body),
+    QCOMPARE(NewTimeEntryContract::Default().NewTimeEntry.Write(body),
         QByteArray(R"({"time_entry":{"hours":1.5,"spent_on":"2024-05-01","activity_id":9,"comments":"",)"
                    R"("user_id":5,"issue_id":1234}})"));
 
     body.time_entry->comments = QString();
-    QVERIFY(NewTimeEntrySerializerContext::Default().NewTimeEntry.Write(body).contains(R"("comments":null)"));
-    QCOMPARE(NewTimeEntrySerializerContext::Default().NewTimeEntry.Write(NewTimeEntry {}),
+    QVERIFY(NewTimeEntryContract::Default().NewTimeEntry.Write(body).contains(R"("comments":null)"));
+    QCOMPARE(NewTimeEntryContract::Default().NewTimeEntry.Write(NewTimeEntry {}),
         QByteArray(R"({"time_entry":null})"));
 }
 
@@ -157,13 +157,13 @@ void JsonWriting::shortestDoubles()
     NewTimeEntry body;
     body.time_entry = std::make_shared<NewTimeEntry::TimeEntry>();
     body.time_entry->hours = hours;
-    QByteArray text = NewTimeEntrySerializerContext::Default().NewTimeEntry.Write(body);
+    QByteArray text = NewTimeEntryContract::Default().NewTimeEntry.Write(body);
     QCOMPARE(text,
         R"({"time_entry":{"hours":)" + written
             + R"(,"spent_on":null,"activity_id":0,"comments":null,)"
               R"("user_id":0,"issue_id":0}})");
     // Reads back as the very same double.
-    auto read = NewTimeEntrySerializerContext::Default().NewTimeEntry.Read(text);
+    auto read = NewTimeEntryContract::Default().NewTimeEntry.Read(text);
     QVERIFY2(read.ok(), qPrintable(read.error));
     QCOMPARE(read.record->time_entry->hours, hours);
     QCOMPARE(std::signbit(read.record->time_entry->hours), std::signbit(hours));
@@ -171,17 +171,17 @@ void JsonWriting::shortestDoubles()
 
 void JsonWriting::newIssueBodies()
 {
-    const auto& contract = NewIssueSerializerContext::Default().NewIssue;
+    const auto& contract = NewIssueContract::Default().NewIssue;
     NewIssue body;
     QCOMPARE(contract.Write(body), QByteArray(R"({"issue":null})"));
 
-    body.issue = std::make_shared<NIssue>();
+    body.issue = std::make_shared<NewIssueFields>();
     QCOMPARE(contract.Write(body),
         QByteArray(R"({"issue":{"project_id":0,"tracker_id":0,"status_id":0,"priority_id":0,"subject":null,)"
                    R"("description":null,"assigned_to_id":0,"watcher_user_ids":null,"is_private":false,)"
                    R"("estimated_hours":null}})"));
 
-    NIssue& issue = *body.issue;
+    NewIssueFields& issue = *body.issue;
     issue.project_id = 1;
     issue.tracker_id = 2;
     issue.status_id = 3;
@@ -211,12 +211,12 @@ void JsonWriting::newIssueBodies()
 
 void JsonWriting::editIssueBody()
 {
-    const auto& contract = EditIssueSerializerContext::Default().EditIssue;
+    const auto& contract = EditIssueContract::Default().EditIssue;
     EditIssue body;
     QCOMPARE(contract.Write(body), QByteArray(R"({"issue":null})"));
 
-    body.issue = std::make_shared<EIssue>();
-    EIssue& issue = *body.issue;
+    body.issue = std::make_shared<IssueChanges>();
+    IssueChanges& issue = *body.issue;
     issue.project_id = 1;
     issue.tracker_id = 2;
     issue.status_id = 3;
@@ -257,26 +257,26 @@ void JsonWriting::stringEscapes()
     QFETCH(QByteArray, written);
 
     EditIssue body;
-    body.issue = std::make_shared<EIssue>();
+    body.issue = std::make_shared<IssueChanges>();
     body.issue->subject = subject;
-    QByteArray text = EditIssueSerializerContext::Default().EditIssue.Write(body);
+    QByteArray text = EditIssueContract::Default().EditIssue.Write(body);
     QVERIFY2(text.contains(R"("subject":)" + written + R"(,"description")"), text.constData());
     // Any JSON reader gets the same string back.
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(text, &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(document["issue"]["subject"].toString(), subject);
-    auto read = EditIssueSerializerContext::Default().EditIssue.Read(text);
+    auto read = EditIssueContract::Default().EditIssue.Read(text);
     QCOMPARE(read.record->issue->subject, subject);
 }
 
 void JsonWriting::serverRecordWritesEveryMember()
 {
-    auto read = AppSerializerOptions::Options().Read<IssueRoot>(
+    auto read = ReplyContracts::Options().Read<IssueRoot>(
         R"({"issue":{"id":2,"project":{"id":1,"name":"Web"},"start_date":"2024-05-01","created_on":"2024-05-01T08:30:00.5+02:00",)"
         R"("custom_fields":[{"id":1,"value":["a"]},null],"watchers":[],"estimated_hours":3.0}})");
     QVERIFY2(read.ok(), qPrintable(read.error));
-    QCOMPARE(IssueRootSerializerContext::Default().IssueRoot.Write(*read.record),
+    QCOMPARE(IssueRootContract::Default().IssueRoot.Write(*read.record),
         QByteArray(
             R"({"issue":{"id":2,"project":{"id":1,"name":"Web"},"tracker":null,"status":null,"priority":null,)"
             R"("author":null,"assigned_to":null,"subject":null,"description":null,)"

@@ -2,8 +2,8 @@
 // its own, and a parser that kept the buffers of its longest text would hold some hundred
 // megabytes per thread after a few replies of several megabytes.
 
-#include "records/AppSerializerOptions.h"
 #include "records/IssueReplies.h"
+#include "records/ReplyContracts.h"
 
 #include <QFile>
 #include <QtTest>
@@ -18,7 +18,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 
 namespace {
 
@@ -89,9 +89,9 @@ void ReaderMemory::hugeTextLeavesNoBuffersBehind()
     qint64 after = 0;
     std::thread reader([&] {
         // A first small read makes this thread's parser, which stays.
-        (void)AppSerializerOptions::Options().Read<Issues>(Fixture("issues.json"));
+        (void)ReplyContracts::Options().Read<Issues>(Fixture("issues.json"));
         before = AllocatedBytes();
-        ok = AppSerializerOptions::Options().Read<Issues>(text).ok();
+        ok = ReplyContracts::Options().Read<Issues>(text).ok();
         after = AllocatedBytes();
     });
     reader.join();

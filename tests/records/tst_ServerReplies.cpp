@@ -1,17 +1,17 @@
 // Real replies of a Redmine 5.0.4 server decode through the combined configuration,
 // and the configuration finds each contract in its first describing set.
 
-#include "records/AppSerializerOptions.h"
 #include "records/EditIssueBody.h"
 #include "records/NewIssueBody.h"
 #include "records/NewTimeEntryBody.h"
+#include "records/ReplyContracts.h"
 
 #include <QFile>
 #include <QtTest>
 #include <thread>
 
 using namespace Quorvel;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 
 namespace {
 
@@ -25,7 +25,7 @@ QByteArray Fixture(const char* name)
 
 template <class T> std::shared_ptr<T> ReadFixture(const char* name)
 {
-    auto result = AppSerializerOptions::Options().Read<T>(Fixture(name));
+    auto result = ReplyContracts::Options().Read<T>(Fixture(name));
     if (!result.ok())
         qWarning("%s: %s", name, qPrintable(result.error));
     return result.record;
@@ -154,7 +154,7 @@ void ServerReplies::enumerations()
     QCOMPARE(statuses->issue_statuses->at(5)->is_closed, true);
     QVERIFY(!statuses->issue_statuses->at(0)->description.has_value());
 
-    auto priorities = ReadFixture<IssuePriorites>("issue-priorities.json");
+    auto priorities = ReadFixture<IssuePriorities>("issue-priorities.json");
     QVERIFY(priorities && priorities->issue_priorities);
     QCOMPARE(priorities->issue_priorities->size(), 5);
     QCOMPARE(priorities->issue_priorities->at(1)->name, QString("Normal"));
@@ -211,7 +211,7 @@ void ServerReplies::postReplies()
 
     auto created = ReadFixture<CreatedIssue>("issue-created.json");
     QVERIFY(created && created->issue);
-    const CIssue& issue = *created->issue;
+    const CreatedIssueDetails& issue = *created->issue;
     QCOMPARE(issue.id, 5);
     QCOMPARE(issue.author->id, 1);
     QCOMPARE(issue.done_ratio, std::optional<int>(0));
@@ -226,49 +226,48 @@ void ServerReplies::userWithNullPasswordDateFailsAsAccount()
 {
     // /users/current.json of the same server sends "passwd_changed_on": null, which a
     // plain date-time refuses.
-    auto result = AppSerializerOptions::Options().Read<Account>(Fixture("users-current.json"));
+    auto result = ReplyContracts::Options().Read<Account>(Fixture("users-current.json"));
     QVERIFY(!result.record);
     QVERIFY2(result.error.contains("$.user.passwd_changed_on"), qPrintable(result.error));
 }
 
 void ServerReplies::requestBodiesAreNotReadable()
 {
-    const auto& options = AppSerializerOptions::Options();
+    const auto& options = ReplyContracts::Options();
     for (const QString& error : { options.Read<NewIssue>("{}").error, options.Read<EditIssue>("{}").error,
-             options.Read<NewTimeEntry>("{}").error, options.Read<NIssue>("{}").error,
+             options.Read<NewTimeEntry>("{}").error, options.Read<NewIssueFields>("{}").error,
              options.Read<NewTimeEntry::TimeEntry>("{}").error }) {
         QVERIFY(!error.isEmpty());
         QVERIFY2(error.contains("does not describe"), qPrintable(error));
     }
     QVERIFY(!options.Read<NewIssue>("{}").record);
-    QVERIFY(!options.TypeInfo<EIssue>());
-    QVERIFY(!AppSerializerOptions::Describes<NewTimeEntry>);
-    QVERIFY(AppSerializerOptions::Describes<NewTimeEntryResponse>);
+    QVERIFY(!options.TypeInfo<IssueChanges>());
+    QVERIFY(!ReplyContracts::Describes<NewTimeEntry>);
+    QVERIFY(ReplyContracts::Describes<NewTimeEntryResponse>);
 
     // A set answers only for its own kinds.
-    QVERIFY(!NewIssueSerializerContext::Default().TypeInfo<Issue>());
-    QVERIFY(NewIssueSerializerContext::Default().TypeInfo<NIssue>());
-    QVERIFY(!IssuesSerializerContext::Default().TypeInfo<IssueRoot>());
-    QVERIFY(!IssueRootSerializerContext::Default().TypeInfo<Issues>());
+    QVERIFY(!NewIssueContract::Default().TypeInfo<Issue>());
+    QVERIFY(NewIssueContract::Default().TypeInfo<NewIssueFields>());
+    QVERIFY(!IssuesContract::Default().TypeInfo<IssueRoot>());
+    QVERIFY(!IssueRootContract::Default().TypeInfo<Issues>());
 }
 
 void ServerReplies::firstDescribingSetSuppliesTheContract()
 {
-    const auto& options = AppSerializerOptions::Options();
-    QCOMPARE(options.TypeInfo<User>(), AccountSerializerContext::Default().TypeInfo<User>());
-    QVERIFY(options.TypeInfo<User>() != UsersSerializerContext::Default().TypeInfo<User>());
-    QCOMPARE(options.TypeInfo<Issue>(), IssuesSerializerContext::Default().TypeInfo<Issue>());
-    QVERIFY(options.TypeInfo<Issue>() != IssueRootSerializerContext::Default().TypeInfo<Issue>());
-    QCOMPARE(options.TypeInfo<IssueRoot>(), IssueRootSerializerContext::Default().TypeInfo<IssueRoot>());
-    QCOMPARE(options.TypeInfo<Settings>(), SettingsSerializerContext::Default().TypeInfo<Settings>());
-    QCOMPARE(
-        options.TypeInfo<CreatedIssue>(), CreatedIssueSerializerContext::Default().TypeInfo<CreatedIssue>());
+    const auto& options = ReplyContracts::Options();
+    QCOMPARE(options.TypeInfo<User>(), AccountContract::Default().TypeInfo<User>());
+    QVERIFY(options.TypeInfo<User>() != UsersContract::Default().TypeInfo<User>());
+    QCOMPARE(options.TypeInfo<Issue>(), IssuesContract::Default().TypeInfo<Issue>());
+    QVERIFY(options.TypeInfo<Issue>() != IssueRootContract::Default().TypeInfo<Issue>());
+    QCOMPARE(options.TypeInfo<IssueRoot>(), IssueRootContract::Default().TypeInfo<IssueRoot>());
+    QCOMPARE(options.TypeInfo<Settings>(), SettingsContract::Default().TypeInfo<Settings>());
+    QCOMPARE(options.TypeInfo<CreatedIssue>(), CreatedIssueContract::Default().TypeInfo<CreatedIssue>());
 
     // Either description of a shared kind reads the same.
     QByteArray issue = Fixture("issue-2.json");
     issue = issue.mid(9, issue.size() - 10); // the object inside {"issue": ... }
-    const auto& fromIssues = IssuesSerializerContext::Default().Issue;
-    const auto& fromRoot = IssueRootSerializerContext::Default().Issue;
+    const auto& fromIssues = IssuesContract::Default().Issue;
+    const auto& fromRoot = IssueRootContract::Default().Issue;
     auto a = fromIssues.Read(issue);
     auto b = fromRoot.Read(issue);
     QVERIFY2(a.ok() && b.ok(), qPrintable(a.error + b.error));
@@ -280,16 +279,15 @@ void ServerReplies::concurrentFirstUseAndReads()
     // Threads reach the configuration and their per-thread readers at the same moment;
     // every read must see whole, equal records.
     const QByteArray text = Fixture("issues.json");
-    const QByteArray expected = IssuesSerializerContext::Default().Issues.Write(
-        *IssuesSerializerContext::Default().Issues.Read(text).record);
+    const QByteArray expected
+        = IssuesContract::Default().Issues.Write(*IssuesContract::Default().Issues.Read(text).record);
     std::atomic<int> failures = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 50; ++i) {
-                auto result = AppSerializerOptions::Options().Read<Issues>(text);
-                if (!result.ok()
-                    || IssuesSerializerContext::Default().Issues.Write(*result.record) != expected)
+                auto result = ReplyContracts::Options().Read<Issues>(text);
+                if (!result.ok() || IssuesContract::Default().Issues.Write(*result.record) != expected)
                     ++failures;
             }
         });

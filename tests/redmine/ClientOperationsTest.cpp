@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 using namespace std::chrono_literals;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 using Quorvel::ProjectsEventArgs;
 using Quorvel::TimeEntriesEventArgs;
 using Quorvel::Testing::ScriptedHttpServer;
@@ -78,55 +78,55 @@ struct Recorder
 
     void subscribeAll(Redmine& client)
     {
-        client.add_GetAccountLoaded([this](Redmine* s, const AccountEventArgs& a) {
+        client.GetAccountLoaded.Add([this](Redmine* s, const AccountEventArgs& a) {
             note(
                 s, QString("Account:%1").arg(a.Account && a.Account->user ? a.Account->user->login : "null"));
         });
-        client.add_GetIssuesLoaded([this](Redmine* s, const IssuesEventArgs& a) {
+        client.GetIssuesLoaded.Add([this](Redmine* s, const IssuesEventArgs& a) {
             note(s, QString("Issues:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
         });
-        client.add_GetIssuesWatchersLoaded([this](Redmine* s, const IssuesEventArgs& a) {
+        client.GetIssuesWatchersLoaded.Add([this](Redmine* s, const IssuesEventArgs& a) {
             note(s, QString("Watched:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
         });
-        client.add_GetIssuesAssignedLoaded([this](Redmine* s, const IssuesEventArgs& a) {
+        client.GetIssuesAssignedLoaded.Add([this](Redmine* s, const IssuesEventArgs& a) {
             note(s, QString("Assigned:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
         });
-        client.add_GetIssueLoaded([this](Redmine* s, const IssueEventArgs& a) {
+        client.GetIssueLoaded.Add([this](Redmine* s, const IssueEventArgs& a) {
             note(s,
                 QString("Issue:%1:%2").arg(a.Issue ? a.Issue->id : -1).arg(a.Issue ? a.Issue->subject : ""));
         });
-        client.add_GetProjectsLoaded([this](Redmine* s, const ProjectsEventArgs& a) {
+        client.GetProjectsLoaded.Add([this](Redmine* s, const ProjectsEventArgs& a) {
             note(s,
                 QString("Projects:%1")
                     .arg(a.Projects && a.Projects->projects ? a.Projects->projects->size() : -1));
         });
-        client.add_GetIssueStatusesLoaded([this](Redmine* s, const IssueStatusesEventArgs& a) {
+        client.GetIssueStatusesLoaded.Add([this](Redmine* s, const IssueStatusesEventArgs& a) {
             note(s,
                 QString("Statuses:%1")
                     .arg(a.IssueStatuses && a.IssueStatuses->issue_statuses
                             ? a.IssueStatuses->issue_statuses->size()
                             : -1));
         });
-        client.add_GetMembershipsLoaded([this](Redmine* s, const MembershipsEventArgs& a) {
+        client.GetMembershipsLoaded.Add([this](Redmine* s, const MembershipsEventArgs& a) {
             QStringList ids;
             if (a.Memberships && a.Memberships->memberships)
                 for (const auto& m : *a.Memberships->memberships)
                     ids << QString::number(m->id);
             note(s, QString("Memberships:%1:%2").arg(a.ProjectId).arg(ids.join(',')));
         });
-        client.add_GetTrackersLoaded([this](Redmine* s, const TrackersEventArgs& a) {
+        client.GetTrackersLoaded.Add([this](Redmine* s, const TrackersEventArgs& a) {
             note(s,
                 QString("Trackers:%1")
                     .arg(a.Trackers && a.Trackers->trackers ? a.Trackers->trackers->size() : -1));
         });
-        client.add_GetIssuePrioritesLoaded([this](Redmine* s, const IssuePrioritesEventArgs& a) {
+        client.GetIssuePrioritiesLoaded.Add([this](Redmine* s, const IssuePrioritiesEventArgs& a) {
             note(s,
                 QString("Priorities:%1")
-                    .arg(a.IssuePriorites && a.IssuePriorites->issue_priorities
-                            ? a.IssuePriorites->issue_priorities->size()
+                    .arg(a.IssuePriorities && a.IssuePriorities->issue_priorities
+                            ? a.IssuePriorities->issue_priorities->size()
                             : -1));
         });
-        client.add_GetTimeEntriesLoaded([this](Redmine* s, const TimeEntriesEventArgs& a) {
+        client.GetTimeEntriesLoaded.Add([this](Redmine* s, const TimeEntriesEventArgs& a) {
             QStringList ids;
             if (a.TimeEntries && a.TimeEntries->time_entries)
                 for (const auto& e : *a.TimeEntries->time_entries)
@@ -221,7 +221,7 @@ private slots:
                                      << "Memberships:7:1,2";
         QTest::newRow("trackers") << Operation(&Redmine::GetTrackers)
                                   << QByteArray("/trackers.json?limit=200") << "Trackers:3";
-        QTest::newRow("priorities") << Operation(&Redmine::GetIssuePriorites)
+        QTest::newRow("priorities") << Operation(&Redmine::GetIssuePriorities)
                                     << QByteArray("/enumerations/issue_priorities.json") << "Priorities:5";
         QTest::newRow("time entries")
             << Operation([](Redmine& r) { return r.GetTimeEntries(1234); })
@@ -305,7 +305,7 @@ private slots:
             { "statuses", readCall(&Redmine::GetIssueStatuses) },
             { "memberships", readCall([](Redmine& r) { return r.GetMemberships(3); }) },
             { "trackers", readCall(&Redmine::GetTrackers) },
-            { "priorities", readCall(&Redmine::GetIssuePriorites) },
+            { "priorities", readCall(&Redmine::GetIssuePriorities) },
             { "time entries", readCall([](Redmine& r) { return r.GetTimeEntries(42); }) },
             { "time entries of a day",
                 [](Redmine& client, Recorder&) {
@@ -505,12 +505,12 @@ private slots:
         client.Owner = &owner;
         QStringList calls;
         bool failFirst = true;
-        client.add_GetIssuesLoaded([&](Redmine*, const IssuesEventArgs&) {
+        client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs&) {
             calls << "rebuild";
             if (failFirst)
                 throw std::runtime_error("rebuild failed");
         });
-        client.add_GetIssuesLoaded([&](Redmine*, const IssuesEventArgs&) { calls << "store"; });
+        client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs&) { calls << "store"; });
 
         waitFor(client.GetIssues());
         QCOMPARE(calls, QStringList { "rebuild" });
@@ -530,7 +530,7 @@ private slots:
         QFuture<void> future = client.GetProjects();
         QTRY_COMPARE(server.requestCount(), 1);
         int calls = 0;
-        client.add_GetProjectsLoaded([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
+        client.GetProjectsLoaded.Add([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
         waitFor(future);
         QCOMPARE(calls, 1);
     }
@@ -596,7 +596,7 @@ private slots:
         {
             Redmine client;
             client.Owner = &owner;
-            client.add_GetProjectsLoaded([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
+            client.GetProjectsLoaded.Add([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
             uiCall = client.GetProjects();
             std::atomic<bool> ended { false }; // seen by thread checkers, unlike QThread::wait
             std::unique_ptr<QThread> thread(QThread::create([&] {
@@ -631,7 +631,7 @@ private slots:
         recorder.subscribeAll(client);
         std::mutex recordsMutex;
         QList<std::shared_ptr<Memberships>> records; // kept, so that no address is used twice
-        client.add_GetMembershipsLoaded([&](Redmine*, const MembershipsEventArgs& a) {
+        client.GetMembershipsLoaded.Add([&](Redmine*, const MembershipsEventArgs& a) {
             std::lock_guard lock(recordsMutex);
             records.append(a.Memberships);
         });

@@ -11,7 +11,7 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 using Quorvel::Testing::ConsoleCapture;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
@@ -98,7 +98,7 @@ private slots:
         Redmine client;
         client.Owner = &owner;
 
-        const auto [result, printed] = ConsoleCapture::During([&] { return client.TestConnectionAsync(); });
+        const auto [result, printed] = ConsoleCapture::During([&] { return client.PassesConnectionTest(); });
 
         QCOMPARE(result, connected);
         QCOMPARE(printed, lines);
@@ -147,7 +147,7 @@ private slots:
         client.Owner = &owner;
 
         ConsoleCapture console;
-        QVERIFY(!client.TestConnectionAsync());
+        QVERIFY(!client.PassesConnectionTest());
         const ConnectionTestResult blocking = client.TestConnection();
         const ConnectionTestResult started = StartedTest(client);
         for (const ConnectionTestResult& result : { blocking, started }) {
@@ -208,7 +208,7 @@ private slots:
         QStringList printed;
         {
             ConsoleCapture console;
-            result = client.TestConnectionAsync();
+            result = client.PassesConnectionTest();
             started = StartedTest(client);
             printed = console.lines();
         }

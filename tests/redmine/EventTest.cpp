@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-using Quorvel::App_Data::Event;
+using Quorvel::Event;
 
 namespace {
 

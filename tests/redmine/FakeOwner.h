@@ -6,7 +6,7 @@
 
 // Stands in for the main window: hands the client a server address and key
 // that a test can change between calls, from any thread.
-class FakeOwner : public Quorvel::App_Data::RedmineOwner
+class FakeOwner : public Quorvel::RedmineOwner
 {
 public:
     FakeOwner(const QString& url = {}, const QString& key = {}) { set(url, key); }
@@ -17,7 +17,7 @@ public:
         m_access = { url, key };
     }
 
-    Quorvel::App_Data::RedmineAccess CurrentAccess() const override
+    Quorvel::RedmineAccess CurrentAccess() const override
     {
         std::lock_guard lock(m_mutex);
         return m_access;
@@ -25,5 +25,5 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    Quorvel::App_Data::RedmineAccess m_access;
+    Quorvel::RedmineAccess m_access;
 };

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using Quorvel::App_Data::HttpStatus;
+using Quorvel::HttpStatus;
 
 class HttpStatusTest : public QObject
 {

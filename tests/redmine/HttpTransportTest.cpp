@@ -12,8 +12,8 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-using Quorvel::App_Data::HttpReply;
-using Quorvel::App_Data::HttpTransport;
+using Quorvel::HttpReply;
+using Quorvel::HttpTransport;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;

@@ -14,7 +14,7 @@
 #include <QUrlQuery>
 
 using namespace std::chrono_literals;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 

@@ -19,7 +19,7 @@
 #include <mutex>
 
 using namespace std::chrono_literals;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 using Quorvel::ProjectsEventArgs;
 using Quorvel::TimeEntries;
 using Quorvel::TimeEntriesEventArgs;
@@ -105,7 +105,7 @@ class RedmineClientTest : public QObject
     {
         const QJsonObject web = project("web");
         NewIssue request;
-        request.issue = std::make_shared<NIssue>();
+        request.issue = std::make_shared<NewIssueFields>();
         request.issue->project_id = web["id"].toInt();
         request.issue->tracker_id = m_info.json()["trackers"]["Bug"].toInt();
         request.issue->status_id = m_info.json()["statuses"]["New"].toInt();
@@ -113,8 +113,7 @@ class RedmineClientTest : public QObject
         request.issue->subject = subject;
         request.issue->description = "Made by the client test";
         request.issue->assigned_to_id = m_admin["id"].toInt();
-        const auto created
-            = waitFor(client.CreateIssue(NewIssueSerializerContext::Default().NewIssue.Write(request)));
+        const auto created = waitFor(client.CreateIssue(NewIssueContract::Default().NewIssue.Write(request)));
         if (!created.ErrorMessage.isEmpty() || !created.Data || !created.Data->issue)
             return 0;
         return created.Data->issue->id;
@@ -141,7 +140,7 @@ private slots:
         client.Owner = &m_owner;
         m_owner.set(m_url, m_member["api_key"].toString());
         std::shared_ptr<Account> account;
-        client.add_GetAccountLoaded([&](Redmine* sender, const AccountEventArgs& args) {
+        client.GetAccountLoaded.Add([&](Redmine* sender, const AccountEventArgs& args) {
             QCOMPARE(sender, &client);
             QCOMPARE(QThread::currentThread(), qApp->thread());
             account = args.Account;
@@ -167,18 +166,18 @@ private slots:
         client.Owner = &m_owner;
         std::shared_ptr<Quorvel::Projects> projects;
         std::shared_ptr<IssueStatuses> statuses;
-        std::shared_ptr<IssuePriorites> priorities;
+        std::shared_ptr<IssuePriorities> priorities;
         std::shared_ptr<Trackers> trackers;
-        client.add_GetProjectsLoaded([&](Redmine*, const ProjectsEventArgs& a) { projects = a.Projects; });
-        client.add_GetIssueStatusesLoaded(
+        client.GetProjectsLoaded.Add([&](Redmine*, const ProjectsEventArgs& a) { projects = a.Projects; });
+        client.GetIssueStatusesLoaded.Add(
             [&](Redmine*, const IssueStatusesEventArgs& a) { statuses = a.IssueStatuses; });
-        client.add_GetIssuePrioritesLoaded(
-            [&](Redmine*, const IssuePrioritesEventArgs& a) { priorities = a.IssuePriorites; });
-        client.add_GetTrackersLoaded([&](Redmine*, const TrackersEventArgs& a) { trackers = a.Trackers; });
+        client.GetIssuePrioritiesLoaded.Add(
+            [&](Redmine*, const IssuePrioritiesEventArgs& a) { priorities = a.IssuePriorities; });
+        client.GetTrackersLoaded.Add([&](Redmine*, const TrackersEventArgs& a) { trackers = a.Trackers; });
 
         waitFor(client.GetProjects());
         waitFor(client.GetIssueStatuses());
-        waitFor(client.GetIssuePriorites());
+        waitFor(client.GetIssuePriorities());
         waitFor(client.GetTrackers());
 
         QVERIFY(projects && projects->projects);
@@ -226,9 +225,9 @@ private slots:
         std::shared_ptr<Issues> all;
         std::shared_ptr<Issues> watched;
         std::shared_ptr<Issue> one;
-        client.add_GetIssuesLoaded([&](Redmine*, const IssuesEventArgs& a) { all = a.Issues; });
-        client.add_GetIssuesWatchersLoaded([&](Redmine*, const IssuesEventArgs& a) { watched = a.Issues; });
-        client.add_GetIssueLoaded([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
+        client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs& a) { all = a.Issues; });
+        client.GetIssuesWatchersLoaded.Add([&](Redmine*, const IssuesEventArgs& a) { watched = a.Issues; });
+        client.GetIssueLoaded.Add([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
 
         waitFor(client.GetIssues());
         waitFor(client.GetIssuesWatchers());
@@ -287,12 +286,12 @@ private slots:
         std::mutex mutex;
         QMap<int, QSet<int>> membershipsByProject;
         QMap<int, QSet<int>> entriesByIssue;
-        client.add_GetMembershipsLoaded([&](Redmine*, const MembershipsEventArgs& a) {
+        client.GetMembershipsLoaded.Add([&](Redmine*, const MembershipsEventArgs& a) {
             std::lock_guard lock(mutex);
             membershipsByProject.insert(
                 a.ProjectId, idsOf(a.Memberships ? a.Memberships->memberships : std::nullopt));
         });
-        client.add_GetTimeEntriesLoaded([&](Redmine*, const TimeEntriesEventArgs& a) {
+        client.GetTimeEntriesLoaded.Add([&](Redmine*, const TimeEntriesEventArgs& a) {
             std::lock_guard lock(mutex);
             entriesByIssue.insert(
                 a.IssueId, idsOf(a.TimeEntries ? a.TimeEntries->time_entries : std::nullopt));
@@ -335,7 +334,7 @@ private slots:
         QVERIFY(id > 0);
 
         std::shared_ptr<Issue> loaded;
-        client.add_GetIssueLoaded([&](Redmine*, const IssueEventArgs& a) {
+        client.GetIssueLoaded.Add([&](Redmine*, const IssueEventArgs& a) {
             if (a.Issue && a.Issue->id == id)
                 loaded = a.Issue;
         });
@@ -346,7 +345,7 @@ private slots:
         QCOMPARE(loaded->assigned_to->id, m_admin["id"].toInt());
 
         EditIssue edit;
-        edit.issue = std::make_shared<EIssue>();
+        edit.issue = std::make_shared<IssueChanges>();
         edit.issue->project_id = loaded->project->id;
         edit.issue->tracker_id = loaded->tracker->id;
         edit.issue->status_id = m_info.json()["statuses"]["In Progress"].toInt();
@@ -356,8 +355,8 @@ private slots:
         edit.issue->done_ratio = 40;
         edit.issue->assigned_to_id = m_member["id"].toInt();
         edit.issue->notes = "A note from the client test";
-        const auto updated = waitFor(client.UpdateIssue(
-            QString::number(id), EditIssueSerializerContext::Default().EditIssue.Write(edit)));
+        const auto updated = waitFor(
+            client.UpdateIssue(QString::number(id), EditIssueContract::Default().EditIssue.Write(edit)));
         QCOMPARE(updated.ErrorMessage, QString(""));
         QVERIFY(updated.StatusCode >= 200 && updated.StatusCode <= 299);
 
@@ -401,8 +400,8 @@ private slots:
         }
         std::shared_ptr<Issues> all;
         std::shared_ptr<Issue> one;
-        client.add_GetIssuesLoaded([&](Redmine*, const IssuesEventArgs& a) { all = a.Issues; });
-        client.add_GetIssueLoaded([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
+        client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs& a) { all = a.Issues; });
+        client.GetIssueLoaded.Add([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
         waitFor(client.GetIssues());
         QVERIFY(all && all->issues);
         std::optional<double> listed;
@@ -466,7 +465,7 @@ private slots:
 
         // The issue's time entries now hold it.
         std::shared_ptr<Quorvel::TimeEntries> entries;
-        client.add_GetTimeEntriesLoaded([&](Redmine*, const TimeEntriesEventArgs& a) {
+        client.GetTimeEntriesLoaded.Add([&](Redmine*, const TimeEntriesEventArgs& a) {
             if (a.IssueId == issueId)
                 entries = a.TimeEntries;
         });
@@ -529,7 +528,7 @@ private slots:
         Redmine client;
         client.Owner = &m_owner;
 
-        const auto [result, printed] = ConsoleCapture::During([&] { return client.TestConnectionAsync(); });
+        const auto [result, printed] = ConsoleCapture::During([&] { return client.PassesConnectionTest(); });
         QCOMPARE(result, connected);
         QCOMPARE(printed, lines);
     }

@@ -7,7 +7,7 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 using Quorvel::Projects;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;

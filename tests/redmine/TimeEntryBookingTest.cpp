@@ -11,7 +11,7 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using Quorvel::App_Data::UrlValidator;
+using Quorvel::UrlValidator;
 
 class UrlValidatorTest : public QObject
 {

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using Quorvel::App_Data::DurationText;
+using Quorvel::DurationText;
 
 class DurationTextTest : public QObject
 {

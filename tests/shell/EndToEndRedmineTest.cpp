@@ -23,8 +23,8 @@
 #include <memory>
 #include <sys/stat.h>
 
-using Quorvel::App_Data::Settings;
-using Quorvel::App_Data::SettingsSerializerContext;
+using Quorvel::Settings;
+using Quorvel::SettingsContract;
 using Quorvel::Testing::RunningProgram;
 using Quorvel::Testing::XvfbDisplay;
 
@@ -111,7 +111,7 @@ std::shared_ptr<Settings> ReadSettingsFile(const QString& home)
     QFile file(RunningProgram::SettingsFile(home));
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    auto read = SettingsSerializerContext::Default().Settings.Read(file.readAll());
+    auto read = SettingsContract::Default().Settings.Read(file.readAll());
     return read.ok() ? read.record : nullptr;
 }
 
@@ -189,7 +189,7 @@ void EndToEndRedmineTest::WriteSettingsFile(const QString& home, const Settings&
     QFile file(RunningProgram::SettingsFile(home));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QVERIFY(file.write(SettingsSerializerContext::Default().Settings.Write(settings)) > 0);
+    QVERIFY(file.write(SettingsContract::Default().Settings.Write(settings)) > 0);
 }
 
 void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()

@@ -17,8 +17,8 @@
 #include <functional>
 #include <sys/stat.h>
 
-using Quorvel::App_Data::Settings;
-using Quorvel::App_Data::SettingsSerializerContext;
+using Quorvel::Settings;
+using Quorvel::SettingsContract;
 using Quorvel::Testing::RunningProgram;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
@@ -325,7 +325,7 @@ QString FaultSoakTest::SettingsFileProblem() const
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot open the settings file: ") + file.errorString();
     const QByteArray bytes = file.readAll();
-    const auto read = SettingsSerializerContext::Default().Settings.Read(bytes);
+    const auto read = SettingsContract::Default().Settings.Read(bytes);
     if (!read.ok())
         return QStringLiteral("the settings file does not read: ") + read.error + QStringLiteral("\n")
             + QString::fromUtf8(bytes.left(400));
@@ -360,7 +360,7 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
         QFile file(RunningProgram::SettingsFile(m_home.path()));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        file.write(SettingsSerializerContext::Default().Settings.Write(m_written));
+        file.write(SettingsContract::Default().Settings.Write(m_written));
     }
 
     RunningProgram program(m_home.path(), m_runtime.path());

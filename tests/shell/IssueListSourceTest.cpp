@@ -5,7 +5,7 @@
 #include <QTest>
 
 using namespace Quorvel;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 
 namespace {
 

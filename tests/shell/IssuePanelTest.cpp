@@ -603,7 +603,7 @@ void IssuePanelTest::projectWithoutActivities()
     QVERIFY(!panel->StartButton()->toolTip().isEmpty());
 
     // The tray reaches the toggle directly: still no timer.
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(!panel->Running());
     QCOMPARE(window()->RunningIssue(), 0);
 

@@ -33,10 +33,10 @@
 #include <QUuid>
 #include <thread>
 
+using Quorvel::IssuePanel;
 using Quorvel::MainWindow;
+using Quorvel::Settings;
 using Quorvel::SettingsStore;
-using Quorvel::App_Data::IssuePanel;
-using Quorvel::App_Data::Settings;
 
 namespace {
 
@@ -127,7 +127,7 @@ void IssueTimerRedmineTest::initTestCase()
 {
     m_info = Quorvel::Testing::RedmineServerInfo::load();
     QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
-    Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(30));
+    Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(30));
     // Runs of a few minutes are counted in a second.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
 }
@@ -142,7 +142,7 @@ void IssueTimerRedmineTest::init()
 
 void IssueTimerRedmineTest::cleanup()
 {
-    Quorvel::App_Data::TimeEntryBooker::SetClock({});
+    Quorvel::TimeEntryBooker::SetClock({});
     CloseNotices();
     m_window.reset();
     qputenv("HOME", m_oldHome);
@@ -230,9 +230,9 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
 
     // A short run books nothing.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(1000));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTest::qWait(200);
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     QVERIFY(m_window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30)));
     QVERIFY(NothingMoreToPost());
@@ -249,13 +249,13 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     const int design = m_info.json()["activities"]["Design"].toInt();
     panel->ActivityBox()->setCurrentIndex(panel->ActivityBox()->findText(QStringLiteral("Design")));
 
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 300, 60000);
     // The server drops out of reach while the timer runs.
     const QString url = m_info.string("url");
     m_window->ChangeSettings(
         [](Settings& settings) { settings.RedmineUrl = QStringLiteral("http://127.0.0.1:1"); });
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(m_window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30)));
     QTRY_VERIFY(NoticeShown(QStringLiteral("Save")));
     CloseNotices();
@@ -272,10 +272,10 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
 
     // Back: a start is refused, and the entry is booked, once.
     m_window->ChangeSettings([&url](Settings& settings) { settings.RedmineUrl = url; });
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
     QVERIFY(NoticeShown(QStringLiteral("Notice")));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->SettingsSnapshot().IssueTime->Submitted, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(NothingMoreToPost(), 30000);
@@ -287,7 +287,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     CloseNotices();
 
     // And the next start runs.
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(panel->Running());
     m_window->IssuePanelViewModel()->PrepareForExit();
 }
@@ -315,10 +315,10 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
 
     for (const bool restart : { false, true }) {
         const int before = TimeEntries(issueId).size();
-        panel->BtnStart_Click();
+        panel->OnStartClicked();
         QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 400, 60000);
         m_window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
-        panel->BtnStart_Click();
+        panel->OnStartClicked();
         QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));
         CloseNotices();
         QCOMPARE(TimeEntries(issueId).size(), before + 1);
@@ -335,7 +335,7 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
             m_window = std::make_unique<MainWindow>(nullptr);
             QTRY_VERIFY_WITH_TIMEOUT(m_window->SettingsSnapshot().IssueTime->Submitted, 30000);
         } else {
-            QVERIFY(booker.SubmitKept(Quorvel::App_Data::TimeEntryBooker::Trigger::Refresh));
+            QVERIFY(booker.SubmitKept(Quorvel::TimeEntryBooker::Trigger::Refresh));
             QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));
             QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);
         }
@@ -410,7 +410,7 @@ void IssueTimerRedmineTest::thePostsOwnEntryIsToldByTheServerNotByTheClock()
         QCOMPARE(made.status, 201);
     }
     const int before = TimeEntries(issueId).size();
-    Quorvel::App_Data::TimeEntryBooker::SetClock(
+    Quorvel::TimeEntryBooker::SetClock(
         [clockShift] { return QDateTime::currentDateTimeUtc().addSecs(clockShift); });
 
     std::atomic<int> posts { 0 };
@@ -449,7 +449,7 @@ void IssueTimerRedmineTest::thePostsOwnEntryIsToldByTheServerNotByTheClock()
 
     // The server itself again: the check decides whether the entry goes out once more.
     m_window->ChangeSettings([&url](Settings& changed) { changed.RedmineUrl = url; });
-    QVERIFY(booker.SubmitKept(Quorvel::App_Data::TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(booker.SubmitKept(Quorvel::TimeEntryBooker::Trigger::Refresh));
     QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));
     QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);
     const QJsonArray entries = TimeEntries(issueId);

@@ -163,7 +163,7 @@ std::shared_ptr<Quorvel::Timer> IssueTimerTest::SavedPendingEntry() const
     QFile file(m_settingsFile);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    const auto read = SettingsSerializerContext::Default().Settings.Read(file.readAll());
+    const auto read = SettingsContract::Default().Settings.Read(file.readAll());
     return read.ok() && read.record ? read.record->IssueTime : nullptr;
 }
 
@@ -233,12 +233,12 @@ void IssueTimerTest::disabledStartLooksDisabled()
 
     // A Start that has run once has its colour set; disabled while another timer runs, its text
     // is greyed all the same, and black again once it is enabled.
-    other->BtnStart_Click();
-    other->BtnStart_Click();
+    other->OnStartClicked();
+    other->OnStartClicked();
     QVERIFY(other->StartButton()->isEnabled());
     // A run counts at the period it started with.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(!other->StartButton()->isEnabled());
     QCOMPARE(other->StartButton()->palette().color(QPalette::Disabled, QPalette::ButtonText), greyed);
     QCOMPARE(other->StartButton()->palette().color(QPalette::Active, QPalette::ButtonText), black);
@@ -253,7 +253,7 @@ void IssueTimerTest::disabledStartLooksDisabled()
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
     m_server.HoldPosts();
     auto release = qScopeGuard([this] { m_server.ReleasePosts(); });
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY(!panel->StartButton()->isEnabled());
     QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
     QCOMPARE(panel->StartButton()->palette().color(QPalette::Disabled, QPalette::ButtonText), greyed);
@@ -332,13 +332,13 @@ void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_COMPARE(panel->LiveTimeLabel()->text(), QStringLiteral("01:30:01"));
     QTRY_COMPARE_WITH_TIMEOUT(panel->LiveTimeLabel()->text(), QStringLiteral("01:30:02"), 2000);
     QVERIFY(elapsed.elapsed() >= 900);
     // Only the live time ticks while the timer runs; the logged total stays put.
     QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
 }
 
 void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
@@ -348,10 +348,10 @@ void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
 
     // A run that counts its first second and no other.
     IssuePanel::SetClockPeriod(std::chrono::hours(1));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_COMPARE(panel->Seconds(), 1);
     m_server.SetLoggedHours(242, { 0.5 });
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QCOMPARE(panel->Seconds(), 0);
 
     // The issue is read once, alone: its spent_hours are the new total. No time entries are.
@@ -371,9 +371,9 @@ void IssueTimerTest::stopBooksTheCountedTimeForTheChosenActivity()
     IssuePanel* panel = viewModel()->FindPanel(43);
     panel->ActivityBox()->setCurrentIndex(1);
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
-    const auto stopped = StopWithThePostHeld([panel] { panel->BtnStart_Click(); });
+    const auto stopped = StopWithThePostHeld([panel] { panel->OnStartClicked(); });
     QVERIFY(stopped);
     QVERIFY(stopped->Seconds >= 150);
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
@@ -406,7 +406,7 @@ void IssueTimerTest::ticksDoNotDrift()
     // never comes before (n - 1) periods of this timer.
     QElapsedTimer elapsed;
     elapsed.start();
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 1000, 20000);
     // A clock that slept a period after each tick's work would fall behind by the work and the
     // wake-up of every tick, a tenth of a millisecond or more, and never catch up: after a
@@ -421,7 +421,7 @@ void IssueTimerTest::ticksDoNotDrift()
     };
     QTRY_VERIFY2(onSchedule(), qPrintable(QStringLiteral("counted %1, due %2").arg(counted).arg(due)));
     QVERIFY2(counted <= due, qPrintable(QStringLiteral("counted %1, due %2").arg(counted).arg(due)));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
 }
 
 void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint_data()
@@ -443,7 +443,7 @@ void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint()
     QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
     // Seconds of 50 ms: a hide of a second and a half misses thirty of them.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(50));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     WallClock* clock = window()->Clock();
     QVERIFY(clock);
     QTRY_VERIFY(panel->Seconds() >= 3);
@@ -493,7 +493,7 @@ void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint()
         qPrintable(QStringLiteral("painted %1 at count %2").arg(painted).arg(countAtPaint)));
     QVERIFY(clock->Beating());
     QTRY_VERIFY(clock->Beats() > beats + 1);
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
 }
 
 void IssueTimerTest::checkpointsGoOnWhileHidden()
@@ -503,7 +503,7 @@ void IssueTimerTest::checkpointsGoOnWhileHidden()
     QCoreApplication::processEvents();
     // Seconds of 2 ms: the minute's checkpoint comes every 120 ms.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     const quint64 beats = window()->Clock()->Beats();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 600, 10000);
     // The file keeps up with the count, never more than a minute behind, with nothing on screen.
@@ -520,18 +520,18 @@ void IssueTimerTest::checkpointsGoOnWhileHidden()
     QCOMPARE(window()->Clock()->Beats(), beats);
     window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
 }
 
 void IssueTimerTest::stopResetStandsAgainstLateTicks()
 {
     IssuePanel* panel = TwoPanels();
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(1));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY(panel->LiveTimeLabel()->text() != QStringLiteral("00:00"));
     // Let ticks pile up in the event queue, then stop before they are handled.
     QThread::msleep(30);
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QCoreApplication::processEvents();
     QTest::qWait(50);
     QCOMPARE(panel->LiveTimeLabel()->text(), QStringLiteral("00:00"));
@@ -542,13 +542,13 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
 {
     IssuePanel* panel = TwoPanels();
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
     // The server goes away while the timer runs: nothing answers at its address.
     const QString url = window()->SettingsSnapshot().RedmineUrl;
     window()->ChangeSettings(
         [](Settings& settings) { settings.RedmineUrl = QStringLiteral("http://127.0.0.1:1"); });
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     window()->ChangeSettings([&url](Settings& settings) { settings.RedmineUrl = url; });
     QCOMPARE(m_server.Posts().size(), 0);
@@ -576,7 +576,7 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
 
     // Back, but failing: a start is refused and the retry keeps the entry.
     m_server.SetPostReply(ScriptedReply::json(503, "{}"));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(!panel->Running());
     QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
     QCOMPARE(Notices(QStringLiteral("Notice")).size(), 1);
@@ -589,7 +589,7 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
 
     // Back up: the refused start books it, once, and settles it in the file.
     m_server.ResetPostReply();
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(!panel->Running());
     QTRY_VERIFY(PendingEntry()->Submitted);
     QCOMPARE(m_server.Posts().size(), 2);
@@ -604,9 +604,9 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
     CloseNotices();
 
     // And the next start runs.
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(panel->Running());
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
 }
 
 void IssueTimerTest::refusedBookingIsReportedAndDropped()
@@ -614,10 +614,10 @@ void IssueTimerTest::refusedBookingIsReportedAndDropped()
     IssuePanel* panel = TwoPanels();
     m_server.SetPostReply(ScriptedReply::json(422, R"({"errors":["Activity cannot be blank"]})"));
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
     // The count at the stop decides the hours told (a loaded machine may stop it a minute later).
-    const auto stopped = StopWithThePostHeld([panel] { panel->BtnStart_Click(); });
+    const auto stopped = StopWithThePostHeld([panel] { panel->OnStartClicked(); });
     QVERIFY(stopped);
     QVERIFY2(HoursOfRun(stopped->Seconds) > 0, qPrintable(QString::number(stopped->Seconds)));
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
@@ -633,10 +633,10 @@ void IssueTimerTest::refusedBookingIsReportedAndDropped()
 
     // Nothing pending: the next run starts, from zero (a clock that counts its first second only).
     IssuePanel::SetClockPeriod(std::chrono::hours(1));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(panel->Running());
     QVERIFY(panel->Seconds() <= 1);
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
 }
 
 void IssueTimerTest::pendingEntryIsNeverPostedTwiceAtOnce()
@@ -652,11 +652,11 @@ void IssueTimerTest::pendingEntryIsNeverPostedTwiceAtOnce()
     m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).delayed(400));
 
     // Repeated starts, and a refresh's submission of the same entry, while the first post waits.
-    panel->BtnStart_Click();
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
+    panel->OnStartClicked();
     QTRY_COMPARE(m_server.Posts().size(), 1);
     QVERIFY(!viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY(PendingEntry()->Submitted);
     // Once no booking is under way and no entry is pending, no post can follow.
     QTRY_VERIFY(!viewModel()->Booker().BookingUnderWay() && !viewModel()->Booker().EntryPending());
@@ -669,7 +669,7 @@ void IssueTimerTest::runningIssueLeavingTheListIsBookedAtOnce()
 {
     IssuePanel* panel = TwoPanels();
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
 
     // The post gets no answer while the list is rebuilt: a list that waited for the booking
@@ -700,12 +700,12 @@ void IssueTimerTest::runningIssueLeavingTheListIsBookedAtOnce()
 void IssueTimerTest::panelBuiltWhileATimerRunsWaits()
 {
     IssuePanel* panel = TwoPanels();
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     viewModel()->AddIssues({ MakeIssue(42, "alpha"), MakeIssue(43, "beta"), MakeIssue(44, "gamma") });
     IssuePanel* late = viewModel()->FindPanel(44);
     QVERIFY(!late->StartButton()->isEnabled());
     QVERIFY(!late->ActivityBox()->isEnabled());
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(late->StartButton()->isEnabled());
     QVERIFY(late->ActivityBox()->isEnabled());
 }
@@ -716,7 +716,7 @@ void IssueTimerTest::exitWhileRunningLeavesThePendingEntry()
     IssuePanel* panel = viewModel()->FindPanel(43);
     panel->ActivityBox()->setCurrentIndex(1);
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 200, 10000);
 
     viewModel()->PrepareForExit();
@@ -731,7 +731,7 @@ void IssueTimerTest::exitWhileRunningLeavesThePendingEntry()
     QCOMPARE(m_server.Posts().size(), 0);
 
     // The program would end here; this test puts the panel back to rest.
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 }
 
@@ -742,8 +742,8 @@ void IssueTimerTest::trayPlayAndStop()
     app()->OnPlay();
     QVERIFY(!panel->Running());
 
-    panel->BtnStart_Click();
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
+    panel->OnStartClicked();
     QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
 
     app()->OnPlay();
@@ -850,9 +850,9 @@ void IssueTimerTest::bookingOutcomes()
         QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::StartUp));
     } else {
         IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-        panel->BtnStart_Click();
+        panel->OnStartClicked();
         QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
-        panel->BtnStart_Click();
+        panel->OnStartClicked();
         seconds = PendingEntry()->Seconds;
     }
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
@@ -937,14 +937,14 @@ void IssueTimerTest::startWaitsQuietlyForABookingOnItsWay()
     IssuePanel* other = viewModel()->FindPanel(43);
     m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).delayed(500));
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
 
     // The window does not wait, says nothing, and starts nothing until the answer is there.
     QElapsedTimer elapsed;
     elapsed.start();
-    other->BtnStart_Click();
+    other->OnStartClicked();
     QVERIFY(elapsed.elapsed() < 50);
     QVERIFY(!other->Running());
     QVERIFY(!other->StartButton()->isEnabled());
@@ -952,9 +952,9 @@ void IssueTimerTest::startWaitsQuietlyForABookingOnItsWay()
     QVERIFY(Notices(QStringLiteral("Notice")).isEmpty());
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QTRY_VERIFY(other->StartButton()->isEnabled());
-    other->BtnStart_Click();
+    other->OnStartClicked();
     QVERIFY(other->Running());
-    other->BtnStart_Click();
+    other->OnStartClicked();
     QVERIFY(Notices(QStringLiteral("Notice")).isEmpty());
 }
 
@@ -963,9 +963,9 @@ void IssueTimerTest::exitWhileABookingWaitsKeepsItOnce()
     IssuePanel* panel = TwoPanels();
     m_server.SetPostReply(ScriptedReply::empty(503).delayed(500));
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_COMPARE(m_server.Posts().size(), 1);
     const qint64 seconds = PendingEntry()->Seconds;
 
@@ -1139,7 +1139,7 @@ void IssueTimerTest::failedCheckpointIsToldAndTheTimeGoesOutAtStop()
     BlockSaves();
     auto unblock = qScopeGuard([this] { QDir().rmdir(m_settingsFile); });
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     QTRY_COMPARE(Controls(window()).StatusPanel->text(),
         QStringLiteral("Settings could not be saved: ") + QString::fromLocal8Bit(std::strerror(EISDIR)));
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
@@ -1147,7 +1147,7 @@ void IssueTimerTest::failedCheckpointIsToldAndTheTimeGoesOutAtStop()
 
     UnblockSaves();
     unblock.dismiss();
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     const qint64 seconds = PendingEntry()->Seconds;
     QVERIFY(seconds >= 150);
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QTest>
 
-using Quorvel::App_Data::LetterColorInfo;
+using Quorvel::LetterColorInfo;
 
 class LetterColorInfoTest : public QObject
 {

@@ -19,7 +19,7 @@
 #include <memory>
 
 using Quorvel::MainWindow;
-using Quorvel::App_Data::Settings;
+using Quorvel::Settings;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
@@ -172,7 +172,7 @@ std::unique_ptr<MainWindow> ListRefreshTest::Start(const ChainRedmine& server, S
     QFile file(folder + QStringLiteral("/.Quorvel.json"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return nullptr;
-    file.write(Quorvel::App_Data::SettingsSerializerContext::Default().Settings.Write(settings));
+    file.write(Quorvel::SettingsContract::Default().Settings.Write(settings));
     file.close();
     return std::make_unique<MainWindow>(nullptr);
 }
@@ -195,7 +195,7 @@ void ListRefreshTest::eachListIsShownByItsOwnReply()
     ChainRedmine server(shown, 500);
     auto window = Start(server, shown, 3600);
     QVERIFY(window);
-    QSignalSpy rebuilds(window->IssuePanelViewModel(), &Quorvel::App_Data::IssuePanelViewModel::Reconciled);
+    QSignalSpy rebuilds(window->IssuePanelViewModel(), &Quorvel::IssuePanelViewModel::Reconciled);
     QTRY_COMPARE_WITH_TIMEOUT(PanelIds(*window), ids, 5000);
     // Let any later rebuild or panel request arrive before it is counted.
     QTest::qWait(800);
@@ -230,7 +230,7 @@ void ListRefreshTest::oneRebuildAndTheChainOnlyPerRefresh()
     ChainRedmine server(shown, 300);
     auto window = Start(server, shown, 1);
     QVERIFY(window);
-    QSignalSpy rebuilds(window->IssuePanelViewModel(), &Quorvel::App_Data::IssuePanelViewModel::Reconciled);
+    QSignalSpy rebuilds(window->IssuePanelViewModel(), &Quorvel::IssuePanelViewModel::Reconciled);
     QTRY_VERIFY_WITH_TIMEOUT(server.Count(QStringLiteral("GET /projects.json")) >= 3, 10000);
     // No refresh after the one that may be waiting now.
     window->ChangeSettings([](Settings& settings) { settings.IssueListUpdateInterval = 3600; });

@@ -34,14 +34,14 @@
 #include <chrono>
 #include <memory>
 
+using Quorvel::IssuePanel;
 using Quorvel::MainWindow;
+using Quorvel::Settings;
 using Quorvel::SettingsStore;
-using Quorvel::App_Data::IssuePanel;
-using Quorvel::App_Data::Settings;
 
 namespace {
 
-QList<int> Ids(const QList<std::shared_ptr<Quorvel::App_Data::Issue>>& issues)
+QList<int> Ids(const QList<std::shared_ptr<Quorvel::Issue>>& issues)
 {
     QList<int> ids;
     for (const auto& issue : issues)
@@ -96,7 +96,7 @@ void MainWindowRedmineTest::initTestCase()
 {
     m_info = Quorvel::Testing::RedmineServerInfo::load();
     QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
-    Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(30));
+    Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(30));
 }
 
 void MainWindowRedmineTest::init()
@@ -171,10 +171,10 @@ bool MainWindowRedmineTest::BookTwoMinutes(MainWindow& window, int issueId)
     if (development < 0)
         return false;
     panel->ActivityBox()->setCurrentIndex(development);
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     if (!QTest::qWaitFor([&] { return panel->Seconds() >= 150; }, 10000))
         return false;
-    panel->BtnStart_Click();
+    panel->OnStartClicked();
     return window.IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30));
 }
 
@@ -221,8 +221,8 @@ void MainWindowRedmineTest::nameAndListsArrive()
     QCOMPARE(window->Account()->user->id, mia["id"].toInt());
 
     QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        window->IssuesWatchers() && window->IssueStatuses() && window->IssuePriorites() && window->Trackers(),
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesWatchers() && window->IssueStatuses() && window->IssuePriorities()
+            && window->Trackers(),
         30000);
 
     const auto projects = window->Projects();
@@ -253,7 +253,7 @@ void MainWindowRedmineTest::nameAndListsArrive()
         trackerIds << tracker->id;
     QVERIFY(trackerIds.contains(m_info.json()["trackers"]["Bug"].toInt()));
     QVERIFY(!window->IssueStatuses()->issue_statuses->isEmpty());
-    QVERIFY(!window->IssuePriorites()->issue_priorities->isEmpty());
+    QVERIFY(!window->IssuePriorities()->issue_priorities->isEmpty());
 
     // The issue list was rebuilt from the all-issues list once it was there: one panel per
     // issue, in the list's order.

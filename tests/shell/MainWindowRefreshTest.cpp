@@ -31,8 +31,8 @@
 #include <sys/stat.h>
 
 using Quorvel::MainWindow;
+using Quorvel::Settings;
 using Quorvel::SettingsStore;
-using Quorvel::App_Data::Settings;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
@@ -58,7 +58,7 @@ void WriteSettingsFile(const QTemporaryDir& home, const QByteArray& text)
 
 QByteArray WriteSettings(const Settings& settings)
 {
-    return Quorvel::App_Data::SettingsSerializerContext::Default().Settings.Write(settings);
+    return Quorvel::SettingsContract::Default().Settings.Write(settings);
 }
 
 // An address where nothing listens: a port that was free a moment ago.
@@ -482,7 +482,7 @@ void MainWindowRefreshTest::endIsPromptWhileATestWaitsForTheServer()
     SwitchableRedmine server;
     server.set(SwitchableRedmine::Mode::WrongKey);
     WriteServerSettings(server, 1);
-    Quorvel::App_Data::Redmine::SetRequestTimeout(std::chrono::seconds(100));
+    Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(100));
     auto window = Build();
     // The next test reaches a server that never answers; the window goes while it waits.
     server.set(SwitchableRedmine::Mode::Hang);

@@ -29,10 +29,10 @@
 #include <optional>
 
 using Quorvel::MainWindow;
+using Quorvel::Redmine;
+using Quorvel::Settings;
 using Quorvel::SettingsDialog;
 using Quorvel::SettingsStore;
-using Quorvel::App_Data::Redmine;
-using Quorvel::App_Data::Settings;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
@@ -204,7 +204,7 @@ void MainWindowResponsiveTest::WriteSettingsFile(const Settings& settings)
     QVERIFY(QDir().mkpath(SettingsFolder(*m_home)));
     QFile file(SettingsFolder(*m_home) + QStringLiteral("/.Quorvel.json"));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QByteArray text = Quorvel::App_Data::SettingsSerializerContext::Default().Settings.Write(settings);
+    const QByteArray text = Quorvel::SettingsContract::Default().Settings.Write(settings);
     QCOMPARE(file.write(text), text.size());
 }
 

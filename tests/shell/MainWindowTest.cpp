@@ -328,20 +328,20 @@ void MainWindowTest::runningIssueSwitchesTheTrayPicture()
 {
     QCOMPARE(m_window->RunningIssue(), 0);
     QCOMPARE(m_window->SettingsSnapshot().LastIssue, 0);
-    m_window->set_RunningIssue(42);
+    m_window->SetRunningIssue(42);
     QCOMPARE(m_window->RunningIssue(), 42);
     QCOMPARE(trayColour(), Running);
     QCOMPARE(m_window->SettingsSnapshot().LastIssue, 42);
 
     // Stopping leaves the last issue for the tray's "Play".
-    m_window->set_RunningIssue(0);
+    m_window->SetRunningIssue(0);
     QCOMPARE(m_window->RunningIssue(), 0);
     QCOMPARE(trayColour(), Idle);
     QCOMPARE(m_window->SettingsSnapshot().LastIssue, 42);
 
-    m_window->set_RunningIssue(43);
+    m_window->SetRunningIssue(43);
     QCOMPARE(m_window->SettingsSnapshot().LastIssue, 43);
-    m_window->set_RunningIssue(0);
+    m_window->SetRunningIssue(0);
     QCOMPARE(m_window->SettingsSnapshot().LastIssue, 43);
 }
 
@@ -354,12 +354,12 @@ void MainWindowTest::playAndStopWithoutPanelsChangeNothing()
     QCOMPARE(m_window->RunningIssue(), 0);
     QCOMPARE(trayColour(), Idle);
 
-    m_window->set_RunningIssue(7);
+    m_window->SetRunningIssue(7);
     play->trigger();
     stop->trigger();
     QCOMPARE(m_window->RunningIssue(), 7);
     QCOMPARE(trayColour(), Running);
-    m_window->set_RunningIssue(0);
+    m_window->SetRunningIssue(0);
 }
 
 void MainWindowTest::enableSearchTogglesTheThreeControls()
@@ -395,11 +395,10 @@ void MainWindowTest::onEnablePanelTellsThePanelsThenTheSearch()
     };
     auto calls = std::make_shared<QList<Call>>();
     for (int handler = 1; handler <= 2; ++handler)
-        m_window->EnablePanel.Add(
-            [calls, handler](MainWindow* sender, const Quorvel::App_Data::IssueEventArgs& args) {
-                calls->append(
-                    { handler, args.IssueId, args.Enable, Controls(sender).eSearch->isEnabled(), sender });
-            });
+        m_window->EnablePanel.Add([calls, handler](MainWindow* sender, const Quorvel::IssueEventArgs& args) {
+            calls->append(
+                { handler, args.IssueId, args.Enable, Controls(sender).eSearch->isEnabled(), sender });
+        });
 
     m_window->OnEnablePanel(false, 42);
     QCOMPARE(calls->size(), 2);

@@ -30,7 +30,7 @@
 namespace PanelTest {
 
 using namespace Quorvel;
-using namespace Quorvel::App_Data;
+using namespace Quorvel;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
@@ -64,14 +64,14 @@ inline std::shared_ptr<Issue> MakeIssue(int id, const QString& subject,
     issue->id = id;
     issue->subject = subject;
     issue->description = description;
-    issue->project = std::make_shared<IProject>();
+    issue->project = std::make_shared<IssueProject>();
     issue->project->id = projectId;
     issue->project->name = projectId == WebProject ? QStringLiteral("Web") : QStringLiteral("Other");
     issue->priority = std::make_shared<Priority>();
     issue->priority->name = QStringLiteral("Normal");
     issue->status = std::make_shared<Status>();
     issue->status->name = status;
-    issue->tracker = std::make_shared<ITracker>();
+    issue->tracker = std::make_shared<IssueTracker>();
     issue->tracker->id = 3;
     issue->tracker->name = QStringLiteral("Support");
     return issue;
@@ -80,7 +80,7 @@ inline std::shared_ptr<Issue> MakeIssue(int id, const QString& subject,
 inline std::shared_ptr<Quorvel::Projects> MakeProjects()
 {
     auto activity = [](int id, const QString& name) {
-        auto a = std::make_shared<PTimeEntryActivity>();
+        auto a = std::make_shared<TimeEntryActivity>();
         a->id = id;
         a->name = name;
         return a;
@@ -88,14 +88,14 @@ inline std::shared_ptr<Quorvel::Projects> MakeProjects()
     auto web = std::make_shared<Quorvel::Project>();
     web->id = WebProject;
     web->name = QStringLiteral("Web");
-    web->time_entry_activities = QList<std::shared_ptr<PTimeEntryActivity>> {
+    web->time_entry_activities = QList<std::shared_ptr<TimeEntryActivity>> {
         activity(DesignActivity, QStringLiteral("Design")),
         activity(DevelopmentActivity, QStringLiteral("Development")),
     };
     auto empty = std::make_shared<Quorvel::Project>();
     empty->id = EmptyProject;
     empty->name = QStringLiteral("Other");
-    empty->time_entry_activities = QList<std::shared_ptr<PTimeEntryActivity>> {};
+    empty->time_entry_activities = QList<std::shared_ptr<TimeEntryActivity>> {};
     auto projects = std::make_shared<Quorvel::Projects>();
     projects->projects = QList<std::shared_ptr<Quorvel::Project>> { web, empty };
     return projects;
@@ -339,7 +339,7 @@ inline void ClearPanels()
 {
     if (window()->RunningIssue() != 0)
         if (IssuePanel* running = viewModel()->FindPanel(window()->RunningIssue()))
-            running->BtnStart_Click();
+            running->OnStartClicked();
     viewModel()->AddIssues({});
 }
 

@@ -26,8 +26,8 @@
 #include <thread>
 #include <unistd.h>
 
+using Quorvel::Settings;
 using Quorvel::SettingsStore;
-using Quorvel::App_Data::Settings;
 using Outcome = SettingsStore::LoadOutcome;
 
 Q_DECLARE_METATYPE(std::optional<QString>)

@@ -15,29 +15,29 @@
 #include <QString>
 #include <tuple>
 
-namespace Quorvel::App_Data {
+namespace Quorvel {
 
 // The single entry point for decoding what the server sends (and the settings file):
 //
-//     auto result = AppSerializerOptions::Options().Read<Issues>(replyBytes);
+//     auto result = ReplyContracts::Options().Read<Issues>(replyBytes);
 //
 // It asks thirteen contract sets in a fixed order and takes the contract from the first
 // that describes the kind. The request bodies (NewTimeEntry, NewIssue, EditIssue) are in
 // none of them, so reading one through this configuration fails with an error.
-class AppSerializerOptions
+class ReplyContracts
 {
 public:
-    using Sets = std::tuple<SettingsSerializerContext, AccountSerializerContext, ProjectsSerializerContext,
-        IssuesSerializerContext, IssueStatusesSerializerContext, IssuePrioritesSerializerContext,
-        UsersSerializerContext, TrackersSerializerContext, IssueRootSerializerContext,
-        TimeEntriesSerializerContext, MembershipSerializerContext, NewTimeEntryResponseSerializerContext,
-        CreatedIssueSerializerContext>;
+    using Sets = std::tuple<SettingsContract, AccountContract, ProjectsContract,
+        IssuesContract, IssueStatusesContract, IssuePrioritiesContract,
+        UsersContract, TrackersContract, IssueRootContract,
+        TimeEntriesContract, MembershipContract, NewTimeEntryResponseContract,
+        CreatedIssueContract>;
 
     // Created once, on first use, safely from any thread; creates the Default of each
     // of the thirteen sets in order.
-    static const AppSerializerOptions& Options()
+    static const ReplyContracts& Options()
     {
-        static const AppSerializerOptions options;
+        static const ReplyContracts options;
         return options;
     }
 
@@ -57,12 +57,12 @@ public:
         if (const JsonTypeInfo<T>* info = TypeInfo<T>())
             return info->Read(utf8);
         return { nullptr,
-            QStringLiteral("AppSerializerOptions does not describe the record kind %1")
+            QStringLiteral("ReplyContracts does not describe the record kind %1")
                 .arg(QLatin1String(T::JsonKindName.data(), qsizetype(T::JsonKindName.size()))) };
     }
 
 private:
-    AppSerializerOptions()
+    ReplyContracts()
     {
         []<class... S>(std::tuple<S...>*) { ((void)S::Default(), ...); }(static_cast<Sets*>(nullptr));
     }
@@ -79,4 +79,4 @@ private:
     }
 };
 
-} // namespace Quorvel::App_Data
+} // namespace Quorvel
