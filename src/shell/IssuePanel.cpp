@@ -199,6 +199,7 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel:
 
 IssuePanel::~IssuePanel()
 {
+    emit Leaving();
     if (m_run)
         EndRun();
 }

@@ -119,6 +119,11 @@ public:
 
     static QString InfoLine(const Quorvel::Issue& issue, bool trimTracker);
 
+signals:
+    // Raised first thing in the destructor, while the panel is still whole: the list drops it
+    // there, whoever deletes it (QObject::destroyed comes too late to look at it as a panel).
+    void Leaving();
+
 private:
     struct ClockRun;
 

@@ -83,10 +83,10 @@ void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<Quorvel::Issue>>
             continue;
         }
         // A panel deleted by someone else (its window) leaves the list, as the layout drops it.
-        // (A widget says so before its pointers are cleared, so it is found by address.)
-        connect(panel, &QObject::destroyed, this, [this](QObject* gone) {
-            m_issuePanels.removeIf([gone](const QPointer<IssuePanel>& entry) {
-                return entry.isNull() || static_cast<QObject*>(entry.data()) == gone;
+        // It says so before its pointers are cleared, so it is found by address.
+        connect(panel, &IssuePanel::Leaving, this, [this, panel] {
+            m_issuePanels.removeIf([panel](const QPointer<IssuePanel>& entry) {
+                return entry.isNull() || entry.data() == panel;
             });
         });
         m_issuePanels.append(panel);
