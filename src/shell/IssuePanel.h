@@ -81,8 +81,6 @@ public:
     // The frame "IssuePanel" + id that the list lays out: the panel itself.
     QFrame* Panel() { return this; }
 
-    // Whole hours and minutes; zero until the server has given a figure.
-    std::chrono::minutes LoggedTotal() const { return m_logged; }
     // Takes the server's figure of the issue's logged hours and redraws the total, except while
     // this issue's timer runs. No figure (the user may not see time entries) changes nothing.
     void SetSpentHours(std::optional<double> hours);
