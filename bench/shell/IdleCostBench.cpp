@@ -2,7 +2,8 @@
 // server, on a private X display (Xvfb), measured from outside through /proc for a stretch of
 // seconds in each of four states: window shown and hidden, with nothing running and with one
 // timer running. A bare Qt window (this bench started again as one) is measured in the same
-// run, as the floor. Wake-ups are the voluntary context switches of all the process's threads
+// run, as the floor, and beside it the same window with a clock in its status bar, set once a
+// second: the least that any window showing the seconds costs on this machine. Wake-ups are the voluntary context switches of all the process's threads
 // (each is a thread going to sleep, so as many wake it again); CPU is the time its threads
 // spent on a processor (/proc/<pid>/task/*/schedstat), as a share of one processor.
 //
@@ -17,6 +18,8 @@
 // Targets: shown at most 2 wake-ups/s, hidden at most 0.5/s, CPU within 0.05 percentage
 // points of the bare window.
 
+#include "ScriptedRedmine.h"
+#include "ThreadUsage.h"
 #include "XvfbDisplay.h"
 #include "support/ScriptedHttpServer.h"
 
@@ -31,18 +34,21 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTime>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 using Quorvel::Testing::ScriptedHttpServer;
-using Quorvel::Testing::ScriptedReply;
+using Quorvel::Testing::ScriptedRedmine;
 using Quorvel::Testing::ScriptedRequest;
+using Quorvel::Testing::ThreadUsage;
 using Quorvel::Testing::XvfbDisplay;
 
 namespace {
@@ -51,96 +57,20 @@ constexpr int IssueCount = 100;
 constexpr double ShownTarget = 2.0;
 constexpr double HiddenTarget = 0.5;
 constexpr double CpuMarginPoints = 0.05;
+const QString BareSubject = QStringLiteral("bare Qt window");
 
-QByteArray IssuesJson()
+bool AskedForIssues(const QList<ScriptedRequest>& requests)
 {
-    static const char* const words[] = { "Alpha", "Billing", "Cache", "Deploy", "Export", "Login", "Report",
-        "Search", "Upload", "Widget" };
-    QStringList issues;
-    for (int i = 0; i < IssueCount; ++i)
-        issues.append(
-            QStringLiteral(R"({"id":%1,"project":{"id":1,"name":"Web"},"tracker":{"id":1,"name":"Bug"},)"
-                           R"("status":{"id":1,"name":"New"},"priority":{"id":2,"name":"Normal"},)"
-                           R"("subject":"%2 issue number %3","description":"A description of the work )"
-                           R"(on issue %3, long enough to wrap.","spent_hours":1.5,)"
-                           R"("created_on":"2024-05-01T08:30:00Z","updated_on":"2024-05-01T08:30:00Z"})")
-                .arg(1000 + i)
-                .arg(QLatin1String(words[i % 10]))
-                .arg(i));
-    return QStringLiteral(R"({"issues":[%1],"total_count":%2,"offset":0,"limit":200})")
-        .arg(issues.join(u','))
-        .arg(IssueCount)
-        .toUtf8();
+    return std::any_of(requests.begin(), requests.end(),
+        [](const ScriptedRequest& request) { return request.path() == "/issues.json"; });
 }
 
-ScriptedReply Answer(const ScriptedRequest& request)
-{
-    static const QByteArray issues = IssuesJson();
-    const QString path = QString::fromUtf8(request.path());
-    if (path == QLatin1String("/users/current.json") || path == QLatin1String("/my/account.json"))
-        return ScriptedReply::json(200,
-            R"({"user":{"id":5,"login":"ada","firstname":"Ada","lastname":"Lovelace","api_key":"0123456789abcdef"}})");
-    if (path == QLatin1String("/projects.json"))
-        return ScriptedReply::json(200,
-            R"({"projects":[{"id":1,"name":"Web","identifier":"web","time_entry_activities":)"
-            R"([{"id":9,"name":"Design"},{"id":10,"name":"Development"}],)"
-            R"("trackers":[{"id":1,"name":"Bug"}]}],"total_count":1})");
-    if (path == QLatin1String("/issues.json"))
-        return ScriptedReply::json(200, issues);
-    if (path == QLatin1String("/issue_statuses.json"))
-        return ScriptedReply::json(200, R"({"issue_statuses":[{"id":1,"name":"New","is_closed":false}]})");
-    if (path == QLatin1String("/enumerations/issue_priorities.json"))
-        return ScriptedReply::json(
-            200, R"({"issue_priorities":[{"id":2,"name":"Normal","is_default":true}]})");
-    if (path == QLatin1String("/trackers.json"))
-        return ScriptedReply::json(200, R"({"trackers":[{"id":1,"name":"Bug"}]})");
-    if (path == QLatin1String("/time_entries.json"))
-        return ScriptedReply::json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
-    static const QRegularExpression memberships(QStringLiteral("^/projects/\\d+/memberships\\.json$"));
-    if (memberships.match(path).hasMatch())
-        return ScriptedReply::json(
-            200, R"({"memberships":[{"id":1,"user":{"id":5,"name":"Ada Lovelace"}}],"total_count":1})");
-    static const QRegularExpression issue(QStringLiteral("^/issues/(\\d+)\\.json$"));
-    if (const auto match = issue.match(path); match.hasMatch())
-        return ScriptedReply::json(200,
-            QStringLiteral(R"({"issue":{"id":%1,"spent_hours":1.5,"allowed_statuses":)"
-                           R"([{"id":1,"name":"New","is_closed":false}],"watchers":[]}})")
-                .arg(match.captured(1))
-                .toUtf8());
-    return ScriptedReply::empty(404);
-}
+using Usage = std::map<qint64, ThreadUsage>;
 
-// Each thread's wake-ups and processor time so far, by thread id, with its name.
-struct ThreadUsage
-{
-    QString name;
-    qint64 wakeUps = 0;
-    qint64 cpuNs = 0;
-};
-using Usage = std::map<QString, ThreadUsage>;
-
-QByteArray ReadProc(const QString& path)
+QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-Usage UsageOf(qint64 pid)
-{
-    Usage usage;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString folder = tasks + u'/' + task;
-        ThreadUsage& thread = usage[task];
-        for (const QByteArray& line : ReadProc(folder + QStringLiteral("/status")).split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                thread.wakeUps = line.mid(24).trimmed().toLongLong();
-            else if (line.startsWith("Name:"))
-                thread.name = QString::fromUtf8(line.mid(5).trimmed());
-        }
-        thread.cpuNs = ReadProc(folder + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong();
-    }
-    return usage;
 }
 
 struct Row
@@ -156,11 +86,11 @@ struct Row
 // (a file save) are missing from the sums, which therefore err on the low side by them.
 Row Measure(qint64 pid, int seconds, const QString& subject, const QString& state)
 {
-    const Usage before = UsageOf(pid);
+    const Usage before = ThreadUsage::Of(pid);
     QElapsedTimer watch;
     watch.start();
     QTest::qWait(seconds * 1000);
-    const Usage after = UsageOf(pid);
+    const Usage after = ThreadUsage::Of(pid);
     const double elapsed = watch.nsecsElapsed() / 1e9;
     Row row;
     row.subject = subject;
@@ -223,7 +153,7 @@ public:
     // True while the settings file holds an entry that is being counted or waits to be booked.
     bool TimerInFile() const
     {
-        const QJsonObject entry = QJsonDocument::fromJson(ReadProc(SettingsFile()))
+        const QJsonObject entry = QJsonDocument::fromJson(ReadFile(SettingsFile()))
                                       .object()
                                       .value(QStringLiteral("IssueTime"))
                                       .toObject();
@@ -261,29 +191,46 @@ bool SetShown(const XvfbDisplay& display, const QString& window, bool shown)
     return done;
 }
 
-void Print(const Row& row, double bareCpu)
+// `clockCpu`, when known: the shown bare window with a clock, beside which a shown row is put too.
+void Print(const Row& row, double bareCpu, std::optional<double> clockCpu = std::nullopt)
 {
     const bool hidden = row.state.startsWith(QLatin1String("hidden"));
     const double target = hidden ? HiddenTarget : ShownTarget;
-    const bool bare = row.subject == QLatin1String("bare Qt window");
+    const bool bare = row.subject.startsWith(BareSubject);
     const double points = row.cpuPercent - bareCpu;
+    const QByteArray besideClock = clockCpu && !hidden
+        ? QString::asprintf(", %+.3f pp vs the bare clock", row.cpuPercent - *clockCpu).toUtf8()
+        : QByteArray();
     std::printf(
-        "%-28s %-16s %7.2f /s (target <= %.1f%s)  CPU %6.3f %% (%+.3f pp vs bare, target <= %.2f%s)  %s\n",
+        "%-28s %-16s %7.2f /s (target <= %.1f%s)  CPU %6.3f %% (%+.3f pp vs bare, target <= %.2f%s%s)  %s\n",
         qPrintable(row.subject), qPrintable(row.state), row.wakeUpsPerSecond, target,
         bare ? "" : (row.wakeUpsPerSecond <= target ? ", met" : ", MISSED"), row.cpuPercent, points,
-        CpuMarginPoints, bare ? "" : (points <= CpuMarginPoints ? ", met" : ", MISSED"),
+        CpuMarginPoints, bare ? "" : (points <= CpuMarginPoints ? ", met" : ", MISSED"), besideClock.constData(),
         qPrintable(row.busiest));
     std::fflush(stdout);
 }
 
-int RunBareWindow(int argc, char** argv)
+// With `clock`, a label in the status bar shows the time, set once a second, its pixels sent to
+// the X server the way the program sends them.
+int RunBareWindow(int argc, char** argv, bool clock)
 {
+    if (clock)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Bare"));
     window.resize(860, 800);
     window.setCentralWidget(new QLabel(QStringLiteral("A bare Qt window")));
+    auto* time = new QLabel;
+    time->setFixedSize(100, 20);
+    window.statusBar()->addWidget(time);
     window.statusBar()->addWidget(new QLabel(QStringLiteral("Ready")));
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&beat, &QTimer::timeout, time,
+        [time] { time->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); });
+    if (clock)
+        beat.start(1000);
     window.show();
     return app.exec();
 }
@@ -292,9 +239,14 @@ int RunBareWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--bare-window") == 0)
-            return RunBareWindow(argc, argv);
+    bool bareWindow = false;
+    bool clock = false;
+    for (int i = 1; i < argc; ++i) {
+        bareWindow = bareWindow || qstrcmp(argv[i], "--bare-window") == 0;
+        clock = clock || qstrcmp(argv[i], "--clock") == 0;
+    }
+    if (bareWindow)
+        return RunBareWindow(argc, argv, clock);
 
     QCoreApplication app(argc, argv);
     int seconds = 30;
@@ -314,14 +266,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(display.error()));
         return 1;
     }
+    const ScriptedRedmine redmine(IssueCount);
     ScriptedHttpServer server;
-    server.setHandler(Answer);
+    server.setHandler([&redmine](const ScriptedRequest& request) { return redmine.Answer(request); });
 
     std::printf("Idle cost over %d s per row, %d panels, on Xvfb %s\n", seconds, IssueCount,
         qPrintable(display.name()));
 
-    // The floor: a bare window, shown and unmapped.
+    // The floor: a bare window, shown and unmapped; and the least any window costs that shows
+    // the time to the second, a bare one whose status bar has a clock.
     double bareCpu = 0;
+    double clockCpu = 0;
     {
         const QStringList before = display.windows(QStringLiteral("Bare"));
         Subject bare(display, app.applicationFilePath(), { QStringLiteral("--bare-window") }, QByteArray());
@@ -331,19 +286,28 @@ int main(int argc, char** argv)
             return 1;
         }
         QTest::qWait(2000);
-        const Row shown
-            = Measure(bare.Pid(), seconds, QStringLiteral("bare Qt window"), QStringLiteral("shown"));
+        const Row shown = Measure(bare.Pid(), seconds, BareSubject, QStringLiteral("shown"));
         bareCpu = shown.cpuPercent;
         Print(shown, bareCpu);
         SetShown(display, window, false);
-        Print(Measure(bare.Pid(), seconds, QStringLiteral("bare Qt window"), QStringLiteral("hidden")),
-            bareCpu);
+        Print(Measure(bare.Pid(), seconds, BareSubject, QStringLiteral("hidden")), bareCpu);
+    }
+    {
+        const QStringList before = display.windows(QStringLiteral("Bare"));
+        Subject clock(display, app.applicationFilePath(),
+            { QStringLiteral("--bare-window"), QStringLiteral("--clock") }, QByteArray());
+        if (NewWindow(display, QStringLiteral("Bare"), before, 30000).isEmpty()) {
+            std::fprintf(stderr, "the bare window with a clock did not appear\n");
+            return 1;
+        }
+        QTest::qWait(2000);
+        const Row shown
+            = Measure(clock.Pid(), seconds, BareSubject + QStringLiteral(" + clock"), QStringLiteral("shown"));
+        clockCpu = shown.cpuPercent;
+        Print(shown, bareCpu);
     }
 
-    const QByteArray settings = QStringLiteral(R"({"RedmineUrl":"%1","ApiKey":"0123456789abcdef",)"
-                                               R"("IssueListUpdateInterval":3600,"TimeEntryInterval":3600})")
-                                    .arg(server.url())
-                                    .toUtf8();
+    const QByteArray settings = ScriptedRedmine::QuietSettings(server.url());
     for (const QString& binary : binaries) {
         const QString name
             = QFileInfo(QFileInfo(binary).absolutePath()).fileName() + u'/' + QFileInfo(binary).fileName();
@@ -355,6 +319,7 @@ int main(int argc, char** argv)
             return 1;
         }
         // Loaded when the server has heard nothing for three seconds after the issue lists.
+        const int heardBefore = server.requestCount();
         int heard = -1;
         QElapsedTimer quiet;
         quiet.start();
@@ -365,12 +330,12 @@ int main(int argc, char** argv)
                     heard = now;
                     quiet.restart();
                 }
-                return heard > IssueCount && quiet.elapsed() > 3000;
+                return AskedForIssues(server.requests().mid(heardBefore)) && quiet.elapsed() > 3000;
             },
             120000);
-        Print(Measure(program.Pid(), seconds, name, QStringLiteral("shown, idle")), bareCpu);
+        Print(Measure(program.Pid(), seconds, name, QStringLiteral("shown, idle")), bareCpu, clockCpu);
         SetShown(display, window, false);
-        Print(Measure(program.Pid(), seconds, name, QStringLiteral("hidden, idle")), bareCpu);
+        Print(Measure(program.Pid(), seconds, name, QStringLiteral("hidden, idle")), bareCpu, clockCpu);
         SetShown(display, window, true);
 
         // "Start" on the first panel (the window's layout is fixed).
@@ -388,9 +353,9 @@ int main(int argc, char** argv)
             return 1;
         }
         QTest::qWait(2000);
-        Print(Measure(program.Pid(), seconds, name, QStringLiteral("shown, running")), bareCpu);
+        Print(Measure(program.Pid(), seconds, name, QStringLiteral("shown, running")), bareCpu, clockCpu);
         SetShown(display, window, false);
-        Print(Measure(program.Pid(), seconds, name, QStringLiteral("hidden, running")), bareCpu);
+        Print(Measure(program.Pid(), seconds, name, QStringLiteral("hidden, running")), bareCpu, clockCpu);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "shell/SettingsStore.h"
 
 #include <QStandardPaths>
+#include <QtGlobal>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -17,6 +18,15 @@ std::unique_ptr<InstanceLock> Program::InstanceMutex;
 
 std::unique_ptr<App> Program::BuildApp(char* programName)
 {
+    // On X11, Qt hands a window's pixels to the server through shared memory, and before it
+    // draws again over pixels it handed over, it waits for the server to answer a round trip
+    // (the server may still be reading them). The status-bar clock redraws the same few pixels
+    // every second, so each beat cost that round trip: two more wake-ups of the program, three
+    // where one will do. Sent over the socket instead, the pixels of a beat need no answer; a
+    // whole window costs more that way, but is drawn only when something changes. Read by the
+    // X11 platform plugin alone; a value the user set is left as it is.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     // QApplication keeps a reference to argc and argv for its whole life.
     static int argc = 1;
     static char* argv[] = { programName, nullptr };

@@ -1,0 +1,120 @@
+#include "RunningProgram.h"
+#include "ScriptedRedmine.h"
+#include "ThreadUsage.h"
+#include "XvfbDisplay.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+using Quorvel::Testing::RunningProgram;
+using Quorvel::Testing::ScriptedHttpServer;
+using Quorvel::Testing::ScriptedRedmine;
+using Quorvel::Testing::ScriptedRequest;
+using Quorvel::Testing::ThreadUsage;
+using Quorvel::Testing::XvfbDisplay;
+
+// The real program on a private X display, its window shown and its lists loaded, nothing
+// running: the status-bar clock beats once a second, and a beat must wake the program once.
+// Counted from outside, as the voluntary context switches of each of its threads (/proc).
+class ShownClockWakeUpTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void aBeatWakesTheUiThreadAlone();
+
+private:
+    XvfbDisplay m_display;
+};
+
+namespace {
+
+struct Wakes
+{
+    qint64 uiThread = 0;
+    qint64 xEventThread = 0;
+};
+
+// Qt reads the X connection on a thread of its own, named after its event queue.
+Wakes WakesOf(qint64 pid)
+{
+    Wakes wakes;
+    for (const auto& [id, thread] : ThreadUsage::Of(pid)) {
+        if (id == pid)
+            wakes.uiThread = thread.wakeUps;
+        else if (thread.name == QLatin1String("QXcbEventQueue"))
+            wakes.xEventThread += thread.wakeUps;
+    }
+    return wakes;
+}
+
+} // namespace
+
+void ShownClockWakeUpTest::initTestCase()
+{
+    QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_BINARY)), "the program is not built: " QUORVEL_BINARY);
+    QVERIFY2(m_display.start(QStringLiteral("1024x900x24")), qPrintable(m_display.error()));
+}
+
+void ShownClockWakeUpTest::aBeatWakesTheUiThreadAlone()
+{
+    const ScriptedRedmine redmine(20);
+    ScriptedHttpServer server;
+    server.setHandler([&redmine](const ScriptedRequest& request) { return redmine.Answer(request); });
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".Quorvel")));
+    QFile settings(RunningProgram::SettingsFile(home.path()));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(ScriptedRedmine::QuietSettings(server.url()));
+    settings.close();
+
+    RunningProgram program(home.path(), runtime.path());
+    m_display.prepare(program.environment());
+    QVERIFY(program.start());
+    QCOMPARE(m_display.waitForWindows(QStringLiteral("Quorvel"), 30000).size(), 1);
+
+    // Loaded: the lists were asked for, then three quiet seconds.
+    int heard = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (server.requestCount() != heard) {
+                heard = server.requestCount();
+                quiet.restart();
+            }
+            const QList<ScriptedRequest> requests = server.requests();
+            const bool lists = std::any_of(requests.begin(), requests.end(),
+                [](const ScriptedRequest& request) { return request.path() == "/issues.json"; });
+            return lists && quiet.elapsed() > 3000;
+        },
+        60000));
+
+    constexpr int Seconds = 8;
+    const Wakes before = WakesOf(program.pid());
+    QTest::qWait(Seconds * 1000);
+    const Wakes after = WakesOf(program.pid());
+    QVERIFY(program.running());
+    const qint64 ui = after.uiThread - before.uiThread;
+    const qint64 x = after.xEventThread - before.xEventThread;
+    const QByteArray figures = QStringLiteral("over %1 s: UI thread %2, X event thread %3 wake-ups")
+                                   .arg(Seconds)
+                                   .arg(ui)
+                                   .arg(x)
+                                   .toUtf8();
+    qInfo("%s", figures.constData());
+    // The clock beats: about one wake of the UI thread a second, and not many more.
+    QVERIFY2(ui >= Seconds / 2 && ui <= Seconds * 3 / 2, figures.constData());
+    // Drawing a beat asks the X server for no answer, which would wake the X reader as well,
+    // and through it the UI thread again.
+    QVERIFY2(x <= Seconds / 4, figures.constData());
+}
+
+QTEST_GUILESS_MAIN(ShownClockWakeUpTest)
+#include "ShownClockWakeUpTest.moc"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <map>
+
+namespace Quorvel::Testing {
+
+// What one thread of a running process has done so far, as /proc tells it: its name, how
+// often it went to sleep (its voluntary context switches, each one a wake-up to come) and the
+// time it spent on a processor.
+struct ThreadUsage
+{
+    QString name;
+    qint64 wakeUps = 0;
+    qint64 cpuNs = 0;
+
+    // Every thread of the process by thread id (the UI thread's is the process id); empty when
+    // the process is gone.
+    static std::map<qint64, ThreadUsage> Of(qint64 pid);
+};
+
+} // namespace Quorvel::Testing
