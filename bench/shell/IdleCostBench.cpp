@@ -3,9 +3,10 @@
 // seconds in each of four states: window shown and hidden, with nothing running and with one
 // timer running. A bare Qt window (this bench started again as one) is measured in the same
 // run, as the floor, and beside it the same window with a clock in its status bar, set once a
-// second: the least that any window showing the seconds costs on this machine. Wake-ups are the voluntary context switches of all the process's threads
-// (each is a thread going to sleep, so as many wake it again); CPU is the time its threads
-// spent on a processor (/proc/<pid>/task/*/schedstat), as a share of one processor.
+// second: the least that any window showing the seconds costs on this machine. Wake-ups are
+// the voluntary context switches of all the process's threads (each is a thread going to
+// sleep, so as many wake it again); CPU is the time its threads spent on a processor
+// (/proc/<pid>/task/*/schedstat), as a share of one processor.
 //
 //     build/bench/shell/IdleCostBench [--seconds N] [BINARY ...]
 //
