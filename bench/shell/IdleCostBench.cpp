@@ -19,6 +19,7 @@
 // Targets: shown at most 2 wake-ups/s, hidden at most 0.5/s, CPU within 0.05 percentage
 // points of the bare window.
 
+#include "RunningProgram.h"
 #include "ScriptedRedmine.h"
 #include "ThreadUsage.h"
 #include "XvfbDisplay.h"
@@ -46,6 +47,7 @@
 #include <memory>
 #include <optional>
 
+using Quorvel::Testing::RunningProgram;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedRedmine;
 using Quorvel::Testing::ScriptedRequest;
@@ -59,12 +61,6 @@ constexpr double ShownTarget = 2.0;
 constexpr double HiddenTarget = 0.5;
 constexpr double CpuMarginPoints = 0.05;
 const QString BareSubject = QStringLiteral("bare Qt window");
-
-bool AskedForIssues(const QList<ScriptedRequest>& requests)
-{
-    return std::any_of(requests.begin(), requests.end(),
-        [](const ScriptedRequest& request) { return request.path() == "/issues.json"; });
-}
 
 using Usage = std::map<qint64, ThreadUsage>;
 
@@ -150,7 +146,7 @@ public:
     }
     qint64 Pid() const { return m_process.processId(); }
     bool Running() const { return m_process.state() == QProcess::Running; }
-    QString SettingsFile() const { return m_home.path() + QStringLiteral("/.Quorvel/.Quorvel.json"); }
+    QString SettingsFile() const { return RunningProgram::SettingsFile(m_home.path()); }
     // True while the settings file holds an entry that is being counted or waits to be booked.
     bool TimerInFile() const
     {
@@ -320,20 +316,8 @@ int main(int argc, char** argv)
             return 1;
         }
         // Loaded when the server has heard nothing for three seconds after the issue lists.
-        const int heardBefore = server.requestCount();
-        int heard = -1;
-        QElapsedTimer quiet;
-        quiet.start();
-        [[maybe_unused]] const bool loaded = QTest::qWaitFor(
-            [&] {
-                const int now = server.requestCount();
-                if (now != heard) {
-                    heard = now;
-                    quiet.restart();
-                }
-                return AskedForIssues(server.requests().mid(heardBefore)) && quiet.elapsed() > 3000;
-            },
-            120000);
+        [[maybe_unused]] const bool loaded
+            = ScriptedRedmine::WaitUntilFilled(server, server.requestCount(), 120000);
         Print(Measure(program.Pid(), seconds, name, QStringLiteral("shown, idle")), bareCpu, clockCpu);
         SetShown(display, window, false);
         Print(Measure(program.Pid(), seconds, name, QStringLiteral("hidden, idle")), bareCpu, clockCpu);

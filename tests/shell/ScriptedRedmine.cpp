@@ -1,8 +1,11 @@
 #include "ScriptedRedmine.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTest>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 namespace Quorvel::Testing {
 
@@ -42,6 +45,25 @@ QByteArray ScriptedRedmine::QuietSettings(const QString& url)
                           R"("IssueListUpdateInterval":3600,"TimeEntryInterval":3600})")
         .arg(url)
         .toUtf8();
+}
+
+bool ScriptedRedmine::WaitUntilFilled(const ScriptedHttpServer& server, int since, int timeout)
+{
+    int heard = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    return QTest::qWaitFor(
+        [&] {
+            if (server.requestCount() != heard) {
+                heard = server.requestCount();
+                quiet.restart();
+            }
+            const QList<ScriptedRequest> requests = server.requests().mid(since);
+            const bool lists = std::any_of(requests.begin(), requests.end(),
+                [](const ScriptedRequest& request) { return request.path() == "/issues.json"; });
+            return lists && quiet.elapsed() > 3000;
+        },
+        timeout);
 }
 
 ScriptedReply ScriptedRedmine::Answer(const ScriptedRequest& request) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScriptedHttpServer.h"
 #include "support/ScriptedReply.h"
 #include "support/ScriptedRequest.h"
 
@@ -21,6 +22,11 @@ public:
     // The settings file of a program that talks to this server at `url` and, within the hour,
     // neither refreshes nor saves on its own.
     static QByteArray QuietSettings(const QString& url);
+
+    // Waits up to `timeout` ms until a program has filled its window from `server`: among the
+    // requests after the first `since`, the issue lists were asked for, and then nothing came
+    // for three seconds.
+    static bool WaitUntilFilled(const ScriptedHttpServer& server, int since, int timeout);
 
 private:
     QByteArray m_issues;

@@ -5,11 +5,9 @@
 #include "support/ScriptedHttpServer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 
 using Quorvel::Testing::RunningProgram;
 using Quorvel::Testing::ScriptedHttpServer;
@@ -79,22 +77,7 @@ void ShownClockWakeUpTest::aBeatWakesTheUiThreadAlone()
     QVERIFY(program.start());
     QCOMPARE(m_display.waitForWindows(QStringLiteral("Quorvel"), 30000).size(), 1);
 
-    // Loaded: the lists were asked for, then three quiet seconds.
-    int heard = -1;
-    QElapsedTimer quiet;
-    quiet.start();
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            if (server.requestCount() != heard) {
-                heard = server.requestCount();
-                quiet.restart();
-            }
-            const QList<ScriptedRequest> requests = server.requests();
-            const bool lists = std::any_of(requests.begin(), requests.end(),
-                [](const ScriptedRequest& request) { return request.path() == "/issues.json"; });
-            return lists && quiet.elapsed() > 3000;
-        },
-        60000));
+    QVERIFY(ScriptedRedmine::WaitUntilFilled(server, 0, 60000));
 
     constexpr int Seconds = 8;
     const Wakes before = WakesOf(program.pid());
