@@ -161,6 +161,14 @@ void EditDialog::OnOkClick()
     accept();
 }
 
+std::optional<bool> EditDialog::AskedPrivacy() const
+{
+    const Qt::CheckState state = m_ui->ckIsPrivate->checkState();
+    if (state == Qt::PartiallyChecked)
+        return std::nullopt;
+    return state == Qt::Checked;
+}
+
 void EditDialog::WriteBack() const
 {
     if (!Issue)

@@ -41,6 +41,7 @@ public:
 
 private:
     void OnFirstShown() override;
+    std::optional<bool> AskedPrivacy() const override;
     void OnOkClick();
 
     // Fills the box, lets its selections become its choice and preselects the entry with

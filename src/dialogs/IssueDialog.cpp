@@ -21,6 +21,29 @@ void IssueDialog::BindIssueBoxes(
     m_assignee.Bind(assignee);
 }
 
+namespace {
+
+std::optional<Quorvel::IssueFieldCheck::Choice> ChoiceOf(const IssueChoice& box)
+{
+    if (!box.Chosen())
+        return std::nullopt;
+    return Quorvel::IssueFieldCheck::Choice { box.Chosen()->Id, box.Chosen()->Name.trimmed() };
+}
+
+} // namespace
+
+Quorvel::IssueFieldCheck::Fields IssueDialog::AskedFields() const
+{
+    Quorvel::IssueFieldCheck::Fields asked;
+    asked.Tracker = ChoiceOf(m_tracker);
+    asked.Status = ChoiceOf(m_status);
+    asked.Priority = ChoiceOf(m_priority);
+    // No choice sends null, which leaves the issue with nobody.
+    asked.Assignee = ChoiceOf(m_assignee);
+    asked.IsPrivate = AskedPrivacy();
+    return asked;
+}
+
 void IssueDialog::showEvent(QShowEvent* event)
 {
     if (!m_loaded) {

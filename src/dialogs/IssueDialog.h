@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/IssueChoice.h"
+#include "redmine/IssueFieldCheck.h"
 
 #include <QDialog>
 #include <memory>
@@ -20,6 +21,11 @@ class IssueDialog : public QDialog
 {
     Q_OBJECT
 
+public:
+    // What the boxes held when the user last pressed OK: the fields a role or a workflow may
+    // set otherwise, to be compared with what the server stored.
+    Quorvel::IssueFieldCheck::Fields AskedFields() const;
+
 protected:
     IssueDialog(const Quorvel::RedmineView& owner, QWidget* parent);
 
@@ -28,6 +34,8 @@ protected:
         QComboBox* project, QComboBox* tracker, QComboBox* status, QComboBox* priority, QComboBox* assignee);
     // Fills the boxes; runs once, before the window is first shown.
     virtual void OnFirstShown() = 0;
+    // The privacy the user chose; none while it is left undetermined.
+    virtual std::optional<bool> AskedPrivacy() const = 0;
     void showEvent(QShowEvent* event) override;
     void OnCancelClick();
 

@@ -200,6 +200,11 @@ void NewDialog::SetMemberships(Quorvel::Redmine*, const Quorvel::MembershipsEven
     m_ui->cbWatcher->setCurrentIndex(keptWatcher >= 0 ? keptWatcher : 0);
 }
 
+std::optional<bool> NewDialog::AskedPrivacy() const
+{
+    return m_ui->ckIsPrivate->checkState() == Qt::Checked;
+}
+
 void NewDialog::OnOkClick()
 {
     QStringList missing;

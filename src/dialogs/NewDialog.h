@@ -43,6 +43,7 @@ public:
 
 private:
     void OnFirstShown() override;
+    std::optional<bool> AskedPrivacy() const override;
     void OnProjectChosen(const Item& project);
     void OnOkClick();
 

@@ -315,4 +315,114 @@ public:
     JsonTypeInfo<::Quorvel::AllowedStatus> AllowedStatus;
 };
 
+// The author of one entry of an issue's history.
+struct JournalUser
+{
+    std::optional<int> id;
+    QString name;
+
+    static constexpr std::string_view JsonKindName = "JournalUser";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::JsonKind;
+        return std::tuple {
+            Field<Nullable<Int32>>("id", &JournalUser::id),
+            Field<Text>("name", &JournalUser::name),
+        };
+    }
+};
+
+// One entry of an issue's history: who changed the issue, when, and the note written with it.
+// The changed fields ("details") are not read: only the note decides whether an edit stands.
+struct Journal
+{
+    int id = 0;
+    std::shared_ptr<JournalUser> user;
+    QString notes;
+    std::optional<Quorvel::DateTime> created_on;
+    bool private_notes = false;
+
+    static constexpr std::string_view JsonKindName = "Journal";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &Journal::id),
+            Field<Object<JournalUser>>("user", &Journal::user),
+            Field<Text>("notes", &Journal::notes),
+            Field<Nullable<Date>>("created_on", &Journal::created_on),
+            Field<Boolean>("private_notes", &Journal::private_notes),
+        };
+    }
+};
+
+// An issue read back after an edit (/issues/N.json?include=journals): the fields a role or a
+// workflow may set otherwise than asked, and the history, oldest entry first.
+struct IssueHistory
+{
+    int id = 0;
+    std::shared_ptr<IssueProject> project;
+    std::shared_ptr<IssueTracker> tracker;
+    std::shared_ptr<Status> status;
+    std::shared_ptr<Priority> priority;
+    std::shared_ptr<AssignedTo> assigned_to;
+    std::optional<bool> is_private;
+    std::optional<QList<std::shared_ptr<Journal>>> journals;
+
+    static constexpr std::string_view JsonKindName = "IssueHistory";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &IssueHistory::id),
+            Field<Object<IssueProject>>("project", &IssueHistory::project),
+            Field<Object<IssueTracker>>("tracker", &IssueHistory::tracker),
+            Field<Object<Status>>("status", &IssueHistory::status),
+            Field<Object<Priority>>("priority", &IssueHistory::priority),
+            Field<Object<AssignedTo>>("assigned_to", &IssueHistory::assigned_to),
+            Field<Nullable<Boolean>>("is_private", &IssueHistory::is_private),
+            Field<Array<Object<Journal>>>("journals", &IssueHistory::journals),
+        };
+    }
+};
+
+// The reply to the request of an issue with its history.
+struct IssueHistoryReply
+{
+    std::shared_ptr<IssueHistory> issue;
+
+    static constexpr std::string_view JsonKindName = "IssueHistoryReply";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::JsonKind;
+        return std::tuple {
+            Field<Object<IssueHistory>>("issue", &IssueHistoryReply::issue),
+        };
+    }
+};
+
+// The contract set of the reply to the request of an issue with its history.
+class IssueHistoryContract
+    : public JsonContractSet<::Quorvel::IssueHistoryReply, ::Quorvel::IssueHistory, ::Quorvel::IssueProject,
+          ::Quorvel::IssueTracker, ::Quorvel::Status, ::Quorvel::Priority, ::Quorvel::AssignedTo,
+          ::Quorvel::Journal, ::Quorvel::JournalUser>
+{
+public:
+    static const IssueHistoryContract& Default()
+    {
+        static const IssueHistoryContract instance;
+        return instance;
+    }
+
+    JsonTypeInfo<::Quorvel::IssueHistoryReply> IssueHistoryReply;
+    JsonTypeInfo<::Quorvel::IssueHistory> IssueHistory;
+    JsonTypeInfo<::Quorvel::IssueProject> IssueProject;
+    JsonTypeInfo<::Quorvel::IssueTracker> IssueTracker;
+    JsonTypeInfo<::Quorvel::Status> Status;
+    JsonTypeInfo<::Quorvel::Priority> Priority;
+    JsonTypeInfo<::Quorvel::AssignedTo> AssignedTo;
+    JsonTypeInfo<::Quorvel::Journal> Journal;
+    JsonTypeInfo<::Quorvel::JournalUser> JournalUser;
+};
+
 } // namespace Quorvel

@@ -21,20 +21,19 @@ namespace Quorvel {
 //
 //     auto result = ReplyContracts::Options().Read<Issues>(replyBytes);
 //
-// It asks thirteen contract sets in a fixed order and takes the contract from the first
+// It asks fourteen contract sets in a fixed order and takes the contract from the first
 // that describes the kind. The request bodies (NewTimeEntry, NewIssue, EditIssue) are in
 // none of them, so reading one through this configuration fails with an error.
 class ReplyContracts
 {
 public:
-    using Sets = std::tuple<SettingsContract, AccountContract, ProjectsContract,
-        IssuesContract, IssueStatusesContract, IssuePrioritiesContract,
-        UsersContract, TrackersContract, IssueRootContract,
-        TimeEntriesContract, MembershipContract, NewTimeEntryResponseContract,
-        CreatedIssueContract>;
+    using Sets = std::tuple<SettingsContract, AccountContract, ProjectsContract, IssuesContract,
+        IssueStatusesContract, IssuePrioritiesContract, UsersContract, TrackersContract, IssueRootContract,
+        TimeEntriesContract, MembershipContract, NewTimeEntryResponseContract, CreatedIssueContract,
+        IssueHistoryContract>;
 
     // Created once, on first use, safely from any thread; creates the Default of each
-    // of the thirteen sets in order.
+    // of the fourteen sets in order.
     static const ReplyContracts& Options()
     {
         static const ReplyContracts options;

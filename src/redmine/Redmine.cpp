@@ -161,6 +161,27 @@ QFuture<ApiResponse<QString>> Redmine::UpdateIssue(const QString& issueId, const
             editIssueJson, access.ApiKey);
 }
 
+QFuture<IssueUpdate> Redmine::UpdateIssueSorted(int issueId, const QByteArray& editIssueJson)
+{
+    auto promise = std::make_shared<QPromise<IssueUpdate>>();
+    promise->start();
+    QFuture<IssueUpdate> future = promise->future();
+    const RedmineAccess access = CurrentAccess();
+    const auto sentAt = std::chrono::steady_clock::now();
+    std::function<void()> noteWrite = m_sharedGets->WriteNoter();
+    noteWrite();
+    m_transport->Send("PUT", access.RedmineUrl + QStringLiteral("/issues/%1.json").arg(issueId),
+        access.ApiKey, editIssueJson, RequestTimeout(),
+        [promise, sentAt, noteWrite = std::move(noteWrite)](const HttpReply& reply) {
+            noteWrite();
+            IssueUpdate update = IssueUpdate::FromReply(reply, RedmineHelper<QString>::DecodeText(reply));
+            update.SentAt = sentAt;
+            promise->addResult(update);
+            promise->finish();
+        });
+    return future;
+}
+
 QFuture<ApiResponse<CreatedIssue>> Redmine::CreateIssue(const QByteArray& newIssueJson)
 {
     const RedmineAccess access = CurrentAccess();
@@ -254,6 +275,37 @@ CreatedIssueSearch Redmine::JudgeCreatedIssueSearch(const HttpReply& reply, int 
         break;
     }
     return search;
+}
+
+QFuture<IssueReadBack> Redmine::ReadBackIssue(int issueId, std::chrono::steady_clock::time_point since)
+{
+    auto promise = std::make_shared<QPromise<IssueReadBack>>();
+    promise->start();
+    QFuture<IssueReadBack> future = promise->future();
+    const RedmineAccess access = CurrentAccess();
+    m_transport->Send("GET",
+        access.RedmineUrl + QStringLiteral("/issues/%1.json?include=journals").arg(issueId), access.ApiKey,
+        std::nullopt, RequestTimeout(), [promise, since](const HttpReply& reply) {
+            const ApiResponse<IssueHistoryReply> read = RedmineHelper<IssueHistoryReply>::DecodeJson(reply);
+            IssueReadBack readBack;
+            if (!read.ErrorMessage.isEmpty() || !read.Data || !read.Data->issue) {
+                readBack.Cause = read.ErrorMessage.isEmpty()
+                    ? QStringLiteral("The server's answer held no issue")
+                    : read.ErrorMessage;
+            } else {
+                readBack.Read = true;
+                readBack.Issue = read.Data->issue;
+                // As for a created issue: the Date and created_on are cut to the second.
+                const auto sinceThen = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - since);
+                const QDateTime serverNow = ServerTime(reply.Date);
+                if (serverNow.isValid())
+                    readBack.Since = serverNow.addMSecs(-qint64(sinceThen.count()) - 2000);
+            }
+            promise->addResult(readBack);
+            promise->finish();
+        });
+    return future;
 }
 
 QFuture<void> Redmine::GetMemberships(int projectId)

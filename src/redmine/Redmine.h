@@ -15,6 +15,7 @@
 #include "redmine/IssueEventArgs.h"
 #include "redmine/IssuePrioritiesEventArgs.h"
 #include "redmine/IssueStatusesEventArgs.h"
+#include "redmine/IssueUpdate.h"
 #include "redmine/IssuesEventArgs.h"
 #include "redmine/MembershipsEventArgs.h"
 #include "redmine/ProjectsEventArgs.h"
@@ -96,6 +97,12 @@ public:
     QFuture<void> GetIssueStatuses();
     // `editIssueJson`: an EditIssue as written by EditIssueContract (UTF-8).
     QFuture<ApiResponse<QString>> UpdateIssue(const QString& issueId, const QByteArray& editIssueJson);
+    // The same update with its outcome sorted for the caller (see IssueUpdate).
+    QFuture<IssueUpdate> UpdateIssueSorted(int issueId, const QByteArray& editIssueJson);
+    // The issue with its history as the server holds it now, not shared with a read sent before.
+    // `since` (by the steady clock) comes back on the server's clock: the Date of its answer,
+    // less the time gone by since then, so a client clock that is off changes nothing.
+    QFuture<IssueReadBack> ReadBackIssue(int issueId, std::chrono::steady_clock::time_point since);
     // `newIssueJson`: a NewIssue as written by NewIssueContract (UTF-8).
     QFuture<ApiResponse<CreatedIssue>> CreateIssue(const QByteArray& newIssueJson);
     // The same post with its outcome sorted for the caller (see IssueCreation).

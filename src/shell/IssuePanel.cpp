@@ -12,6 +12,7 @@
 #include "redmine/ThreadHandOver.h"
 #include "shell/ActivityComboBox.h"
 #include "shell/DurationText.h"
+#include "shell/IssueEditFlow.h"
 #include "shell/IssuePanelFrame.h"
 #include "shell/IssuePanelViewModel.h"
 #include "shell/LetterColorInfo.h"
@@ -418,48 +419,6 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<Quorvel::Issue>& newer)
     SetSpentHours(newer->spent_hours);
 }
 
-namespace {
-
-// Shows the edit dialog and sends what it returns. An edit the server did not take is not lost:
-// the same dialog opens again with everything typed and chosen, the message over it, until the
-// update goes through or the user lets it go. A refresh may drop the issue from the list while
-// the dialog is open, and the panel with it; what the user chose is sent all the same. The
-// dialog, a child of the main window, outlives the panel, so it carries the flow.
-void RunEditDialog(QPointer<IssuePanel> panel, QPointer<Quorvel::MainWindow> window,
-    std::shared_ptr<Quorvel::Issue> issue, EditDialog* dialog)
-{
-    QObject::connect(dialog, &QDialog::finished, dialog, [panel, window, issue, dialog](int outcome) {
-        const std::shared_ptr<EditIssue> edit = dialog->Result();
-        if (outcome != QDialog::Accepted || !edit || !window) {
-            dialog->deleteLater();
-            return;
-        }
-        const QByteArray json = EditIssueContract::Default().EditIssue.Write(*edit);
-        // The panel keeps the edited values either way (the next refresh brings the server's
-        // copy).
-        window->Redmine()
-            .UpdateIssue(QString::number(issue->id), json)
-            .then(dialog, [dialog](const ApiResponse<QString>& reply) {
-                if (reply.ErrorMessage.isEmpty()) {
-                    dialog->deleteLater();
-                    return;
-                }
-                dialog->open();
-                MessageDialog::ShowOver(dialog, QStringLiteral("Save"),
-                    MessageDialog::WithReasons(QStringLiteral("Error updating issue"), reply.Errors));
-            });
-        if (!panel)
-            return;
-        // The issue object already holds what the dialog chose.
-        panel->NameLabel()->setText(PanelText::Shortened(issue->subject.trimmed()));
-        panel->DescriptionLabel()->setText(PanelText::Shortened(issue->description));
-        panel->InfoLabel()->setText(IssuePanel::InfoLine(*issue, false));
-    });
-    dialog->open();
-}
-
-} // namespace
-
 void IssuePanel::OnEditClicked()
 {
     if (m_detailsAwaited)
@@ -475,7 +434,7 @@ void IssuePanel::OnEditClicked()
 
 void IssuePanel::OpenEditDialog()
 {
-    RunEditDialog(
+    IssueEditFlow::Run(
         this, m_mainWindow, m_issue, new EditDialog(*m_mainWindow, m_issue, m_memberships, m_mainWindow));
 }
 

@@ -37,6 +37,7 @@ void NewIssueFlow::OnFinished(int outcome)
         m_dialog->deleteLater();
         return;
     }
+    m_asked = m_dialog->AskedFields();
     if (!m_lost) {
         Post(*issue);
         return;
@@ -74,9 +75,16 @@ void NewIssueFlow::Post(const Quorvel::NewIssue& issue)
 void NewIssueFlow::OnPosted(const Quorvel::IssueCreation& creation)
 {
     switch (creation.Result) {
-    case Quorvel::IssueCreation::Outcome::Created:
+    case Quorvel::IssueCreation::Outcome::Created: {
+        const auto& created = *creation.Response.Data->issue;
+        const QStringList differences = Quorvel::IssueFieldCheck::Differences(
+            QStringLiteral("created"), created.id, m_asked, Quorvel::IssueFieldCheck::Of(created));
+        QWidget* window = m_window;
         m_dialog->deleteLater();
+        if (!differences.isEmpty())
+            MessageDialog::ShowOver(window, QStringLiteral("Save"), differences.join(QLatin1Char('\n')));
         return;
+    }
     case Quorvel::IssueCreation::Outcome::NotCreated:
         GiveBack(MessageDialog::WithReasons(CreationFailed, creation.Response.Errors));
         return;

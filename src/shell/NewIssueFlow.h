@@ -1,5 +1,7 @@
 #pragma once
 
+#include "redmine/IssueFieldCheck.h"
+
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -16,7 +18,9 @@ struct NewIssue;
 // Carries one new issue from its dialog to the server. Whenever the issue was not made, the
 // same dialog opens again as the user left it, with the message over it. After a post whose
 // answer was lost, the next Create first asks the server whether that post made the issue,
-// and sends it only if not. Belongs to the dialog and ends with it.
+// and sends it only if not. A created issue that the server stored otherwise than chosen (a
+// role may not make issues private, a workflow sets its own status) is named with every
+// difference. Belongs to the dialog and ends with it.
 class NewIssueFlow : public QObject
 {
 public:
@@ -43,6 +47,8 @@ private:
     Quorvel::Redmine& m_client;
     NewDialog* m_dialog;
     std::optional<LostPost> m_lost;
+    // What the boxes held at the last Create.
+    Quorvel::IssueFieldCheck::Fields m_asked;
 };
 
 } // namespace Quorvel

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -68,6 +69,8 @@ private slots:
     void editKeepsAnUnassignedIssueUnassigned();
     void refusedUpdateIsTold();
     void refusedEditComesBackAsTyped();
+    void editWithoutAnswerWritesItsNoteOnce();
+    void privacyTheRoleMayNotSetIsTold();
     void settingsMenuSavesAndTestsTheNewSettings();
     void firstStartAsksForTheSettingsAndFillsTheWindow();
 
@@ -76,9 +79,11 @@ private:
     QJsonObject Project(const QString& identifier) const;
     QString AdminKey() const { return User("admin")["api_key"].toString(); }
     QString Url() const { return m_info.string("url"); }
-    void WriteSettings();
-    // A window signed in as the admin, with every list of the refresh chain received.
-    std::unique_ptr<MainWindow> SignedInWindow();
+    // Settings for the key given, the admin's when none is.
+    void WriteSettings(const QString& key = {});
+    // A window signed in with the key given (the admin's when none is), with its account and
+    // every list of the refresh chain received.
+    std::unique_ptr<MainWindow> SignedInWindow(const QString& key = {});
     int CreateIssue(const QString& subject, bool assigned);
     QJsonObject ServerIssue(int id);
     QJsonObject FindBySubject(const QString& subject);
@@ -120,25 +125,25 @@ QJsonObject DialogsRedmineTest::Project(const QString& identifier) const
     return {};
 }
 
-void DialogsRedmineTest::WriteSettings()
+void DialogsRedmineTest::WriteSettings(const QString& key)
 {
     Settings settings;
     settings.RedmineUrl = Url();
-    settings.ApiKey = AdminKey();
+    settings.ApiKey = key.isEmpty() ? AdminKey() : key;
     settings.ShowAllIssues = true;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
     SettingsStore store(SettingsStore::EnsureSettingsFolder(m_home->path()));
     QVERIFY(store.Save(settings));
 }
 
-std::unique_ptr<MainWindow> DialogsRedmineTest::SignedInWindow()
+std::unique_ptr<MainWindow> DialogsRedmineTest::SignedInWindow(const QString& key)
 {
-    WriteSettings();
+    WriteSettings(key);
     auto window = std::make_unique<MainWindow>(nullptr);
     if (!QTest::qWaitFor(
             [&] {
                 return window->Projects() && window->Trackers() && window->IssueStatuses()
-                    && window->IssuePriorities();
+                    && window->IssuePriorities() && window->Account();
             },
             30000))
         qWarning("the lists of the refresh chain did not arrive");
@@ -552,6 +557,145 @@ void DialogsRedmineTest::refusedEditComesBackAsTyped()
             QVERIFY(journal["private_notes"].toBool());
         }
     QCOMPARE(notes, 1);
+}
+
+// Between the window and the Redmine a proxy hands every request through, but loses what the
+// first update comes back with: the server has the edit and its note, the user is told it may.
+// Update once more reads the issue's history first and finds the note there: it is not written
+// a second time, and the message says so.
+void DialogsRedmineTest::editWithoutAnswerWritesItsNoteOnce()
+{
+    auto window = SignedInWindow();
+    const int id = CreateIssue(Unique("Edit whose answer is lost"), true);
+    QVERIFY(id > 0);
+    auto panel = PanelFor(*window, id);
+    const QString url = Url();
+    std::atomic<int> puts { 0 };
+    Quorvel::Testing::ScriptedHttpServer proxy;
+    proxy.setHandler([&](const Quorvel::Testing::ScriptedRequest& request) {
+        const bool firstPut = request.method == "PUT" && puts.fetch_add(1) == 0;
+        const Quorvel::Testing::ScriptedReply answer = Quorvel::Testing::RelayedReply(request, url);
+        return firstPut ? Quorvel::Testing::ScriptedReply::closed() : answer;
+    });
+    window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
+    panel->OnEditClicked();
+    QPointer<EditDialog> dialog = WaitForDialog<EditDialog>(*window);
+    QVERIFY(dialog);
+    const QString note = Unique("Written once");
+    Control<QPlainTextEdit>(dialog, "txtNotes")->setPlainText(note);
+    auto* status = Control<QComboBox>(dialog, "cbStatus");
+    status->setCurrentIndex(IndexOf(status, "In Progress"));
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    MessageDialog* message = WaitForSaveMessage(*window);
+    QVERIFY(message);
+    QVERIFY2(message->TextBlock()
+                 ->text()
+                 .split(QLatin1Char('\n'))
+                 .contains(QStringLiteral("The server may have saved it")),
+        qPrintable(message->TextBlock()->text()));
+    QVERIFY(dialog && dialog->isVisible());
+    message->OkButton()->click();
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 60000);
+    MessageDialog* told = WaitForSaveMessage(*window);
+    QVERIFY(told);
+    QCOMPARE(told->TextBlock()->text(),
+        QStringLiteral("The server had saved the note already: it was not sent again."));
+    told->OkButton()->click();
+
+    const QJsonArray journals
+        = RestCall("GET", Url() + QStringLiteral("/issues/%1.json?include=journals").arg(id), AdminKey())
+              .json["issue"]
+              .toObject()["journals"]
+              .toArray();
+    int notes = 0;
+    for (const QJsonValue journal : journals)
+        notes += journal["notes"].toString() == note ? 1 : 0;
+    QCOMPARE(notes, 1);
+    const QJsonObject after = ServerIssue(id);
+    QCOMPARE(after["status"]["name"].toString(), QStringLiteral("In Progress"));
+    QVERIFY(puts.load() <= 2);
+}
+
+// A user whose only role in a project may add issues but not make them private ticks "Is
+// Private": Redmine makes the issue public without refusing it, and the message says so.
+void DialogsRedmineTest::privacyTheRoleMayNotSetIsTold()
+{
+    // Redmine 5.0 makes no roles through its API; one of those it has is taken.
+    int roleId = 0;
+    for (const QJsonValue value :
+        RestCall("GET", Url() + QStringLiteral("/roles.json"), AdminKey()).json["roles"].toArray()) {
+        const QJsonArray permissions
+            = RestCall("GET", Url() + QStringLiteral("/roles/%1.json").arg(value["id"].toInt()), AdminKey())
+                  .json["role"]
+                  .toObject()["permissions"]
+                  .toArray();
+        const auto has
+            = [&permissions](const char* name) { return permissions.contains(QString::fromLatin1(name)); };
+        if (has("add_issues") && has("view_issues") && !has("set_issues_private")
+            && !has("set_own_issues_private")) {
+            roleId = value["id"].toInt();
+            break;
+        }
+    }
+    QVERIFY2(roleId > 0, "the server has no role that may add issues but not make them private");
+
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const RestReply user = RestCall("POST", Url() + QStringLiteral("/users.json"), AdminKey(),
+        { { "user",
+            QJsonObject { { "login", QStringLiteral("privacy") + tag }, { "firstname", "Rita" },
+                { "lastname", QStringLiteral("Reporter ") + tag },
+                { "mail", QStringLiteral("privacy%1@example.net").arg(tag) },
+                { "password", QUuid::createUuid().toString(QUuid::Id128) } } } });
+    QVERIFY2(user.status == 201, user.body.constData());
+    const int userId = user.json["user"]["id"].toInt();
+    const QJsonObject shown
+        = RestCall("GET", Url() + QStringLiteral("/users/%1.json").arg(userId), AdminKey()).json;
+    const QString key = shown["user"]["api_key"].toString();
+    QVERIFY(!key.isEmpty());
+    QJsonArray trackerIds;
+    for (const QJsonValue trackerId : m_info.json()["trackers"].toObject())
+        trackerIds.append(trackerId.toInt());
+    const QString projectName = QStringLiteral("Privacy ") + tag;
+    const RestReply project = RestCall("POST", Url() + QStringLiteral("/projects.json"), AdminKey(),
+        { { "project",
+            QJsonObject { { "name", projectName }, { "identifier", QStringLiteral("privacy-") + tag },
+                { "is_public", false }, { "tracker_ids", trackerIds } } } });
+    QVERIFY2(project.status == 201, project.body.constData());
+    const int projectId = project.json["project"]["id"].toInt();
+    const RestReply membership = RestCall("POST",
+        Url() + QStringLiteral("/projects/%1/memberships.json").arg(projectId), AdminKey(),
+        { { "membership", QJsonObject { { "user_id", userId }, { "role_ids", QJsonArray { roleId } } } } });
+    QVERIFY2(membership.status == 201, membership.body.constData());
+    const auto removeAll = qScopeGuard([&] {
+        RestCall("DELETE", Url() + QStringLiteral("/projects/%1.json").arg(projectId), AdminKey());
+        RestCall("DELETE", Url() + QStringLiteral("/users/%1.json").arg(userId), AdminKey());
+    });
+
+    auto window = SignedInWindow(key);
+    window->OnNewIssueClick();
+    QPointer<NewDialog> dialog = WaitForDialog<NewDialog>(*window);
+    QVERIFY(dialog);
+    auto* projects = Control<QComboBox>(dialog, "cbProject");
+    QTRY_VERIFY_WITH_TIMEOUT(IndexOf(projects, projectName) >= 0, 30000);
+    projects->setCurrentIndex(IndexOf(projects, projectName));
+    QTRY_VERIFY_WITH_TIMEOUT(Control<QComboBox>(dialog, "cbStatus")->currentIndex() >= 0, 30000);
+    const QString subject = Unique("Meant to be private");
+    Control<QLineEdit>(dialog, "txtSubject")->setText(subject);
+    Control<QCheckBox>(dialog, "ckIsPrivate")->setChecked(true);
+    QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
+    MessageDialog* message = WaitForSaveMessage(*window);
+    QVERIFY(message);
+    const QJsonObject created = FindBySubject(subject);
+    QVERIFY(!created.isEmpty());
+    QCOMPARE(created["is_private"].toBool(), false);
+    QCOMPARE(message->TextBlock()->text(),
+        QStringLiteral("Redmine created #%1 as public: your role may not make issues private")
+            .arg(created["id"].toInt()));
+    message->OkButton()->click();
 }
 
 void DialogsRedmineTest::settingsMenuSavesAndTestsTheNewSettings()

@@ -5,20 +5,25 @@
 #include "TestIssuePanel.h"
 #include "TestMainWindow.h"
 #include "TestRedmineView.h"
+#include "records/AccountReply.h"
 #include "records/EditIssueBody.h"
 #include "records/IssueReplies.h"
+#include "redmine/Redmine.h"
 #include "shell/IssuePanel.h"
 #include "shell/MessageDialog.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 
 using namespace Quorvel;
@@ -102,6 +107,64 @@ class EditDialogTest : public QObject
     static void Update(EditDialog& dialog)
     {
         QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    }
+
+    static QList<Quorvel::Testing::ScriptedRequest> Puts(const Quorvel::Testing::ScriptedHttpServer& server)
+    {
+        QList<Quorvel::Testing::ScriptedRequest> puts;
+        for (const auto& request : server.requests())
+            if (request.method == "PUT")
+                puts.append(request);
+        return puts;
+    }
+
+    // The text of the one message on show, or "" while none is.
+    QString ShownText() const
+    {
+        for (MessageDialog* message : m_window->findChildren<MessageDialog*>())
+            if (message->isVisible())
+                return message->TextBlock()->text();
+        return QString();
+    }
+
+    void CloseMessage() const
+    {
+        for (MessageDialog* message : m_window->findChildren<MessageDialog*>())
+            if (message->isVisible())
+                message->OkButton()->click();
+    }
+
+    // Issue 42 as the server holds it: the values of MakeIssue unless changed, and one entry
+    // of the history by user `userId` with `note`, written now by the server's clock (the
+    // reply's Date).
+    static Quorvel::Testing::ScriptedReply History(int userId, const QString& note,
+        const QString& status = QStringLiteral("New"), bool isPrivate = false)
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString text = QStringLiteral(
+            R"({"issue":{"id":42,"project":{"id":10,"name":"Web"},"tracker":{"id":1,"name":"Bug"},)"
+            R"("status":{"id":%1,"name":"%2","is_closed":false},"priority":{"id":3,"name":"Normal"},)"
+            R"("assigned_to":{"id":5,"name":"Mia"},"subject":"Login fails","is_private":%3,)"
+            R"("journals":[{"id":900,"user":{"id":%4,"name":"Someone"},"notes":"%5",)"
+            R"("created_on":"%6","private_notes":false,"details":[]}]}})")
+                                 .arg(status == QStringLiteral("New") ? 1 : 2)
+                                 .arg(status)
+                                 .arg(isPrivate ? QStringLiteral("true") : QStringLiteral("false"))
+                                 .arg(userId)
+                                 .arg(note)
+                                 .arg(now.toString(Qt::ISODate));
+        Quorvel::Testing::ScriptedReply reply = Quorvel::Testing::ScriptedReply::json(200, text.toUtf8());
+        reply.headers.append({ "Date",
+            QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1() });
+        return reply;
+    }
+
+    void SignIn(int userId)
+    {
+        auto account = std::make_shared<Quorvel::Account>();
+        account->user = std::make_shared<Quorvel::User>();
+        account->user->id = userId;
+        m_window->StoreAccount(account);
     }
 
 private slots:
@@ -430,11 +493,11 @@ private slots:
         m_panel.reset();
         QTest::mouseClick(Control<QPushButton>(*dialog, "btnOk"), Qt::LeftButton);
 
-        // The details that Edit asked for first, then the update.
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 2, 10000);
+        // The details that Edit asked for first, then the update (and the issue read back).
+        QTRY_COMPARE_WITH_TIMEOUT(Puts(server).size(), 1, 10000);
         QCOMPARE(server.requests().first().method, QByteArray("GET"));
-        const Quorvel::Testing::ScriptedRequest sent = server.requests().last();
-        QCOMPARE(sent.method, QByteArray("PUT"));
+        QCOMPARE(server.requests().at(1).method, QByteArray("PUT"));
+        const Quorvel::Testing::ScriptedRequest sent = Puts(server).first();
         QCOMPARE(sent.path(), QByteArray("/issues/42.json"));
         QVERIFY2(sent.body.contains("\"notes\":\"Looked into it\""), sent.body.constData());
         QTRY_VERIFY(!dialog);
@@ -471,8 +534,7 @@ private slots:
         QTest::newRow("refused") << Quorvel::Testing::ScriptedReply::json(
             422, R"({"errors":["Subject cannot be blank"]})")
                                  << "Error updating issue\nSubject cannot be blank";
-        QTest::newRow("server error")
-            << Quorvel::Testing::ScriptedReply::html(500, "<html>oops</html>") << "Error updating issue";
+        QTest::newRow("forbidden") << Quorvel::Testing::ScriptedReply::empty(403) << "Error updating issue";
     }
 
     void anUpdateThatFailsReopensTheDialogAsLeft()
@@ -516,7 +578,7 @@ private slots:
         Update(*dialog);
         QTRY_COMPARE_WITH_TIMEOUT(puts.load(), 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
-        const QByteArray second = server.requests().last().body;
+        const QByteArray second = Puts(server).last().body;
         QVERIFY2(second.contains("\"subject\":\"Login fails on Sundays\""), second.constData());
         QVERIFY2(second.contains("\"notes\":\"Seen on Sundays\""), second.constData());
         QVERIFY2(second.contains("\"status_id\":2,"), second.constData());
@@ -549,6 +611,183 @@ private slots:
         for (const auto& request : server.requests())
             updates += request.method == "PUT" ? 1 : 0;
         QCOMPARE(updates, 1);
+    }
+
+    // An update whose answer was lost gives the dialog back saying the server may have it. The
+    // next Update reads the issue's history first: when the user's newest entry there holds the
+    // note, the edit goes once more without it (its fields are the same sent once or twice) and
+    // the message says so; otherwise it goes as it is.
+    void aLostUpdateDoesNotWriteItsNoteTwice_data()
+    {
+        QTest::addColumn<Quorvel::Testing::ScriptedReply>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("noteBy"); // whose newest entry holds the note; 0: nobody's
+        QTest::addColumn<QString>("sentAgain"); // the note of the second update
+        QTest::addColumn<QString>("told"); // after the second update
+        const QString kept = QStringLiteral("The server had saved the note already: it was not sent again.");
+        QTest::newRow("closed, the note saved")
+            << Quorvel::Testing::ScriptedReply::closed()
+            << "The connection broke before the server's answer arrived" << 7 << "" << kept;
+        QTest::newRow("502, the note saved")
+            << Quorvel::Testing::ScriptedReply::html(502, "<html>Bad Gateway</html>")
+            << "The server answered 502 BadGateway" << 7 << "" << kept;
+        QTest::newRow("no answer in time, the note saved")
+            << Quorvel::Testing::ScriptedReply::silent() << "The server did not answer in time" << 7 << ""
+            << kept;
+        QTest::newRow("closed, the note not saved")
+            << Quorvel::Testing::ScriptedReply::closed()
+            << "The connection broke before the server's answer arrived" << 0 << "Seen on Sundays"
+            << "";
+        QTest::newRow("the same note by someone else")
+            << Quorvel::Testing::ScriptedReply::closed()
+            << "The connection broke before the server's answer arrived" << 8 << "Seen on Sundays"
+            << "";
+    }
+
+    void aLostUpdateDoesNotWriteItsNoteTwice()
+    {
+        QFETCH(Quorvel::Testing::ScriptedReply, fault);
+        QFETCH(QString, cause);
+        QFETCH(int, noteBy);
+        QFETCH(QString, sentAgain);
+        QFETCH(QString, told);
+        MakePanel();
+        SignIn(7);
+        Quorvel::Testing::ScriptedHttpServer server;
+        std::atomic<int> puts { 0 };
+        std::atomic<bool> saved { false };
+        server.setHandler([&, fault, noteBy](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.method == "PUT") {
+                if (++puts == 1) {
+                    saved = noteBy != 0;
+                    return fault;
+                }
+                return Quorvel::Testing::ScriptedReply::empty(204);
+            }
+            if (request.target == "/issues/42.json?include=journals")
+                return History(
+                    saved ? noteBy : 7, saved ? QStringLiteral("Seen on Sundays") : QStringLiteral("Older"));
+            return Quorvel::Testing::ScriptedReply::empty(404);
+        });
+        UseServer(server);
+        Quorvel::Redmine::SetRequestTimeout(std::chrono::milliseconds(1500));
+        m_panel->OnEditClicked();
+        QTRY_VERIFY(m_window->findChild<EditDialog*>());
+        QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
+        Control<QPlainTextEdit>(*dialog, "txtNotes")->setPlainText(QStringLiteral("Seen on Sundays"));
+        Update(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!ShownText().isEmpty(), 10000);
+        Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(100));
+        QCOMPARE(ShownText(),
+            QStringLiteral("Error updating issue\nThe server may have saved it\n") + cause
+                + QStringLiteral("\nUpdate looks for its note there before sending it again."));
+        QVERIFY(dialog && dialog->isVisible());
+        CloseMessage();
+
+        Update(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+        QCOMPARE(puts.load(), 2);
+        const QList<Quorvel::Testing::ScriptedRequest> sent = Puts(server);
+        QByteArray first = sent.first().body;
+        QVERIFY2(first.contains("\"notes\":\"Seen on Sundays\""), first.constData());
+        // Everything else goes again as it was.
+        QCOMPARE(sent.last().body,
+            first.replace("\"notes\":\"Seen on Sundays\"", "\"notes\":\"" + sentAgain.toUtf8() + "\""));
+        // The history was read just before the second update went out.
+        const QList<Quorvel::Testing::ScriptedRequest> all = server.requests();
+        qsizetype second = all.size() - 1;
+        while (second > 0 && all.at(second).method != "PUT")
+            --second;
+        QVERIFY(second > 0);
+        QCOMPARE(all.at(second - 1).target, QByteArray("/issues/42.json?include=journals"));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownText(), told, 10000);
+        CloseMessage();
+    }
+
+    // While the history cannot be read, nothing is sent: the note may be there already.
+    void aLostUpdateIsNotSentWhileTheHistoryCannotBeRead()
+    {
+        MakePanel();
+        Quorvel::Testing::ScriptedHttpServer server;
+        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.method == "PUT")
+                return Quorvel::Testing::ScriptedReply::closed();
+            return Quorvel::Testing::ScriptedReply::html(500, "<html>oops</html>");
+        });
+        UseServer(server);
+        m_panel->OnEditClicked();
+        QTRY_VERIFY(m_window->findChild<EditDialog*>());
+        QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
+        Control<QPlainTextEdit>(*dialog, "txtNotes")->setPlainText(QStringLiteral("Seen on Sundays"));
+        Update(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!ShownText().isEmpty(), 10000);
+        CloseMessage();
+        Update(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!ShownText().isEmpty(), 10000);
+        QVERIFY2(
+            ShownText().startsWith(QStringLiteral(
+                "Error updating issue\nThe server may have saved it\nIt could not be looked for there: ")),
+            qPrintable(ShownText()));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(Puts(server).size(), 1);
+        QCOMPARE(server.requests().last().target, QByteArray("/issues/42.json?include=journals"));
+        CloseMessage();
+    }
+
+    // Once saved, the issue is read back; every field a role or a workflow kept otherwise than
+    // chosen is named.
+    void fieldsTheServerKeptOtherwiseAreNamed()
+    {
+        MakePanel();
+        Quorvel::Testing::ScriptedHttpServer server;
+        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.method == "PUT")
+                return Quorvel::Testing::ScriptedReply::empty(204);
+            if (request.target == "/issues/42.json?include=journals")
+                return History(1, QString(), QStringLiteral("New"), false);
+            return Quorvel::Testing::ScriptedReply::empty(404);
+        });
+        UseServer(server);
+        m_panel->OnEditClicked();
+        QTRY_VERIFY(m_window->findChild<EditDialog*>());
+        QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
+        Control<QComboBox>(*dialog, "cbStatus")->setCurrentIndex(1); // In Progress
+        Control<QCheckBox>(*dialog, "ckIsPrivate")->setChecked(true);
+        Update(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownText(),
+            QStringLiteral("Redmine saved #42 with the status New, not In Progress\n"
+                           "Redmine saved #42 as public: your role may not make issues private"),
+            10000);
+        QCOMPARE(Puts(server).size(), 1);
+        CloseMessage();
+    }
+
+    // An edit saved as chosen closes without a word.
+    void anEditSavedAsChosenIsNotTold()
+    {
+        MakePanel();
+        Quorvel::Testing::ScriptedHttpServer server;
+        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.method == "PUT")
+                return Quorvel::Testing::ScriptedReply::empty(204);
+            if (request.target == "/issues/42.json?include=journals")
+                return History(1, QString(), QStringLiteral("In Progress"), true);
+            return Quorvel::Testing::ScriptedReply::empty(404);
+        });
+        UseServer(server);
+        m_panel->OnEditClicked();
+        QTRY_VERIFY(m_window->findChild<EditDialog*>());
+        QPointer<EditDialog> dialog = m_window->findChild<EditDialog*>();
+        Control<QComboBox>(*dialog, "cbStatus")->setCurrentIndex(1); // In Progress
+        Control<QCheckBox>(*dialog, "ckIsPrivate")->setChecked(true);
+        Update(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+        // The read-back came, and it is what the edit asked for.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.requests().last().target == "/issues/42.json?include=journals", 10000);
+        QTest::qWait(200);
+        QCOMPARE(ShownText(), QString());
     }
 
     void tabInAMultiLineBoxMovesOn_data()

@@ -547,6 +547,72 @@ private slots:
         closeMessage();
     }
 
+    // The server's reply to a post is compared with what was chosen (here Web, Bug, New, Low,
+    // Mia, private): every field a role or a workflow set otherwise is named once the dialog
+    // has gone, and an issue made as chosen closes without a word.
+    void aCreatedIssueStoredOtherwiseIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("stored"); // the members of the reply's issue that vary
+        QTest::addColumn<QString>("told");
+        const QByteArray asChosen = R"("tracker":{"id":1,"name":"Bug"},"status":{"id":1,"name":"New"},)"
+                                    R"("priority":{"id":2,"name":"Low"},"assigned_to":{"id":5,"name":"Mia"})";
+        QTest::newRow("as chosen") << asChosen + R"(,"is_private":true)"
+                                   << "";
+        QTest::newRow("made public by the role")
+            << asChosen + R"(,"is_private":false)"
+            << "Redmine created #163 as public: your role may not make issues private";
+        QTest::newRow("set otherwise by the workflow")
+            << QByteArray(R"("tracker":{"id":4,"name":"Feature"},"status":{"id":2,"name":"In Progress"},)"
+                          R"("priority":{"id":3,"name":"Normal"},"is_private":false)")
+            << "Redmine created #163 with the tracker Feature, not Bug\n"
+               "Redmine created #163 with the status In Progress, not New\n"
+               "Redmine created #163 with the priority Normal, not Low\n"
+               "Redmine created #163 assigned to nobody, not Mia\n"
+               "Redmine created #163 as public: your role may not make issues private";
+    }
+
+    void aCreatedIssueStoredOtherwiseIsNamed()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, told);
+        Quorvel::Testing::ScriptedHttpServer server;
+        const QByteArray reply = R"({"issue":{"id":163,"project":{"id":10,"name":"Web"},)" + stored
+            + R"(,"subject":"Printer jams","created_on":"2001-01-01T00:00:00Z"}})";
+        server.setHandler([reply](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.method == "POST")
+                return Quorvel::Testing::ScriptedReply::json(201, reply);
+            return Quorvel::Testing::ScriptedReply::empty(404);
+        });
+        Window().ChangeSettings([&](Quorvel::Settings& settings) {
+            settings.RedmineUrl = server.url();
+            settings.ApiKey = QStringLiteral("0123456789abcdef");
+        });
+        Window().OnNewIssueClick();
+        QPointer<NewDialog> dialog = m_window->findChild<NewDialog*>();
+        QVERIFY(dialog);
+        Members(10, { { 5, "Mia" } });
+        Control<QLineEdit>(*dialog, "txtSubject")->setText(QStringLiteral("Printer jams"));
+        Control<QCheckBox>(*dialog, "ckIsPrivate")->setChecked(true);
+        Create(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+        const auto shownText = [this] {
+            for (MessageDialog* message : m_window->findChildren<MessageDialog*>())
+                if (message->isVisible())
+                    return message->TextBlock()->text();
+            return QString();
+        };
+        if (told.isEmpty()) {
+            QTest::qWait(200);
+            QCOMPARE(shownText(), QString());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(), told, 10000);
+        MessageDialog* message = m_window->findChild<MessageDialog*>();
+        QCOMPARE(message->windowTitle(), QStringLiteral("Save"));
+        QCOMPARE(message->parentWidget(), static_cast<QWidget*>(m_window.get()));
+        message->OkButton()->click();
+    }
+
     void aClosedDialogStillTakesAnswersSafely()
     {
         {
