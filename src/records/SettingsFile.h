@@ -24,9 +24,9 @@ struct Timer
     // asked whether it already holds it. Set only while the entry is pending.
     QString SentAt;
     // The ids of the time entries that the server listed for this issue, user and day just
-    // before that post went out. A matching entry the server lists later that is not among
-    // them is the post's own. None when the server could not list them, and in files written
-    // before the member existed.
+    // before that post went out, of those with this entry's hours. A matching entry the server
+    // lists later that is not among them is the post's own. None when the server could not
+    // list them or listed too many, and in files written before the member existed.
     std::optional<QList<int>> EntriesBeforeSent;
 
     static constexpr std::string_view JsonKindName = "Timer";

@@ -2,12 +2,14 @@
 
 #include "records/SettingsFile.h"
 #include "redmine/Console.h"
+#include "shell/UnbookedEntryScanner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,67 +49,76 @@ QString DecodeText(const QByteArray& bytes)
     return text;
 }
 
-// The JSON object that follows the member `name`, found by its braces alone, so that it is
-// found in a file whose text is broken elsewhere. Empty when there is none or it is not closed.
-QByteArray ObjectAfterMember(const QByteArray& text, const QByteArray& name)
+// What a thing at the settings path is, when it is no regular file.
+QString NotAFile(mode_t mode)
 {
-    const qsizetype key = text.indexOf('"' + name + '"');
-    if (key < 0)
-        return {};
-    qsizetype at = key + name.size() + 2;
-    const auto skipSpace = [&] {
-        while (at < text.size() && QChar::isSpace(uchar(text[at])))
-            ++at;
-    };
-    skipSpace();
-    if (at >= text.size() || text[at] != ':')
-        return {};
-    ++at;
-    skipSpace();
-    if (at >= text.size() || text[at] != '{')
-        return {};
-    const qsizetype begin = at;
-    int depth = 0;
-    bool inString = false;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (inString) {
-            if (c == '\\')
-                ++at;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}' && --depth == 0) {
-            return text.mid(begin, at - begin + 1);
+    QString kind = QStringLiteral("something else");
+    if (S_ISDIR(mode))
+        kind = QStringLiteral("a folder");
+    else if (S_ISFIFO(mode))
+        kind = QStringLiteral("a named pipe");
+    else if (S_ISSOCK(mode))
+        kind = QStringLiteral("a socket");
+    else if (S_ISCHR(mode) || S_ISBLK(mode))
+        kind = QStringLiteral("a device");
+    return QStringLiteral("is %1, not a regular file").arg(kind);
+}
+
+// Appends up to `limit` bytes of `fd` to `bytes`, until its end; 0, or the error number.
+int ReadUpTo(int fd, qint64 limit, QByteArray& bytes)
+{
+    constexpr qint64 Piece = 64 * 1024;
+    while (limit > 0) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + qsizetype(std::min(Piece, limit)));
+        const ssize_t got = ::read(fd, bytes.data() + at, size_t(bytes.size() - at));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(at);
+            continue;
         }
+        if (got < 0) {
+            const int error = errno;
+            bytes.resize(at);
+            return error;
+        }
+        bytes.resize(at + got);
+        if (got == 0)
+            return 0;
+        limit -= got;
     }
-    return {};
+    return 0;
 }
 
-// The time entry a bad file still holds and that waits to be booked, if its part of the file
-// can be read on its own.
-std::optional<Timer> UnbookedEntryIn(const QByteArray& bytes)
+// The time entry a bad file still holds and that waits to be booked: looked for in what was
+// read of it already, then in what follows, a piece at a time, up to `limit` bytes in all.
+std::optional<Timer> UnbookedEntryIn(const QByteArray& read, int fd, qint64 limit)
 {
-    const QByteArray object = ObjectAfterMember(DecodeText(bytes).toUtf8(), "IssueTime");
-    if (object.isEmpty())
-        return std::nullopt;
-    const auto read = Quorvel::SettingsContract::Default().Timer.Read(object);
-    if (!read.ok() || !read.record || read.record->Submitted || read.record->Issue == 0)
-        return std::nullopt;
-    return *read.record;
+    UnbookedEntryScanner scanner;
+    qint64 scanned = read.size();
+    bool more = scanner.Feed(read);
+    QByteArray piece;
+    while (more && scanned < limit) {
+        piece.clear();
+        if (ReadUpTo(fd, std::min<qint64>(64 * 1024, limit - scanned), piece) != 0 || piece.isEmpty())
+            break;
+        scanned += piece.size();
+        more = scanner.Feed(piece);
+    }
+    return scanner.Entry();
 }
 
-// Narrows a regular file to the user alone; other kinds of files are left as they are.
-void MakePrivateFile(const QByteArray& path)
+// Narrows what was moved aside to the user alone: it may hold the key. A link has no rights of
+// its own, and what it points to is not ours to change.
+void MakeMovedAsidePrivate(const QByteArray& path)
 {
     struct stat info
     {
     };
-    if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) != 0600)
-        ::chmod(path.constData(), S_IRUSR | S_IWUSR);
+    if (::lstat(path.constData(), &info) != 0 || S_ISLNK(info.st_mode))
+        return;
+    const mode_t wanted = S_ISDIR(info.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR);
+    if ((info.st_mode & 07777) != wanted)
+        ::chmod(path.constData(), wanted);
 }
 
 } // namespace
@@ -263,7 +274,8 @@ int SettingsStore::MoveAside(QString* movedTo) const
     const QByteArray from = QFile::encodeName(FilePath());
     for (int number = 0; number < MaxBadFiles; ++number) {
         const QByteArray to = QFile::encodeName(BadFilePath(number));
-        if (::link(from.constData(), to.constData()) == 0) {
+        // A link at the settings path is moved itself, not what it points to.
+        if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) == 0) {
             if (::unlink(from.constData()) != 0) {
                 const int error = errno;
                 ::unlink(to.constData());
@@ -296,58 +308,78 @@ SettingsStore::LoadResult SettingsStore::Load() const
     result.settings.IssueTime = std::make_shared<Timer>();
 
     const QString path = FilePath();
-    if (!QFileInfo::exists(path) || !ForeignFolder().isEmpty()) {
+    const QByteArray name = QFile::encodeName(path);
+    // Through a link: a settings file kept elsewhere (with the user's dotfiles) is read there.
+    struct stat found
+    {
+    };
+    if (::stat(name.constData(), &found) != 0 || !ForeignFolder().isEmpty()) {
         result.outcome = LoadOutcome::Missing;
         return result;
     }
-    // A file made by an older version or by hand may be readable by others; so would its
-    // moved-aside copy be, which keeps the same file.
-    MakePrivateFile(QFile::encodeName(path));
 
     QString problem;
     QByteArray bytes;
+    std::optional<Timer> unbooked;
     Quorvel::Settings loaded;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
-    } else if (file.size() > MaxFileSize) {
-        // No settings record comes near this size: the file is not read at all.
-        problem = QStringLiteral("is too large (%1 bytes)").arg(file.size());
-        file.close();
+    if (!S_ISREG(found.st_mode)) {
+        // Not even opened: a named pipe would hold the start until something wrote to it.
+        problem = NotAFile(found.st_mode);
+    } else if (const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+               fd < 0) {
+        problem = QStringLiteral("cannot be read (%1)").arg(ErrnoText(errno));
     } else {
-        // At most one byte over the limit, also when the file grows or is no regular file.
-        bytes = file.read(MaxFileSize + 1);
-        const bool readFailed = file.error() != QFileDevice::NoError;
-        const QString readError = file.errorString();
-        file.close();
-        if (readFailed) {
-            problem = QStringLiteral("cannot be read (%1)").arg(readError);
-        } else if (bytes.size() > MaxFileSize) {
-            problem = QStringLiteral("is too large (more than %1 bytes)").arg(MaxFileSize);
+        struct stat opened
+        {
+        };
+        if (::fstat(fd, &opened) != 0) {
+            problem = QStringLiteral("cannot be read (%1)").arg(ErrnoText(errno));
+        } else if (!S_ISREG(opened.st_mode)) {
+            // Something else took the file's place since the look above; the open did not wait.
+            problem = NotAFile(opened.st_mode);
         } else {
-            const QString text = DecodeText(bytes);
-            if (text.trimmed().isEmpty()) {
-                result.outcome = LoadOutcome::Blank;
-                return result;
+            // A file made by an older version or by hand may be readable by others; so would its
+            // moved-aside copy be, which keeps the same file.
+            if ((opened.st_mode & 07777) != (S_IRUSR | S_IWUSR))
+                ::fchmod(fd, S_IRUSR | S_IWUSR);
+            if (opened.st_size > MaxFileSize) {
+                // No settings record comes near this size: the file is not read as one.
+                problem = QStringLiteral("is too large (%1 bytes)").arg(opened.st_size);
+            } else if (const int readError = ReadUpTo(fd, MaxFileSize + 1, bytes); readError != 0) {
+                // At most one byte over the limit, also when the file grows meanwhile.
+                problem = QStringLiteral("cannot be read (%1)").arg(ErrnoText(readError));
+            } else if (bytes.size() > MaxFileSize) {
+                problem = QStringLiteral("is too large (more than %1 bytes)").arg(MaxFileSize);
+            } else {
+                const QString text = DecodeText(bytes);
+                if (text.trimmed().isEmpty()) {
+                    ::close(fd);
+                    result.outcome = LoadOutcome::Blank;
+                    return result;
+                }
+                const auto read = Quorvel::SettingsContract::Default().Settings.Read(text.toUtf8());
+                if (!read.ok())
+                    problem = QStringLiteral("is not valid (%1)").arg(read.error);
+                else if (!read.record)
+                    problem = QStringLiteral("is not valid (it holds null)");
+                else
+                    loaded = *read.record;
             }
-            const auto read = Quorvel::SettingsContract::Default().Settings.Read(text.toUtf8());
-            if (!read.ok())
-                problem = QStringLiteral("is not valid (%1)").arg(read.error);
-            else if (!read.record)
-                problem = QStringLiteral("is not valid (it holds null)");
-            else
-                loaded = *read.record;
+            // Whatever made the file bad, time it holds that was not booked yet is to be told,
+            // from as much of the file as the look for it reads.
+            if (!problem.isEmpty())
+                unbooked = UnbookedEntryIn(bytes, fd, MaxScannedSize);
         }
+        ::close(fd);
     }
 
     if (!problem.isEmpty()) {
         result.outcome = LoadOutcome::Bad;
+        result.unbookedEntry = std::move(unbooked);
         QString movedTo;
         const int moveError = MoveAside(&movedTo);
-        if (bytes.size() <= MaxFileSize)
-            result.unbookedEntry = UnbookedEntryIn(bytes);
         if (moveError == 0) {
-            MakePrivateFile(QFile::encodeName(movedTo));
+            MakeMovedAsidePrivate(QFile::encodeName(movedTo));
             result.movedAsideAs = movedTo;
             Console::Line(QStringLiteral("Settings file %1 %2; moved aside as %3, using the defaults")
                               .arg(path, problem, movedTo));
@@ -376,6 +408,10 @@ SettingsStore::SaveResult SettingsStore::Save(const std::function<Quorvel::Setti
     const QByteArray text = Quorvel::SettingsContract::Default().Settings.Write(takeSnapshot());
 
     QString error = ForeignFolder();
+    // A file that no start reads back would lose the key and any pending time to the next one.
+    if (error.isEmpty() && text.size() > MaxFileSize)
+        error = QStringLiteral("the file would be larger than 1 MiB (%1 bytes), more than a start reads")
+                    .arg(text.size());
     if (error.isEmpty())
         error = WriteFile(text);
     std::lock_guard lock(m_failureMutex);
@@ -394,7 +430,21 @@ void SettingsStore::SetFileCalls(FileCalls calls)
 
 QString SettingsStore::WriteFile(const QByteArray& text)
 {
-    const QByteArray target = QFile::encodeName(FilePath());
+    QByteArray target = QFile::encodeName(FilePath());
+    QByteArray folderName = QFile::encodeName(m_folder);
+    // A settings file that is a link (into a folder of dotfiles, say) stays one: the file it
+    // points to is replaced, by a new file made beside it. A link to nothing is replaced itself.
+    struct stat info
+    {
+    };
+    if (::lstat(target.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* real = ::realpath(target.constData(), nullptr)) {
+            target = real;
+            std::free(real);
+            const qsizetype slash = target.lastIndexOf('/');
+            folderName = slash > 0 ? target.left(slash) : QByteArray("/");
+        }
+    }
     // mkostemp makes the file 0600 whatever the umask, before a byte of the key is in it.
     QByteArray temporary = target + ".XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -434,7 +484,7 @@ QString SettingsStore::WriteFile(const QByteArray& text)
         return fail(errno);
     // The new name itself reaches the disk with the folder. The file is in place whatever this
     // says, so a failure here is no failed save.
-    const int folder = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);

@@ -98,20 +98,27 @@ public:
     // Where a bad file goes: ".Quorvel.json.bad" for number 0, else ".Quorvel.json.bad.<number>".
     QString BadFilePath(int number = 0) const;
 
-    // A larger file is a bad file, moved aside without being read.
+    // A larger file is a bad file, moved aside without being read as settings; no save writes one.
     static constexpr qint64 MaxFileSize = 1024 * 1024;
+    // How much of a bad file is looked through for the time entry it holds, a piece at a time.
+    static constexpr qint64 MaxScannedSize = 64 * MaxFileSize;
 
-    // Reads the file once, after making it 0600. Honours a byte-order mark (else UTF-8); a
-    // record without IssueTime gets a new Timer. A file that cannot be read, is larger than
-    // MaxFileSize or does not hold a valid record is moved aside, with one console line, to
-    // the first free one of ".Quorvel.json.bad", ".Quorvel.json.bad.1", ...: an older bad file
-    // is never replaced. A folder of another user is not read from.
+    // Reads the file once, after making it 0600; a link is read through. Honours a byte-order
+    // mark (else UTF-8); a record without IssueTime gets a new Timer. A file that cannot be
+    // read, is larger than MaxFileSize or does not hold a valid record, and anything that is
+    // not a regular file (never opened in a way that waits), is moved aside, with one console
+    // line, to the first free one of ".Quorvel.json.bad", ".Quorvel.json.bad.1", ...: an older
+    // bad file is never replaced, and the moved one is made the user's alone. The unbooked
+    // entry of a bad file is looked for in its first MaxScannedSize bytes, whatever its size.
+    // A folder of another user is not read from.
     LoadResult Load() const;
 
     // Writes the record whole into a new file in the same folder, mode 0600 from its creation,
     // and renames it over the old file only when every byte was written and synced: a full
-    // disk, a write error or a kill leaves the old file as it was. Saves are serialized. A
-    // failure is reported on the console once, until a save succeeds or the cause changes.
+    // disk, a write error or a kill leaves the old file as it was. A settings file that is a
+    // link stays one: the file it points to is replaced the same way, from its own folder. A
+    // record larger than MaxFileSize is not written at all. Saves are serialized. A failure is
+    // reported on the console once, until a save succeeds or the cause changes.
     SaveResult Save(const Quorvel::Settings& settings);
     // The same, with the record taken by `takeSnapshot` while this save holds the write turn,
     // so that saves reach the disk in the order of their snapshots.

@@ -23,9 +23,21 @@ constexpr qint64 ClockSkewSeconds = 600;
 std::mutex clockMutex;
 std::function<QDateTime()> clock; // under clockMutex; empty: the system's
 
-// The ids of every entry in `listed`, or none when the list did not come whole: an id missing
-// from an incomplete list would pass an older entry for a new one.
-std::optional<QList<int>> IdsOf(const ApiResponse<Quorvel::TimeEntries>& listed)
+// Whether `booked`, an entry the server listed, could be taken for the booking of `entry`:
+// the same hours, and the same issue and user where the server names them.
+bool CouldBeBookingOf(const Quorvel::Timer& entry, const Quorvel::TimeEntry& booked)
+{
+    if (qAbs(booked.hours - Redmine::HoursOf(entry.Seconds)) >= 0.005)
+        return false;
+    return !(booked.issue && booked.issue->id != entry.Issue)
+        && !(booked.user && booked.user->id != entry.UserID);
+}
+
+// The ids of the entries in `listed` that could be taken for `entry`'s own, or none when the
+// list did not come whole (an id missing from an incomplete list would pass an older entry for
+// a new one) or holds more of them than a mark keeps. Only those are ever compared, and they
+// go into the settings file, which must stay small enough to be read back.
+std::optional<QList<int>> IdsOf(const Quorvel::Timer& entry, const ApiResponse<Quorvel::TimeEntries>& listed)
 {
     if (!listed.ErrorMessage.isEmpty() || !listed.Data || !listed.Data->time_entries)
         return std::nullopt;
@@ -36,8 +48,11 @@ std::optional<QList<int>> IdsOf(const ApiResponse<Quorvel::TimeEntries>& listed)
     for (const auto& booked : entries) {
         if (!booked || booked->id <= 0)
             return std::nullopt;
-        ids.append(booked->id);
+        if (CouldBeBookingOf(entry, *booked))
+            ids.append(booked->id);
     }
+    if (ids.size() > TimeEntryBooker::MaxEntriesBeforeSent)
+        return std::nullopt;
     return ids;
 }
 
@@ -349,14 +364,10 @@ std::optional<bool> TimeEntryBooker::AlreadyBooked(
 {
     if (!listed.ErrorMessage.isEmpty() || !listed.Data)
         return std::nullopt;
-    const double hours = Redmine::HoursOf(entry.Seconds);
     const QDateTime earliest = QDateTime::fromString(entry.SentAt, Qt::ISODate).addSecs(-ClockSkewSeconds);
     for (const auto& booked :
         listed.Data->time_entries.value_or(QList<std::shared_ptr<Quorvel::TimeEntry>>())) {
-        if (!booked || qAbs(booked->hours - hours) >= 0.005)
-            continue;
-        if ((booked->issue && booked->issue->id != entry.Issue)
-            || (booked->user && booked->user->id != entry.UserID))
+        if (!booked || !CouldBeBookingOf(entry, *booked))
             continue;
         // What the server listed before the post is an answer of its own, which no clock can
         // skew: an entry it did not list then was made since, by the post whose answer was lost.
@@ -437,7 +448,7 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
         if (m_wait->stopping || !listed)
             return;
     }
-    const std::optional<QList<int>> entriesBefore = IdsOf(*listed);
+    const std::optional<QList<int>> entriesBefore = IdsOf(entry, *listed);
     if (sentBefore) {
         const std::optional<bool> booked = AlreadyBooked(entry, *listed);
         if (!booked) {

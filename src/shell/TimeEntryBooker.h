@@ -75,6 +75,11 @@ public:
     // Where booking threads wait for the server (see the source).
     struct Wait;
 
+    // The most ids an entry's "sent" mark keeps of the server's entries that could be taken for
+    // its own (Timer::EntriesBeforeSent). A day is listed 100 entries at a time, so a server
+    // that keeps to that never comes near it; past it the mark keeps none.
+    static constexpr qsizetype MaxEntriesBeforeSent = 1000;
+
     explicit TimeEntryBooker(Quorvel::MainWindow* mainWindow);
     // Bookings still waiting for the server give up; their entry stays pending in the file.
     ~TimeEntryBooker();

@@ -21,9 +21,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <optional>
 
 using namespace PanelTest;
+
+Q_DECLARE_METATYPE(std::optional<QList<int>>)
 
 namespace {
 
@@ -133,6 +136,7 @@ private slots:
     void aPostWhoseAnswerWasLostIsCheckedFirst();
     void noPostWhileItsSentMarkCannotBeSaved();
     void failedCheckpointIsToldAndTheTimeGoesOutAtStop();
+    void theDayIsListedBeforeThePost_data();
     void theDayIsListedBeforeThePost();
 
 private:
@@ -1158,12 +1162,34 @@ void IssueTimerTest::failedCheckpointIsToldAndTheTimeGoesOutAtStop()
         !Controls(window()).StatusPanel->text().startsWith(QStringLiteral("Settings could not be saved")));
 }
 
+void IssueTimerTest::theDayIsListedBeforeThePost_data()
+{
+    QTest::addColumn<QList<double>>("hours"); // of the server's entries on that day, ids from 1
+    QTest::addColumn<std::optional<QList<int>>>("kept"); // the ids the mark keeps
+    QTest::newRow("one of the same hours") << QList<double> { 0.25, 0.5 } << std::optional(QList<int> { 2 });
+    QTest::newRow("two of the same hours among others")
+        << QList<double> { 0.5, 0.25, 0.5, 1.0 } << std::optional(QList<int> { 1, 3 });
+    QTest::newRow("none of the same hours") << QList<double> { 0.25, 1.0 } << std::optional(QList<int>());
+    const qsizetype most = TimeEntryBooker::MaxEntriesBeforeSent;
+    QList<int> all(most);
+    std::iota(all.begin(), all.end(), 2);
+    QList<double> many(most, 0.5);
+    many.prepend(0.25);
+    QTest::newRow("as many of the same hours as a mark keeps") << many << std::optional(all);
+    // Too many to keep: the entry is sent as when the day cannot be listed.
+    many.append(0.5);
+    QTest::newRow("more of the same hours than a mark keeps") << many << std::optional<QList<int>>();
+}
+
 // Before a post goes out, the server lists the entries of its issue, user and day; the entry
-// is marked as sent with that list, which is what a later check goes by.
+// is marked as sent with the ids of those that could be taken for it, which is what a later
+// check goes by. Those of other hours cannot, and are not kept.
 void IssueTimerTest::theDayIsListedBeforeThePost()
 {
+    QFETCH(QList<double>, hours);
+    QFETCH(std::optional<QList<int>>, kept);
     TwoPanels();
-    m_server.SetLoggedHours(42, { 0.25, 0.5 });
+    m_server.SetLoggedHours(42, hours);
     m_server.SetPostReply(ScriptedReply::closed());
     SetPending(1800, Day(QDate::currentDate()));
     m_server.Mark();
@@ -1182,7 +1208,7 @@ void IssueTimerTest::theDayIsListedBeforeThePost()
     const auto pending = PendingEntry();
     QVERIFY(!pending->Submitted);
     QVERIFY(!pending->SentAt.isEmpty());
-    QCOMPARE(pending->EntriesBeforeSent, std::optional<QList<int>>(QList<int> { 1, 2 }));
+    QCOMPARE(pending->EntriesBeforeSent, kept);
     QCOMPARE(SavedPendingEntry()->EntriesBeforeSent, pending->EntriesBeforeSent);
     m_server.SetLoggedHours(42, {});
 }

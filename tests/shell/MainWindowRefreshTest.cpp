@@ -12,12 +12,15 @@
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
 #include "shell/SettingsStore.h"
+#include "shell/TimeEntryBooker.h"
 #include "shell/WallClock.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -26,8 +29,10 @@
 #include <QTest>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 
 using Quorvel::MainWindow;
@@ -104,6 +109,25 @@ public:
         m_server.setHandler([this](const ScriptedRequest& request) { return Answer(request); });
     }
     void set(Mode mode) { m_mode = mode; }
+    // What a listing of time entries gets (none by default), and what a booking gets (201 and
+    // the booked entry by default).
+    void SetTimeEntries(const QByteArray& reply)
+    {
+        std::lock_guard lock(m_mutex);
+        m_timeEntries = reply;
+    }
+    void SetBookingReply(const ScriptedReply& reply)
+    {
+        std::lock_guard lock(m_mutex);
+        m_bookingReply = reply;
+    }
+    int bookings() const
+    {
+        int n = 0;
+        for (const ScriptedRequest& request : m_server.requests())
+            n += request.method == "POST" && request.path() == "/time_entries.json" ? 1 : 0;
+        return n;
+    }
     QString url() const { return m_server.url(); }
     QList<ScriptedRequest> requests() const { return m_server.requests(); }
     int count(const QByteArray& path) const
@@ -147,10 +171,17 @@ private:
             return ScriptedReply::json(200, redmineReply("issue-priorities.json"));
         if (path == "/trackers.json")
             return ScriptedReply::json(200, redmineReply("trackers.json"));
+        if (path == "/time_entries.json") {
+            std::lock_guard lock(m_mutex);
+            return request.method == "POST" ? m_bookingReply : ScriptedReply::json(200, m_timeEntries);
+        }
         return ScriptedReply::empty(404);
     }
 
     std::atomic<Mode> m_mode { Mode::Answer };
+    mutable std::mutex m_mutex;
+    QByteArray m_timeEntries = R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})";
+    ScriptedReply m_bookingReply = ScriptedReply::json(201, redmineReply("time-entry-created.json"));
     // Last, so that it stops answering before the mode it reads goes away.
     ScriptedHttpServer m_server;
 };
@@ -186,7 +217,9 @@ private slots:
     void endIsPromptWhileATestWaitsForTheServer();
     void failedSaveIsToldUntilOneSucceeds();
     void unusableSettingsFolderStartsAndSaysWhy();
+    void movedAsideUnbookedEntryIsNamedInAWindow_data();
     void movedAsideUnbookedEntryIsNamedInAWindow();
+    void busyDayBeforeARefusedBookingReadsBackAndBooksOnce();
 
 private:
     std::unique_ptr<MainWindow> Build();
@@ -541,12 +574,25 @@ void MainWindowRefreshTest::unusableSettingsFolderStartsAndSaysWhy()
         Controls(window).StatusPanel->text().startsWith(QStringLiteral("Settings could not be saved: ")));
 }
 
+void MainWindowRefreshTest::movedAsideUnbookedEntryIsNamedInAWindow_data()
+{
+    // Each file still holds an hour and a half of issue 42 not booked yet.
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray entry = "\"IssueTime\":{\"Issue\":42,\"UserID\":5,\"Activity\":9,\"Seconds\":5400,"
+                             "\"Submitted\":false,\"SpentOn\":\"2024-03-05\"";
+    QTest::newRow("broken elsewhere") << "{\"LastIssue\":null," + entry + "}}";
+    // As an older version wrote it after a busy day's list: whole, but too large to be read.
+    QByteArray ids;
+    for (int id = 1; id <= 150000; ++id)
+        ids += (id > 1 ? "," : "") + QByteArray::number(1000000 + id);
+    QTest::newRow("larger than a start reads") << "{\"RedmineUrl\":\"http://r.example\",\"ApiKey\":\"k\","
+            + entry + ",\"SentAt\":\"2024-03-05T17:00:00Z\",\"EntriesBeforeSent\":[" + ids + "]}}";
+}
+
 void MainWindowRefreshTest::movedAsideUnbookedEntryIsNamedInAWindow()
 {
-    // Broken elsewhere, the file still holds an hour and a half of issue 42 not booked yet.
-    WriteSettingsFile(*m_home,
-        "{\"LastIssue\":null,\"IssueTime\":{\"Issue\":42,\"UserID\":5,\"Activity\":9,\"Seconds\":5400,"
-        "\"Submitted\":false,\"SpentOn\":\"2024-03-05\"}}");
+    QFETCH(QByteArray, file);
+    WriteSettingsFile(*m_home, file);
     auto window = Build();
     QVERIFY(window->FirstStart());
     window->show();
@@ -569,6 +615,61 @@ void MainWindowRefreshTest::movedAsideUnbookedEntryIsNamedInAWindow()
     notice->close();
     QTest::qWait(200);
     QVERIFY(notices().isEmpty());
+}
+
+// A day of 150,000 time entries listed before a booking that the server turned away (503):
+// what the booking keeps to tell its own entry from the others stays small enough for the next
+// start to read the file back, and that start books the entry, once.
+void MainWindowRefreshTest::busyDayBeforeARefusedBookingReadsBackAndBooksOnce()
+{
+    SwitchableRedmine server;
+    // Ids of a long-lived server; one entry in a thousand has the pending entry's half hour.
+    QByteArray entries;
+    for (int n = 1; n <= 150000; ++n)
+        entries += (n > 1 ? ",{\"id\":" : "{\"id\":") + QByteArray::number(10000000 + n)
+            + (n % 1000 == 0 ? ",\"hours\":0.5}" : ",\"hours\":0.25}");
+    server.SetTimeEntries(
+        R"({"time_entries":[)" + entries + R"(],"total_count":150000,"offset":0,"limit":100})");
+    server.SetBookingReply(ScriptedReply::empty(503));
+    Settings settings;
+    settings.RedmineUrl = server.url();
+    settings.ApiKey = QStringLiteral("0123456789abcdef");
+    settings.IssueListUpdateInterval = 3600;
+    settings.TimeEntryInterval = 3600;
+    settings.IssueTime = std::make_shared<Quorvel::Timer>();
+    settings.IssueTime->Issue = 42;
+    settings.IssueTime->UserID = 1;
+    settings.IssueTime->Activity = 9;
+    settings.IssueTime->Seconds = 1800;
+    settings.IssueTime->Submitted = false;
+    settings.IssueTime->SpentOn = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    WriteSettingsFile(*m_home, WriteSettings(settings));
+
+    {
+        auto window = Build();
+        QTRY_COMPARE_WITH_TIMEOUT(server.bookings(), 1, 30000);
+        QVERIFY(window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(10)));
+        QVERIFY(!window->SettingsSnapshot().IssueTime->Submitted);
+    }
+    const qint64 size = QFileInfo(SettingsFile(*m_home)).size();
+    qInfo("The settings file after the turned-away booking: %lld bytes", size);
+    QVERIFY2(size <= SettingsStore::MaxFileSize, qPrintable(QString::number(size)));
+    const auto kept = SettingsStore(SettingsFolder(*m_home)).Load();
+    QCOMPARE(kept.outcome, SettingsStore::LoadOutcome::Loaded);
+    QVERIFY(!kept.settings.IssueTime->Submitted);
+    QVERIFY(!kept.settings.IssueTime->SentAt.isEmpty());
+
+    // The next start, against a server that books.
+    server.SetBookingReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
+    auto window = Build();
+    QVERIFY(!window->FirstStart());
+    QCOMPARE(window->SettingsSnapshot().RedmineUrl, server.url());
+    QVERIFY(!QFile::exists(SettingsFile(*m_home) + QStringLiteral(".bad")));
+    QTRY_VERIFY_WITH_TIMEOUT(window->SettingsSnapshot().IssueTime->Submitted, 30000);
+    QVERIFY(window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(10)));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        SettingsStore(SettingsFolder(*m_home)).Load().settings.IssueTime->Submitted, 10000);
+    QCOMPARE(server.bookings(), 2);
 }
 
 QTEST_MAIN(MainWindowRefreshTest)

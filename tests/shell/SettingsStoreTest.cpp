@@ -19,10 +19,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -38,6 +43,55 @@ const QByteArray DefaultText
     = "{\"RedmineUrl\":\"\",\"ApiKey\":\"\",\"ShowAllIssues\":false,\"ShowWatcher\":false,"
       "\"IssueListUpdateInterval\":60,\"TimeEntryInterval\":60,\"LastIssue\":0,"
       "\"IssueTime\":{\"Issue\":0,\"UserID\":0,\"Activity\":0,\"Seconds\":0,\"Submitted\":true}}";
+
+// The type bits of the thing at `path` itself (a link is a link); 0 when there is none.
+mode_t Kind(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & S_IFMT;
+}
+
+// The mode bits of the thing at `path` itself, unlike Mode, which follows a link.
+int OwnMode(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+// What a link says it points to, as written in it; empty for anything else.
+QByteArray LinkText(const QString& path)
+{
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text.data(), size_t(text.size()));
+    return size < 0 ? QByteArray() : text.left(size);
+}
+
+// The names in a folder, hidden ones included.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+}
+
+// The ids a booking check of an older version kept for a busy day: enough to take the file
+// past what a start reads.
+QByteArray ManyIds(int count)
+{
+    QByteArray ids;
+    for (int id = 1; id <= count; ++id) {
+        if (id > 1)
+            ids.append(',');
+        ids.append(QByteArray::number(1000000 + id));
+    }
+    return ids;
+}
 
 int Mode(const QString& path)
 {
@@ -130,6 +184,12 @@ private slots:
     void badFilesNeverReplaceEarlierOnes();
     void badFileNamesItsUnbookedEntry_data();
     void badFileNamesItsUnbookedEntry();
+    void notARegularFileIsMovedAsideWithoutWaiting_data();
+    void notARegularFileIsMovedAsideWithoutWaiting();
+    void linkedFileIsSavedThroughTheLink_data();
+    void linkedFileIsSavedThroughTheLink();
+    void noSaveWritesMoreThanALoadReads_data();
+    void noSaveWritesMoreThanALoadReads();
     void failedWriteLeavesTheOldFile_data();
     void failedWriteLeavesTheOldFile();
     void fullFileSystemLeavesTheOldFile();
@@ -673,6 +733,24 @@ void SettingsStoreTest::badFileNamesItsUnbookedEntry_data()
         "{\"LastIssue\":null,\"IssueTime\":{\"Issue\":0,\"Seconds\":0,\"Submitted\":true}}")
                                    << 0;
     QTest::newRow("no entry") << QByteArray("[1,2,3]") << 0;
+
+    // Too large to be read as settings: the entry is found all the same, the ids of a booking
+    // check that an older version kept for a busy day left out.
+    const QByteArray withIds
+        = "\"IssueTime\":{\"Issue\":42,\"UserID\":5,\"Activity\":9,\"Seconds\":5400,"
+          "\"Submitted\":false,\"SpentOn\":\"2024-03-05\",\"SentAt\":\"2024-03-05T17:00:00Z\","
+          "\"EntriesBeforeSent\":["
+        + ManyIds(150000) + "]}";
+    const QByteArray valid
+        = "{\"RedmineUrl\":\"http://r.example\",\"ApiKey\":\"k\",\"LastIssue\":42," + withIds + "}";
+    QTest::newRow("valid but larger than a load reads") << valid << 42;
+    QTest::newRow("the entry after 3 MiB of key")
+        << "{\"ApiKey\":\"" + QByteArray(3 * SettingsStore::MaxFileSize, 'k') + "\"," + entry + "}" << 42;
+    const QString utf16Text = QString::fromUtf8(valid);
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    QTest::newRow("UTF-16 and larger than a load reads") << utf16 << 42;
+    QTest::newRow("too large, cut off inside the entry") << valid.left(valid.size() - 40) << 0;
 }
 
 void SettingsStoreTest::badFileNamesItsUnbookedEntry()
@@ -697,6 +775,186 @@ void SettingsStoreTest::badFileNamesItsUnbookedEntry()
     QCOMPARE(loaded.unbookedEntry->SpentOn, QStringLiteral("2024-03-05"));
     // The live record does not take it: it is to be booked by hand.
     QVERIFY(loaded.settings.IssueTime->Submitted);
+}
+
+void SettingsStoreTest::notARegularFileIsMovedAsideWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughALink"); // the settings path is a link to the thing
+    for (const char* kind : { "named pipe", "socket", "folder" }) {
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+        QTest::newRow(qPrintable(QStringLiteral("a link to a %1").arg(QString::fromLatin1(kind))))
+            << QString::fromLatin1(kind) << true;
+    }
+}
+
+// An open of a named pipe waits for a writer that never comes; whatever is not a file is
+// neither waited for nor read, but moved aside where the user alone may look at it.
+void SettingsStoreTest::notARegularFileIsMovedAsideWithoutWaiting()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughALink);
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    const QString thing = throughALink ? home.filePath(QStringLiteral("elsewhere")) : store.FilePath();
+    const QByteArray name = QFile::encodeName(thing);
+    mode_t type = 0;
+    int socketFd = -1;
+    const auto closeSocket = qScopeGuard([&] {
+        if (socketFd >= 0)
+            ::close(socketFd);
+    });
+    if (kind == QLatin1String("named pipe")) {
+        QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+        type = S_IFIFO;
+    } else if (kind == QLatin1String("socket")) {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketFd >= 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QVERIFY(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0);
+        QVERIFY(::chmod(name.constData(), 0755) == 0);
+        type = S_IFSOCK;
+    } else {
+        QVERIFY(::mkdir(name.constData(), 0755) == 0);
+        type = S_IFDIR;
+    }
+    const int thingMode = OwnMode(thing);
+    if (throughALink)
+        QVERIFY(::symlink(name.constData(), QFile::encodeName(store.FilePath()).constData()) == 0);
+
+    // On a thread of its own, so that a load that waits fails this test instead of holding it.
+    auto loading = std::async(std::launch::async,
+        [&] { return Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); }); });
+    if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // A writer that comes and goes ends the wait, so that the thread can be joined.
+        const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        loading.wait();
+        QFAIL("the load waited on the thing at the settings path");
+    }
+    const auto [loaded, lines] = loading.get();
+    QCOMPARE(loaded.outcome, Outcome::Bad);
+    QVERIFY(loaded.NeedsFirstStart());
+    QVERIFY(!loaded.unbookedEntry);
+    QCOMPARE(loaded.movedAsideAs, store.BadFilePath());
+    QCOMPARE(Kind(store.FilePath()), mode_t(0));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral("not a regular file")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(store.BadFilePath()), qPrintable(lines.first()));
+    if (throughALink) {
+        // The link is what was at the settings path; what it points to is the user's own.
+        QCOMPARE(Kind(store.BadFilePath()), mode_t(S_IFLNK));
+        QCOMPARE(LinkText(store.BadFilePath()), name);
+        QCOMPARE(Kind(thing), type);
+        QCOMPARE(OwnMode(thing), thingMode);
+    } else {
+        QCOMPARE(Kind(store.BadFilePath()), type);
+        QCOMPARE(OwnMode(store.BadFilePath()), type == S_IFDIR ? 0700 : 0600);
+    }
+    QVERIFY(store.Save(loaded.settings));
+    QCOMPARE(Kind(store.FilePath()), mode_t(S_IFREG));
+    QCOMPARE(ReadAll(store.FilePath()), DefaultText);
+}
+
+void SettingsStoreTest::linkedFileIsSavedThroughTheLink_data()
+{
+    QTest::addColumn<QString>("link"); // what the settings path points to, as written in the link
+    QTest::addColumn<QString>("hop"); // a link on the way to the file, relative to home; or none
+    QTest::newRow("absolute") << QStringLiteral("%1/dotfiles/quorvel.json") << QString();
+    QTest::newRow("relative") << QStringLiteral("../dotfiles/quorvel.json") << QString();
+    QTest::newRow("a link to a link") << QStringLiteral("%1/current.json") << QStringLiteral("current.json");
+}
+
+// A settings file kept elsewhere, in a folder of dotfiles, stays where it is: saves replace
+// the file the link points to, and the link stays a link.
+void SettingsStoreTest::linkedFileIsSavedThroughTheLink()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, hop);
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    const QString dotfiles = home.filePath(QStringLiteral("dotfiles"));
+    QVERIFY(QDir().mkdir(dotfiles));
+    const QString target = dotfiles + QStringLiteral("/quorvel.json");
+    WriteAll(target, "{\"RedmineUrl\":\"http://r.example\",\"LastIssue\":3}");
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+    if (!hop.isEmpty())
+        QVERIFY(QFile::link(target, home.filePath(hop)));
+    const QString written = link.contains(QLatin1String("%1")) ? link.arg(home.path()) : link;
+    QVERIFY(::symlink(QFile::encodeName(written).constData(), QFile::encodeName(store.FilePath()).constData())
+        == 0);
+
+    const auto loaded = store.Load();
+    QCOMPARE(loaded.outcome, Outcome::Loaded);
+    QCOMPARE(loaded.settings.LastIssue, 3);
+    QCOMPARE(Mode(target), 0600);
+
+    QVERIFY(store.Save(Numbered(2)));
+    QCOMPARE(Kind(store.FilePath()), mode_t(S_IFLNK));
+    QCOMPARE(LinkText(store.FilePath()), QFile::encodeName(written));
+    if (!hop.isEmpty())
+        QCOMPARE(LinkText(home.filePath(hop)), QFile::encodeName(target));
+    QCOMPARE(Kind(target), mode_t(S_IFREG));
+    QCOMPARE(ReadAll(target), Quorvel::SettingsContract::Default().Settings.Write(Numbered(2)));
+    QCOMPARE(Mode(target), 0600);
+    // The new file was made beside the target, and nothing of it is left over.
+    QCOMPARE(Entries(dotfiles), QStringList { QStringLiteral("quorvel.json") });
+    QCOMPARE(Entries(store.Folder()), QStringList { QStringLiteral(".Quorvel.json") });
+
+    const auto again = store.Load();
+    QCOMPARE(again.outcome, Outcome::Loaded);
+    QVERIFY(IsNumbered(again.settings));
+    QCOMPARE(again.settings.LastIssue, 2);
+}
+
+void SettingsStoreTest::noSaveWritesMoreThanALoadReads_data()
+{
+    QTest::addColumn<qint64>("size"); // of the record as written
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("1 MiB") << SettingsStore::MaxFileSize << true;
+    QTest::newRow("1 MiB and one byte") << SettingsStore::MaxFileSize + 1 << false;
+    QTest::newRow("3 MiB") << 3 * SettingsStore::MaxFileSize << false;
+}
+
+// A file larger than a load reads would be moved aside by the next start, the key and any
+// pending time with it: such a save fails like any other, and the file on disk stays.
+void SettingsStoreTest::noSaveWritesMoreThanALoadReads()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, saved);
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    QVERIFY(store.Save(Numbered(1)));
+    const QByteArray before = ReadAll(store.FilePath());
+
+    Settings large = Numbered(1);
+    large.ApiKey = QStringLiteral("");
+    const qint64 bare = Quorvel::SettingsContract::Default().Settings.Write(large).size();
+    large.ApiKey = QString(size - bare, QLatin1Char('k'));
+    QCOMPARE(Quorvel::SettingsContract::Default().Settings.Write(large).size(), size);
+
+    const auto save = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(large); });
+    QCOMPARE(save.result.Saved(), saved);
+    const auto loaded = store.Load();
+    QCOMPARE(loaded.outcome, Outcome::Loaded);
+    QVERIFY(!QFile::exists(store.BadFilePath()));
+    if (saved) {
+        QCOMPARE(QFileInfo(store.FilePath()).size(), size);
+        QCOMPARE(loaded.settings.ApiKey, large.ApiKey);
+        QVERIFY(store.LastFailure().isEmpty());
+        return;
+    }
+    QVERIFY2(save.result.error.contains(QStringLiteral("larger than 1 MiB")), qPrintable(save.result.error));
+    QCOMPARE(store.LastFailure(), save.result.error);
+    QCOMPARE(save.lines.size(), 1);
+    QVERIFY2(save.lines.first().contains(save.result.error), qPrintable(save.lines.first()));
+    QCOMPARE(ReadAll(store.FilePath()), before);
+    QCOMPARE(loaded.settings.ApiKey, Numbered(1).ApiKey);
+    QCOMPARE(Entries(store.Folder()), QStringList { QStringLiteral(".Quorvel.json") });
 }
 
 void SettingsStoreTest::failedWriteLeavesTheOldFile_data()
