@@ -14,6 +14,7 @@ struct HttpReply
         None, // a whole reply arrived; Body is set
         Network, // no usable reply: refused, unresolved, broken, TLS handshake...
         Timeout, // no whole reply within the time-out; the request was cancelled
+        TooLarge, // the reply grew past HttpTransport::ReplyLimitBytes; the transfer was aborted
         Other, // the request could not be made: unusable URL, rejected header value...
     };
 

@@ -16,6 +16,7 @@
 #include <future>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace Quorvel {
 
@@ -88,12 +89,25 @@ bool BelowHttp(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
-HttpReply Outcome(QNetworkReply* reply, bool timedOut, std::chrono::milliseconds timeout)
+// Whether what has come of `reply` so far, or what its headers promise, is past the limit.
+bool PastLimit(QNetworkReply* reply)
+{
+    if (reply->bytesAvailable() > HttpTransport::ReplyLimitBytes)
+        return true;
+    bool lengthKnown = false;
+    const qint64 declared = reply->rawHeader("Content-Length").toLongLong(&lengthKnown);
+    return lengthKnown && declared > HttpTransport::ReplyLimitBytes;
+}
+
+HttpReply Outcome(QNetworkReply* reply, bool timedOut, bool tooLarge, std::chrono::milliseconds timeout)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();
     HttpReply result;
-    if (timedOut) {
+    // A reply that has finished between two looks at it is judged here.
+    if (tooLarge || (!timedOut && PastLimit(reply))) {
+        result = HttpReply::Failed(HttpReply::FailureKind::TooLarge, HttpTransport::ReplyTooLargeMessage());
+    } else if (timedOut) {
         result = HttpReply::Failed(HttpReply::FailureKind::Timeout,
             QStringLiteral("The request was cancelled: no complete reply within %1 ms")
                 .arg(qint64(timeout.count())));
@@ -148,7 +162,7 @@ class HttpTransport::NetworkThread : public QThread
 
     protected:
         void customEvent(QEvent*) override { m_owner->SendWaiting(); }
-        void timerEvent(QTimerEvent* event) override { m_owner->TimedOut(event->timerId()); }
+        void timerEvent(QTimerEvent* event) override { m_owner->TimerFired(event->timerId()); }
 
     private:
         NetworkThread* const m_owner; // set before the thread starts
@@ -213,8 +227,14 @@ private:
         std::chrono::milliseconds timeout;
         int timerId = 0; // 0 once the time-out has fired
         bool timedOut = false;
+        bool tooLarge = false; // aborted for growing past the limit
         std::function<void(HttpReply)> done;
     };
+
+    // How often the replies under way are looked at for their size. Qt stops reading a reply
+    // whose buffer is full (see Send), so memory stays bounded however late a look comes;
+    // the looks make the failure come at once rather than at the time-out.
+    static constexpr std::chrono::milliseconds SizeWatchPeriod { 20 };
 
     QNetworkAccessManager* NewManager()
     {
@@ -254,12 +274,52 @@ private:
         } else {
             reply = m_reads->sendCustomRequest(request.request, request.method);
         }
+        // Qt reads no more of a reply than its buffer takes until it is read, and this one is
+        // read only once it has finished: with room for somewhat more than the limit, a reply
+        // past it is seen as such (or its transfer stalls) without the rest ever being held.
+        reply->setReadBufferSize(2 * ReplyLimitBytes);
         const int timerId = m_context.startTimer(request.timeout);
         m_timers.emplace(timerId, reply);
-        m_underWay.emplace(reply, UnderWay { request.timeout, timerId, false, std::move(request.done) });
+        m_underWay.emplace(
+            reply, UnderWay { request.timeout, timerId, false, false, std::move(request.done) });
+        // Nothing of ours is connected to a reply (see above), so its growth is looked at from
+        // here, while there is any reply to look at.
+        if (m_sizeWatchId == 0)
+            m_sizeWatchId = m_context.startTimer(SizeWatchPeriod);
         // In case the manager said `finished` before the reply was known here.
         if (reply->isFinished())
             Finished(reply);
+    }
+
+    void TimerFired(int timerId)
+    {
+        if (timerId == m_sizeWatchId)
+            WatchSizes();
+        else
+            TimedOut(timerId);
+    }
+
+    void WatchSizes()
+    {
+        // Collected first: an abort finishes its reply at once, which leaves m_underWay.
+        std::vector<QNetworkReply*> pastLimit;
+        for (auto& [reply, underWay] : m_underWay) {
+            if (!underWay.tooLarge && !reply->isFinished() && PastLimit(reply)) {
+                underWay.tooLarge = true;
+                pastLimit.push_back(reply);
+            }
+        }
+        for (QNetworkReply* reply : pastLimit)
+            reply->abort();
+        StopSizeWatchWhenIdle();
+    }
+
+    void StopSizeWatchWhenIdle()
+    {
+        if (m_underWay.empty() && m_sizeWatchId != 0) {
+            m_context.killTimer(m_sizeWatchId);
+            m_sizeWatchId = 0;
+        }
     }
 
     void TimedOut(int timerId)
@@ -291,13 +351,15 @@ private:
         // A write's manager goes with its reply, which is its child.
         if (reply->manager() != m_reads)
             reply->manager()->deleteLater();
-        underWay.done(Outcome(reply, underWay.timedOut, underWay.timeout));
+        StopSizeWatchWhenIdle();
+        underWay.done(Outcome(reply, underWay.timedOut, underWay.tooLarge, underWay.timeout));
     }
 
     Context m_context { this }; // lives on this thread; the managers are its children
     QNetworkAccessManager* m_reads = nullptr; // used on this thread only
     std::unordered_map<QNetworkReply*, UnderWay> m_underWay; // used on this thread only
     std::unordered_map<int, QNetworkReply*> m_timers; // time-outs still to come; this thread only
+    int m_sizeWatchId = 0; // the timer of WatchSizes while replies are under way; this thread only
     std::mutex m_mutex;
     std::deque<Request> m_waiting; // under m_mutex
     std::atomic<bool> m_finished { false };
@@ -306,6 +368,11 @@ private:
 HttpTransport::HttpTransport()
     : m_thread(std::make_unique<NetworkThread>())
 {
+}
+
+QString HttpTransport::ReplyTooLargeMessage()
+{
+    return QStringLiteral("The server's answer is larger than %1 MB").arg(ReplyLimitBytes / 1'000'000);
 }
 
 HttpTransport::~HttpTransport() = default;

@@ -20,6 +20,14 @@ class HttpTransport
 public:
     using Resume = std::function<void(const HttpReply&)>;
 
+    // The most a reply may bring, headers aside. Redmine's largest answers (a page of 100
+    // issues with long descriptions) are a few MB and a single 10 MB description still fits;
+    // a reply that grows past this one (a broken server or proxy sending without end) is
+    // aborted as soon as it is seen to, so that it cannot take the memory of the machine.
+    static constexpr qint64 ReplyLimitBytes = 32'000'000;
+    // "The server's answer is larger than 32 MB": the failure of such a reply.
+    static QString ReplyTooLargeMessage();
+
     HttpTransport();
     // Requests still under way end as failures; their resume functions still run.
     ~HttpTransport();

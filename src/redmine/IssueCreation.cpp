@@ -34,6 +34,11 @@ IssueCreation IssueCreation::FromReply(const HttpReply& reply, const ApiResponse
         creation.Result = Outcome::MayBeCreated;
         creation.Cause = QStringLiteral("The server did not answer in time");
         return creation;
+    case HttpReply::FailureKind::TooLarge:
+        // The server answered, with something that is no created issue of its.
+        creation.Result = Outcome::MayBeCreated;
+        creation.Cause = reply.ErrorMessage;
+        return creation;
     case HttpReply::FailureKind::Network:
         if (!reply.MayHaveArrived)
             return creation;

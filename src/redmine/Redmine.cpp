@@ -6,15 +6,129 @@
 #include <QDate>
 #include <QDateTime>
 #include <QUrl>
+#include <QUrlQuery>
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
+#include <type_traits>
 
 namespace Quorvel {
 
 namespace {
 
 std::atomic<qint64> requestTimeoutMs { 100'000 };
+
+// The list that a reply of each listing read holds.
+auto* ListOf(Issues& reply)
+{
+    return &reply.issues;
+}
+auto* ListOf(Projects& reply)
+{
+    return &reply.projects;
+}
+auto* ListOf(IssueStatuses& reply)
+{
+    return &reply.issue_statuses;
+}
+auto* ListOf(Memberships& reply)
+{
+    return &reply.memberships;
+}
+auto* ListOf(Trackers& reply)
+{
+    return &reply.trackers;
+}
+auto* ListOf(IssuePriorities& reply)
+{
+    return &reply.issue_priorities;
+}
+auto* ListOf(TimeEntries& reply)
+{
+    return &reply.time_entries;
+}
+
+// The `limit` that a request's query asks for; none without one.
+std::optional<qsizetype> AskedLimit(const QString& path)
+{
+    bool valid = false;
+    const int limit = QUrlQuery(QUrl(path)).queryItemValue(QStringLiteral("limit")).toInt(&valid);
+    return valid && limit >= 0 ? std::optional<qsizetype>(limit) : std::nullopt;
+}
+
+// Why a record that read well is still no answer to its read; empty when it is one. A reply
+// without its list (or an account without its user, a sign-in page's JSON) would otherwise
+// pass for an empty list and show as a success.
+template <class T> QString MissingPart(T& record)
+{
+    if constexpr (requires { ListOf(record); }) {
+        if (!*ListOf(record))
+            return QStringLiteral("the reply holds no list");
+    } else if constexpr (std::is_same_v<T, Account>) {
+        if (!record.user)
+            return QStringLiteral("the reply holds no user");
+    }
+    return {};
+}
+
+// However long a reply's list, no more of it is taken than the request asked for.
+template <class T> void CutToLimit(T& record, std::optional<qsizetype> limit)
+{
+    if constexpr (requires { ListOf(record); }) {
+        auto& list = *ListOf(record);
+        if (limit && list && list->size() > *limit)
+            list->resize(*limit);
+    }
+}
+
+QString ReadName(ReadFailedEventArgs::Read read)
+{
+    using Read = ReadFailedEventArgs::Read;
+    switch (read) {
+    case Read::Account:
+        return QStringLiteral("account");
+    case Read::Projects:
+        return QStringLiteral("project list");
+    case Read::Issues:
+    case Read::IssuesWatchers:
+    case Read::IssuesAssigned:
+        return QStringLiteral("issue list");
+    case Read::Issue:
+    case Read::IssueDetails:
+        return QStringLiteral("issue");
+    case Read::IssueStatuses:
+        return QStringLiteral("list of statuses");
+    case Read::Memberships:
+        return QStringLiteral("list of members");
+    case Read::Trackers:
+        return QStringLiteral("list of trackers");
+    case Read::IssuePriorities:
+        return QStringLiteral("list of priorities");
+    case Read::TimeEntries:
+        return QStringLiteral("list of time entries");
+    }
+    return QStringLiteral("reply");
+}
+
+// The failure of one read, from the reply and from what its decoding said (`why`).
+ReadFailedEventArgs ReadFailure(ReadFailedEventArgs::Read read, const HttpReply& reply, QString why)
+{
+    const QString prefix = QStringLiteral("Exception occurred: ");
+    if (why.startsWith(prefix))
+        why = why.mid(prefix.size());
+    const QString unreadable = QStringLiteral("The %1 could not be read: %2").arg(ReadName(read), why);
+    switch (reply.Failure) {
+    case HttpReply::FailureKind::Network:
+    case HttpReply::FailureKind::Timeout:
+        return { read, QStringLiteral("Cannot reach the server"), unreadable };
+    case HttpReply::FailureKind::TooLarge:
+        return { read, reply.ErrorMessage, reply.ErrorMessage };
+    case HttpReply::FailureKind::Other:
+    case HttpReply::FailureKind::None:
+        break;
+    }
+    return { read, unreadable, unreadable };
+}
 
 } // namespace
 
@@ -64,21 +178,31 @@ RedmineAccess Redmine::CurrentAccess() const
 }
 
 template <class T>
-QFuture<void> Redmine::Read(const QString& path, std::function<void(std::shared_ptr<T>)> raise)
+QFuture<void> Redmine::Read(
+    ReadFailedEventArgs::Read which, const QString& path, std::function<void(std::shared_ptr<T>)> raise)
 {
     const RedmineAccess access = CurrentAccess();
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> future = done->future();
     RedmineHelper<T>(*m_transport, m_sharedGets.get())
-        .MakeGetCallResponseAsJson(access.RedmineUrl + path, access.ApiKey,
-            [lifetime = m_lifetime, raise = std::move(raise), done](const ApiResponse<T>& response) {
+        .ReadJson(access.RedmineUrl + path, access.ApiKey,
+            [this, lifetime = m_lifetime, which, limit = AskedLimit(path), raise = std::move(raise), done](
+                const HttpReply& reply, const ApiResponse<T>& response) {
                 // The catch-all: nothing a handler does reaches the caller.
                 try {
-                    if (response.ErrorMessage.isEmpty()) {
-                        std::shared_lock lock(lifetime->lock);
-                        if (lifetime->alive)
+                    // The record is this call's own (see RedmineHelper::Run), so it may be cut.
+                    QString why = response.ErrorMessage;
+                    if (why.isEmpty() && response.Data) {
+                        why = MissingPart(*response.Data);
+                        CutToLimit(*response.Data, limit);
+                    }
+                    std::shared_lock lock(lifetime->lock);
+                    if (lifetime->alive) {
+                        if (why.isEmpty())
                             raise(response.Data);
+                        else
+                            OnReadFailed(ReadFailure(which, reply, why));
                     }
                 } catch (...) {
                 }
@@ -102,20 +226,20 @@ QFuture<void> Redmine::GetAccount()
 {
     if (!ValidateUrl(CurrentAccess().RedmineUrl))
         return QtFuture::makeReadyFuture();
-    return Read<Account>(QStringLiteral("/my/account.json"),
+    return Read<Account>(ReadFailedEventArgs::Read::Account, QStringLiteral("/my/account.json"),
         [this](std::shared_ptr<Account> account) { OnGetAccountLoaded(std::move(account)); });
 }
 
 QFuture<void> Redmine::GetIssues()
 {
-    return Read<Issues>(
+    return Read<Issues>(ReadFailedEventArgs::Read::Issues,
         QStringLiteral("/issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc"),
         [this](std::shared_ptr<Issues> issues) { OnGetIssuesLoaded(std::move(issues)); });
 }
 
 QFuture<void> Redmine::GetIssuesWatchers()
 {
-    return Read<Issues>(
+    return Read<Issues>(ReadFailedEventArgs::Read::IssuesWatchers,
         QStringLiteral("/issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,"
                        "journals&sort=updated_on:desc"),
         [this](std::shared_ptr<Issues> issues) { OnGetIssuesWatchersLoaded(std::move(issues)); });
@@ -123,7 +247,7 @@ QFuture<void> Redmine::GetIssuesWatchers()
 
 QFuture<void> Redmine::GetIssuesAssigned()
 {
-    return Read<Issues>(
+    return Read<Issues>(ReadFailedEventArgs::Read::IssuesAssigned,
         QStringLiteral(
             "/issues.json?assigned_to_id=me&offset=0&limit=200&include=attachments&sort=updated_on:desc"),
         [this](std::shared_ptr<Issues> issues) { OnGetIssuesAssignedLoaded(std::move(issues)); });
@@ -131,25 +255,28 @@ QFuture<void> Redmine::GetIssuesAssigned()
 
 QFuture<void> Redmine::GetIssue(int issueId)
 {
-    return Read<IssueRoot>(QStringLiteral("/issues/%1.json").arg(issueId),
+    return Read<IssueRoot>(ReadFailedEventArgs::Read::Issue, QStringLiteral("/issues/%1.json").arg(issueId),
         [this](std::shared_ptr<IssueRoot> root) { OnGetIssueLoaded(std::move(root)); });
 }
 
 QFuture<void> Redmine::GetIssueDetails(int issueId)
 {
-    return Read<IssueRoot>(QStringLiteral("/issues/%1.json?include=allowed_statuses").arg(issueId),
+    return Read<IssueRoot>(ReadFailedEventArgs::Read::IssueDetails,
+        QStringLiteral("/issues/%1.json?include=allowed_statuses").arg(issueId),
         [this](std::shared_ptr<IssueRoot> root) { OnGetIssueLoaded(std::move(root)); });
 }
 
 QFuture<void> Redmine::GetProjects()
 {
-    return Read<Projects>(QStringLiteral("/projects.json?include=time_entry_activities,trackers&limit=200"),
+    return Read<Projects>(ReadFailedEventArgs::Read::Projects,
+        QStringLiteral("/projects.json?include=time_entry_activities,trackers&limit=200"),
         [this](std::shared_ptr<Projects> projects) { OnGetProjectsLoaded(std::move(projects)); });
 }
 
 QFuture<void> Redmine::GetIssueStatuses()
 {
-    return Read<IssueStatuses>(QStringLiteral("/issue_statuses.json?limit=200"),
+    return Read<IssueStatuses>(ReadFailedEventArgs::Read::IssueStatuses,
+        QStringLiteral("/issue_statuses.json?limit=200"),
         [this](std::shared_ptr<IssueStatuses> statuses) { OnGetIssueStatusesLoaded(std::move(statuses)); });
 }
 
@@ -310,7 +437,8 @@ QFuture<IssueReadBack> Redmine::ReadBackIssue(int issueId, std::chrono::steady_c
 
 QFuture<void> Redmine::GetMemberships(int projectId)
 {
-    return Read<Memberships>(QStringLiteral("/projects/%1/memberships.json?limit=200").arg(projectId),
+    return Read<Memberships>(ReadFailedEventArgs::Read::Memberships,
+        QStringLiteral("/projects/%1/memberships.json?limit=200").arg(projectId),
         [this, projectId](std::shared_ptr<Memberships> memberships) {
             OnGetMembershipsLoaded(std::move(memberships), projectId);
         });
@@ -318,13 +446,14 @@ QFuture<void> Redmine::GetMemberships(int projectId)
 
 QFuture<void> Redmine::GetTrackers()
 {
-    return Read<Trackers>(QStringLiteral("/trackers.json?limit=200"),
+    return Read<Trackers>(ReadFailedEventArgs::Read::Trackers, QStringLiteral("/trackers.json?limit=200"),
         [this](std::shared_ptr<Trackers> trackers) { OnGetTrackersLoaded(std::move(trackers)); });
 }
 
 QFuture<void> Redmine::GetIssuePriorities()
 {
-    return Read<IssuePriorities>(QStringLiteral("/enumerations/issue_priorities.json"),
+    return Read<IssuePriorities>(ReadFailedEventArgs::Read::IssuePriorities,
+        QStringLiteral("/enumerations/issue_priorities.json"),
         [this](std::shared_ptr<IssuePriorities> priorities) {
             OnGetIssuePrioritiesLoaded(std::move(priorities));
         });
@@ -332,7 +461,8 @@ QFuture<void> Redmine::GetIssuePriorities()
 
 QFuture<void> Redmine::GetTimeEntries(int issueId)
 {
-    return Read<TimeEntries>(QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
+    return Read<TimeEntries>(ReadFailedEventArgs::Read::TimeEntries,
+        QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
         [this, issueId](
             std::shared_ptr<TimeEntries> entries) { OnGetTimeEntriesLoaded(issueId, std::move(entries)); });
 }
@@ -452,6 +582,8 @@ ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply)
     case HttpReply::FailureKind::Other:
         return failed(QStringLiteral("Connection test failed: ") + reply.ErrorMessage,
             QStringLiteral("Connection test failed"));
+    case HttpReply::FailureKind::TooLarge:
+        return failed(reply.ErrorMessage, reply.ErrorMessage);
     }
 
     if (HttpStatus::IsSuccess(reply.StatusCode)) {
@@ -572,6 +704,12 @@ void Redmine::OnGetTimeEntriesLoaded(int issueId, std::shared_ptr<TimeEntries> t
 {
     if (!GetTimeEntriesLoaded.Empty())
         GetTimeEntriesLoaded.Raise(this, TimeEntriesEventArgs { std::move(timeEntries), issueId });
+}
+
+void Redmine::OnReadFailed(const ReadFailedEventArgs& args)
+{
+    if (!ReadFailed.Empty())
+        ReadFailed.Raise(this, args);
 }
 
 } // namespace Quorvel

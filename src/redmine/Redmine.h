@@ -19,6 +19,7 @@
 #include "redmine/IssuesEventArgs.h"
 #include "redmine/MembershipsEventArgs.h"
 #include "redmine/ProjectsEventArgs.h"
+#include "redmine/ReadFailedEventArgs.h"
 #include "redmine/RedmineOwner.h"
 #include "redmine/SharedGets.h"
 #include "redmine/TimeEntriesEventArgs.h"
@@ -39,8 +40,9 @@ namespace Quorvel {
 
 // The one client of the Redmine server: one operation per server call. The
 // reading operations report what they loaded through the event of the same
-// name and raise nothing when the call failed; the server address and key are
-// read from Owner at the start of every call.
+// name, and raise ReadFailed instead when the call failed; the server address
+// and key are read from Owner at the start of every call. A list longer than
+// its request's `limit` is cut to that many entries before it is raised.
 //
 // Threads: a call started on the UI thread decodes its reply and raises its
 // event on the UI thread; one started on any other thread does so on a worker
@@ -81,6 +83,8 @@ public:
     Event<Redmine, TrackersEventArgs> GetTrackersLoaded;
     Event<Redmine, IssuePrioritiesEventArgs> GetIssuePrioritiesLoaded;
     Event<Redmine, TimeEntriesEventArgs> GetTimeEntriesLoaded;
+    // Which read failed and why, in place of its own event; raised like it.
+    Event<Redmine, ReadFailedEventArgs> ReadFailed;
 
     // Does nothing unless ValidateUrl accepts the server URL.
     QFuture<void> GetAccount();
@@ -176,6 +180,7 @@ protected:
     virtual void OnGetTrackersLoaded(std::shared_ptr<Trackers> trackers);
     virtual void OnGetIssuePrioritiesLoaded(std::shared_ptr<IssuePriorities> priorities);
     virtual void OnGetTimeEntriesLoaded(int issueId, std::shared_ptr<TimeEntries> timeEntries);
+    virtual void OnReadFailed(const ReadFailedEventArgs& args);
 
 private:
     struct Lifetime;
@@ -187,9 +192,12 @@ private:
     static ConnectionTestResult JudgeConnectionTest(const HttpReply& reply);
     static CreatedIssueSearch JudgeCreatedIssueSearch(const HttpReply& reply, int projectId,
         const QString& subject, std::chrono::steady_clock::time_point sentAt);
-    // GET `path` below the server URL and hand a successful reply to `raise`
-    // on the thread described above, unless the client is gone by then.
-    template <class T> QFuture<void> Read(const QString& path, std::function<void(std::shared_ptr<T>)> raise);
+    // GET `path` below the server URL and hand a successful reply to `raise`, or the failure
+    // of read `which` to OnReadFailed, on the thread described above, unless the client is
+    // gone by then.
+    template <class T>
+    QFuture<void> Read(
+        ReadFailedEventArgs::Read which, const QString& path, std::function<void(std::shared_ptr<T>)> raise);
 
     std::shared_ptr<Lifetime> m_lifetime;
     std::unique_ptr<HttpTransport> m_transport;
@@ -207,6 +215,8 @@ template <class T> class Redmine::RedmineHelper
 {
 public:
     using Then = std::function<void(const ApiResponse<T>&)>;
+    // The same, also given the reply the result was made from.
+    using ThenWithReply = std::function<void(const HttpReply&, const ApiResponse<T>&)>;
     using Decode = std::function<ApiResponse<T>(const HttpReply&)>;
 
     // GETs go through `sharedGets` when given (and while sharing is on); other calls tell it of
@@ -221,6 +231,12 @@ public:
     QFuture<ApiResponse<T>> MakeGetCallResponseAsJson(
         const QString& url, const QString& apiKey, Then then = {})
     {
+        return Run("GET", url, apiKey, std::nullopt, &DecodeJson, WithReply(std::move(then)));
+    }
+
+    // The same GET, whose `then` also sees the reply.
+    QFuture<ApiResponse<T>> ReadJson(const QString& url, const QString& apiKey, ThenWithReply then)
+    {
         return Run("GET", url, apiKey, std::nullopt, &DecodeJson, std::move(then));
     }
 
@@ -228,18 +244,25 @@ public:
     QFuture<ApiResponse<T>> MakeJsonPostCall(
         const QString& url, const QByteArray& json, const QString& apiKey, Then then = {})
     {
-        return Run("POST", url, apiKey, json, &DecodeJson, std::move(then));
+        return Run("POST", url, apiKey, json, &DecodeJson, WithReply(std::move(then)));
     }
 
     // Data: the reply's text itself (T = QString).
     QFuture<ApiResponse<T>> MakeJsonPutCall(
         const QString& url, const QByteArray& json, const QString& apiKey, Then then = {})
     {
-        return Run("PUT", url, apiKey, json, &DecodeText, std::move(then));
+        return Run("PUT", url, apiKey, json, &DecodeText, WithReply(std::move(then)));
+    }
+
+    static ThenWithReply WithReply(Then then)
+    {
+        if (!then)
+            return {};
+        return [then = std::move(then)](const HttpReply&, const ApiResponse<T>& result) { then(result); };
     }
 
     QFuture<ApiResponse<T>> Run(const QByteArray& method, const QString& url, const QString& apiKey,
-        const std::optional<QByteArray>& body, Decode decode, Then then)
+        const std::optional<QByteArray>& body, Decode decode, ThenWithReply then)
     {
         auto promise = std::make_shared<QPromise<ApiResponse<T>>>();
         promise->start();
@@ -260,7 +283,7 @@ public:
             const ApiResponse<T> result = decode(reply);
             if (then) {
                 try {
-                    then(result);
+                    then(reply, result);
                 } catch (...) {
                 }
             }

@@ -27,6 +27,8 @@ QString KeptReason(const HttpReply& reply)
         return QStringLiteral("The server could not be reached: ") + reply.ErrorMessage;
     case HttpReply::FailureKind::Other:
         return QStringLiteral("The request could not be made: ") + reply.ErrorMessage;
+    case HttpReply::FailureKind::TooLarge:
+        return reply.ErrorMessage;
     case HttpReply::FailureKind::None:
         break;
     }

@@ -447,6 +447,8 @@ void MainWindow::SubscribeClientEvents()
         });
     m_redmine->GetTrackersLoaded.Add(
         [this](Quorvel::Redmine* sender, const TrackersEventArgs& args) { OnTrackersLoaded(sender, args); });
+    m_redmine->ReadFailed.Add(
+        [this](Quorvel::Redmine* sender, const ReadFailedEventArgs& args) { OnReadFailed(sender, args); });
 }
 
 void MainWindow::TestConnection(std::function<void(bool counted)> tested)
@@ -495,11 +497,16 @@ bool MainWindow::TakeConnectionTest(const Quorvel::ConnectionTestResult& result,
         m_connectionCause = result.Connected ? QString() : result.Cause;
         m_connected = result.Connected;
     }
+    PostConnectionStatus();
+    return true;
+}
+
+void MainWindow::PostConnectionStatus()
+{
     if (QThread::currentThread() == thread())
         ShowConnectionStatus();
     else
         Quorvel::ThreadHandOver::PostToUiThread(QPointer(this), [this] { ShowConnectionStatus(); });
-    return true;
 }
 
 bool MainWindow::WindowTestUnderWay() const
@@ -518,7 +525,31 @@ QString MainWindow::ReadyStatus() const
     std::lock_guard lock(m_connectionMutex);
     if (m_windowTest > m_connectionTestTaken)
         return QStringLiteral("Connecting...");
-    return m_connected ? QStringLiteral("Ready") : m_connectionCause;
+    if (!m_connected)
+        return m_connectionCause;
+    return m_readFailures.empty() ? QStringLiteral("Ready") : m_readFailures.begin()->second;
+}
+
+void MainWindow::SetReadFailure(Quorvel::ReadFailedEventArgs::Read read, const QString& cause)
+{
+    {
+        std::lock_guard lock(m_connectionMutex);
+        QString& standing = m_readFailures[read];
+        if (standing == cause)
+            return;
+        standing = cause;
+    }
+    PostConnectionStatus();
+}
+
+void MainWindow::ClearReadFailure(Quorvel::ReadFailedEventArgs::Read read)
+{
+    {
+        std::lock_guard lock(m_connectionMutex);
+        if (m_readFailures.erase(read) == 0)
+            return;
+    }
+    PostConnectionStatus();
 }
 
 void MainWindow::ShowConnectionStatus()
@@ -560,6 +591,7 @@ void MainWindow::SetAccount(std::shared_ptr<Quorvel::Account> account)
 
 void MainWindow::OnGetAccountLoaded(Quorvel::Redmine*, const Quorvel::AccountEventArgs& args)
 {
+    ClearReadFailure(ReadFailedEventArgs::Read::Account);
     // The account came: the server is there and takes the key, whatever a test before it found
     // (the network may have come up in between). Counted as a passed test, so the status bar
     // and the refresh know it now rather than an interval later. A test of the window's own
@@ -572,6 +604,7 @@ void MainWindow::OnGetAccountLoaded(Quorvel::Redmine*, const Quorvel::AccountEve
 void MainWindow::OnGetProjectsLoaded(Quorvel::Redmine*, const Quorvel::ProjectsEventArgs& args)
 {
     StoreProjects(args.Projects);
+    ClearReadFailure(ReadFailedEventArgs::Read::Projects);
     // The server answers again: a time entry kept from an earlier failure goes out now, from the
     // UI thread, where the panels and their booker live. At start-up "SubmitPendingTime" has
     // the first turn, once the issues are loaded.
@@ -586,6 +619,8 @@ void MainWindow::OnGetProjectsLoaded(Quorvel::Redmine*, const Quorvel::ProjectsE
     // for the first); the user's own list is asked for only while it is the one shown.
     if (IssueListSource::Shown(SettingsSnapshot()) == IssueListSource::List::Assigned)
         m_redmine->GetIssuesAssigned();
+    else
+        ClearReadFailure(ReadFailedEventArgs::Read::IssuesAssigned); // no longer asked for
     m_redmine->GetIssueStatuses();
     m_redmine->GetIssuePriorities();
     m_redmine->GetTrackers();
@@ -594,6 +629,7 @@ void MainWindow::OnGetProjectsLoaded(Quorvel::Redmine*, const Quorvel::ProjectsE
 void MainWindow::OnIssuesWatchersLoaded(Quorvel::Redmine*, const Quorvel::IssuesEventArgs& args)
 {
     m_issuesWatchers.store(args.Issues);
+    ClearReadFailure(ReadFailedEventArgs::Read::IssuesWatchers);
     // Each list is shown when its own reply is here, and only the list on show rebuilds.
     if (IssueListSource::Shown(SettingsSnapshot()) == IssueListSource::List::Watched)
         PostRebuild();
@@ -602,6 +638,7 @@ void MainWindow::OnIssuesWatchersLoaded(Quorvel::Redmine*, const Quorvel::Issues
 void MainWindow::OnIssuesAssignedLoaded(Quorvel::Redmine*, const Quorvel::IssuesEventArgs& args)
 {
     m_issuesAssigned.store(args.Issues);
+    ClearReadFailure(ReadFailedEventArgs::Read::IssuesAssigned);
     if (IssueListSource::Shown(SettingsSnapshot()) == IssueListSource::List::Assigned)
         PostRebuild();
 }
@@ -609,6 +646,7 @@ void MainWindow::OnIssuesAssignedLoaded(Quorvel::Redmine*, const Quorvel::Issues
 void MainWindow::OnIssuesLoaded(Quorvel::Redmine*, const Quorvel::IssuesEventArgs& args)
 {
     StoreIssues(args.Issues);
+    ClearReadFailure(ReadFailedEventArgs::Read::Issues);
     {
         std::lock_guard lock(m_startUpMutex);
         m_issuesLoaded = true;
@@ -619,16 +657,42 @@ void MainWindow::OnIssuesLoaded(Quorvel::Redmine*, const Quorvel::IssuesEventArg
 void MainWindow::OnIssueStatusesLoaded(Quorvel::Redmine*, const Quorvel::IssueStatusesEventArgs& args)
 {
     StoreIssueStatuses(args.IssueStatuses);
+    ClearReadFailure(ReadFailedEventArgs::Read::IssueStatuses);
 }
 
 void MainWindow::OnIssuePrioritiesLoaded(Quorvel::Redmine*, const Quorvel::IssuePrioritiesEventArgs& args)
 {
     StoreIssuePriorities(args.IssuePriorities);
+    ClearReadFailure(ReadFailedEventArgs::Read::IssuePriorities);
 }
 
 void MainWindow::OnTrackersLoaded(Quorvel::Redmine*, const Quorvel::TrackersEventArgs& args)
 {
     StoreTrackers(args.Trackers);
+    ClearReadFailure(ReadFailedEventArgs::Read::Trackers);
+}
+
+void MainWindow::OnReadFailed(Quorvel::Redmine*, const Quorvel::ReadFailedEventArgs& args)
+{
+    using Read = ReadFailedEventArgs::Read;
+    switch (args.Failed) {
+    case Read::Account:
+    case Read::Projects:
+    case Read::Issues:
+    case Read::IssuesWatchers:
+    case Read::IssuesAssigned:
+    case Read::IssueStatuses:
+    case Read::IssuePriorities:
+    case Read::Trackers:
+        Console::Line(args.Detail);
+        SetReadFailure(args.Failed, args.Cause);
+        break;
+    case Read::Issue:
+    case Read::IssueDetails:
+    case Read::Memberships:
+    case Read::TimeEntries:
+        break;
+    }
 }
 
 namespace {

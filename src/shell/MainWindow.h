@@ -10,6 +10,7 @@
 #include "redmine/ConnectionTestResult.h"
 #include "redmine/Event.h"
 #include "redmine/IssueEventArgs.h"
+#include "redmine/ReadFailedEventArgs.h"
 #include "redmine/RedmineOwner.h"
 #include "redmine/RedmineView.h"
 #include "shell/SettingsStore.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -157,8 +159,9 @@ public:
     bool Connected() const { return m_connected.load(); }
     // What the status bar shows when it is idle: "Settings could not be saved: " and the cause
     // while the last save failed; else "Connecting..." while a test of the window's own
-    // (start-up, settings) waits for its outcome; else "Ready" while connected or the cause
-    // that the last connection test found. Any thread.
+    // (start-up, settings) waits for its outcome; else, while connected, the failure of the
+    // earliest read of the refresh whose last try failed, or "Ready" when none did; else the
+    // cause that the last connection test found. Any thread.
     QString ReadyStatus() const;
 
 protected:
@@ -209,6 +212,14 @@ private:
     void OnIssueStatusesLoaded(Quorvel::Redmine* sender, const Quorvel::IssueStatusesEventArgs& args);
     void OnIssuePrioritiesLoaded(Quorvel::Redmine* sender, const Quorvel::IssuePrioritiesEventArgs& args);
     void OnTrackersLoaded(Quorvel::Redmine* sender, const Quorvel::TrackersEventArgs& args);
+    // A read of the refresh failed: the console says why and the status bar says so until the
+    // same read succeeds. The failures of other reads (a panel's) are the panel's own.
+    void OnReadFailed(Quorvel::Redmine* sender, const Quorvel::ReadFailedEventArgs& args);
+    // The read's failure stands, or is over, for the status bar; any thread.
+    void SetReadFailure(Quorvel::ReadFailedEventArgs::Read read, const QString& cause);
+    void ClearReadFailure(Quorvel::ReadFailedEventArgs::Read read);
+    // ShowConnectionStatus on the UI thread, from any thread.
+    void PostConnectionStatus();
 
     // Bodies of "SubmitPendingTime", "UpdateProjectThread" and "UpdateSettingsThread".
     void SubmitPendingTime();
@@ -319,6 +330,9 @@ private:
     quint64 m_connectionTestsBegun = 0; // the number of the newest test
     quint64 m_connectionTestTaken = 0; // the number of the test whose outcome stands
     quint64 m_windowTest = 0; // the number of the window's newest own test
+    // The refresh's reads whose last try failed, with the status bar's words for each; in the
+    // order of the chain.
+    std::map<Quorvel::ReadFailedEventArgs::Read, QString> m_readFailures;
 };
 
 } // namespace Quorvel

@@ -168,6 +168,44 @@ template <class T, class Start> std::optional<T> handedBack(Start start)
     return *result;
 }
 
+// A list reply of `count` entries {"id":1}, {"id":2}, ... under `member`.
+QByteArray listReply(const QByteArray& member, int count)
+{
+    QByteArrayList entries;
+    for (int id = 1; id <= count; ++id)
+        entries.append("{\"id\":" + QByteArray::number(id) + '}');
+    return "{\"" + member + "\":[" + entries.join(',') + "],\"total_count\":" + QByteArray::number(count)
+        + '}';
+}
+
+QString idList(int count)
+{
+    QStringList ids;
+    for (int id = 1; id <= count; ++id)
+        ids.append(QString::number(id));
+    return ids.join(u',');
+}
+
+// The failures the client told, each "cause | detail", with the read's number.
+struct FailureRecorder
+{
+    std::mutex mutex;
+    QList<ReadFailedEventArgs> failures;
+
+    void subscribe(Redmine& client)
+    {
+        client.ReadFailed.Add([this](Redmine*, const ReadFailedEventArgs& args) {
+            std::lock_guard lock(mutex);
+            failures.append(args);
+        });
+    }
+    QList<ReadFailedEventArgs> seen()
+    {
+        std::lock_guard lock(mutex);
+        return failures;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -257,6 +295,128 @@ private slots:
         waitFor(operation(client));
         QCOMPARE(recorder.seen().size(), 1);
         QCOMPARE(server.requestCount(), 2);
+    }
+
+    // A server that sends more entries than the request's `limit` asked for (a proxy, a broken
+    // server) has its list cut to that many: no reply makes more panels than a list holds.
+    void listsLongerThanAskedForAreCut_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QString>("event");
+        const QString issues = QString::number(200);
+        QTest::newRow("issues") << Operation(&Redmine::GetIssues) << QByteArray("issues")
+                                << "Issues:" + issues;
+        QTest::newRow("watched issues")
+            << Operation(&Redmine::GetIssuesWatchers) << QByteArray("issues") << "Watched:" + issues;
+        QTest::newRow("assigned issues")
+            << Operation(&Redmine::GetIssuesAssigned) << QByteArray("issues") << "Assigned:" + issues;
+        QTest::newRow("projects") << Operation(&Redmine::GetProjects) << QByteArray("projects")
+                                  << QStringLiteral("Projects:200");
+        QTest::newRow("statuses") << Operation(&Redmine::GetIssueStatuses) << QByteArray("issue_statuses")
+                                  << QStringLiteral("Statuses:200");
+        QTest::newRow("trackers") << Operation(&Redmine::GetTrackers) << QByteArray("trackers")
+                                  << QStringLiteral("Trackers:200");
+        QTest::newRow("memberships") << Operation([](Redmine& r) { return r.GetMemberships(7); })
+                                     << QByteArray("memberships") << "Memberships:7:" + idList(200);
+        QTest::newRow("time entries") << Operation([](Redmine& r) { return r.GetTimeEntries(1234); })
+                                      << QByteArray("time_entries") << "TimeEntries:1234:" + idList(100);
+    }
+
+    void listsLongerThanAskedForAreCut()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QByteArray, member);
+        QFETCH(QString, event);
+        ScriptedHttpServer server;
+        // Far more than any request asks for.
+        server.setReply(ScriptedReply::json(200, listReply(member, 2000)));
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+
+        waitFor(operation(client));
+
+        QCOMPARE(recorder.seen(), QStringList { event });
+    }
+
+    // A read that brings nothing to raise says which read failed and why, in words fit for the
+    // status bar, and the whole of it for the console.
+    void failedReadsAreTold_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<ScriptedReply>("script");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<QString>("cause"); // the beginning of it
+        QTest::addColumn<QString>("detail"); // the beginning of it
+        using Read = ReadFailedEventArgs::Read;
+        const QString issues = QStringLiteral("The issue list could not be read: ");
+        const QString tooLarge = QStringLiteral("The server's answer is larger than 32 MB");
+        QTest::newRow("an issue id of 2^63")
+            << Operation(&Redmine::GetIssues)
+            << ScriptedReply::json(200, R"({"issues":[{"id":1},{"id":9223372036854775808}]})")
+            << int(Read::Issues) << issues << issues;
+        QTest::newRow("spent hours of \"NaN\"")
+            << Operation(&Redmine::GetIssuesWatchers)
+            << ScriptedReply::json(200, R"({"issues":[{"id":1,"spent_hours":"NaN"}]})")
+            << int(Read::IssuesWatchers) << issues << issues;
+        QTest::newRow("no list in the reply")
+            << Operation(&Redmine::GetIssuesAssigned) << ScriptedReply::json(200, R"({"total_count":3})")
+            << int(Read::IssuesAssigned) << issues + "the reply holds no list" << issues;
+        QTest::newRow("issues without end")
+            << Operation(&Redmine::GetIssues) << ScriptedReply::endless(200, "{") << int(Read::Issues)
+            << tooLarge << tooLarge;
+        QTest::newRow("projects cut by the time-out")
+            << Operation(&Redmine::GetProjects) << ScriptedReply::trickled(200, listReply("projects", 3), 100)
+            << int(Read::Projects) << QStringLiteral("Cannot reach the server")
+            << QStringLiteral("The project list could not be read: ");
+        QTest::newRow("a sign-in page for the account")
+            << Operation(&Redmine::GetAccount)
+            << ScriptedReply::html(200, R"(<html><form id="login-form">"user"</form></html>)")
+            << int(Read::Account) << QStringLiteral("The account could not be read: ")
+            << QStringLiteral("The account could not be read: ");
+        QTest::newRow("an account without its user")
+            << Operation(&Redmine::GetAccount) << ScriptedReply::json(200, R"({"users":[]})")
+            << int(Read::Account) << QStringLiteral("The account could not be read: the reply holds no user")
+            << QStringLiteral("The account could not be read: the reply holds no user");
+        QTest::newRow("statuses refused")
+            << Operation(&Redmine::GetIssueStatuses) << ScriptedReply::empty(503) << int(Read::IssueStatuses)
+            << QStringLiteral("The list of statuses could not be read: Request failed")
+            << QStringLiteral("The list of statuses could not be read: Request failed");
+    }
+
+    void failedReadsAreTold()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(ScriptedReply, script);
+        QFETCH(int, read);
+        QFETCH(QString, cause);
+        QFETCH(QString, detail);
+        ScriptedHttpServer server;
+        server.setReply(script);
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+        FailureRecorder failures;
+        failures.subscribe(client);
+        Redmine::SetRequestTimeout(1500ms);
+        const auto restore = qScopeGuard([] { Redmine::SetRequestTimeout(10s); });
+
+        waitFor(operation(client));
+
+        QVERIFY(recorder.seen().isEmpty());
+        const QList<ReadFailedEventArgs> told = failures.seen();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(int(told[0].Failed), read);
+        QVERIFY2(told[0].Cause.startsWith(cause), qPrintable(told[0].Cause));
+        QVERIFY2(told[0].Detail.startsWith(detail), qPrintable(told[0].Detail));
+        // After the words that say which read failed comes why.
+        if (detail.endsWith(QStringLiteral(": ")))
+            QVERIFY2(told[0].Detail.size() > detail.size() + 2, qPrintable(told[0].Detail));
     }
 
     void trailingSlashOfTheServerUrlDoubles()

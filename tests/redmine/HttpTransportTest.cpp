@@ -3,6 +3,7 @@
 #include "support/ScriptedHttpServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -48,6 +49,26 @@ struct Resumed
         return reply.has_value();
     }
 };
+
+// A figure of this process's /proc status in kB ("VmRSS", "VmHWM": the peak since the last
+// ResetPeakMemory), 0 when it cannot be read.
+qint64 MemoryKb(const QByteArray& name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// From now on VmHWM counts from the present size.
+bool ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 
 // A port on which nothing listens.
 quint16 closedPort()
@@ -229,6 +250,63 @@ private slots:
         QVERIFY(!reply.ErrorMessage.isEmpty());
         QVERIFY(!reply.ErrorMessage.contains("secret-key"));
         QVERIFY(clock.elapsed() < 1900);
+    }
+
+    // However much a server sends, the client holds no more than a bounded amount of it: a
+    // reply past the limit fails as soon as it is seen to, long before the time-out, and what
+    // stays under the limit arrives whole.
+    void repliesAreReadUpToTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<ScriptedReply>("script");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<qint64>("bodySize"); // of a reply that arrives
+        const auto none = int(HttpReply::FailureKind::None);
+        const auto tooLarge = int(HttpReply::FailureKind::TooLarge);
+        QTest::newRow("a brace and spaces without end")
+            << QByteArray("GET") << ScriptedReply::endless(200, "{") << tooLarge << qint64(0);
+        QTest::newRow("an error page without end")
+            << QByteArray("GET") << ScriptedReply::endless(500, "<html>") << tooLarge << qint64(0);
+        QTest::newRow("a write's answer without end")
+            << QByteArray("POST") << ScriptedReply::endless(201, "{") << tooLarge << qint64(0);
+        QTest::newRow("a Content-Length of 500 MB, nothing after the head")
+            << QByteArray("GET") << ScriptedReply::promising(200, 500000000, "{") << tooLarge << qint64(0);
+        QTest::newRow("a Content-Length just past the limit")
+            << QByteArray("GET") << ScriptedReply::promising(200, HttpTransport::ReplyLimitBytes + 1, "")
+            << tooLarge << qint64(0);
+        const QByteArray issue
+            = "{\"issue\":{\"id\":1,\"description\":\"" + QByteArray(12000000, 'x') + "\"}}";
+        QTest::newRow("a 12 MB description")
+            << QByteArray("GET") << ScriptedReply::json(200, issue) << none << qint64(issue.size());
+    }
+
+    void repliesAreReadUpToTheLimit()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(ScriptedReply, script);
+        QFETCH(int, failure);
+        QFETCH(qint64, bodySize);
+        ScriptedHttpServer server;
+        server.setReply(script);
+        HttpTransport transport;
+        QVERIFY(ResetPeakMemory());
+        const qint64 before = MemoryKb("VmRSS");
+
+        // The time-out is far off: a reply that is not cut short holds the test until then.
+        const HttpReply reply = transport.SendAndWait(method, server.url() + "/issues.json", "key",
+            method == "GET" ? std::nullopt : std::optional<QByteArray>("{}"), 20s);
+        const qint64 peakGrowthMb = (MemoryKb("VmHWM") - before) / 1024;
+        qInfo("peak memory %lld MB over the %lld MB before the request", peakGrowthMb, before / 1024);
+
+        QCOMPARE(int(reply.Failure), failure);
+        if (reply.Received()) {
+            QCOMPARE(reply.Body.size(), bodySize);
+        } else {
+            QCOMPARE(reply.ErrorMessage, QStringLiteral("The server's answer is larger than 32 MB"));
+            QCOMPARE(reply.StatusCode, script.status);
+            QVERIFY(reply.MayHaveArrived);
+        }
+        QVERIFY2(peakGrowthMb < 200, qPrintable(QString::number(peakGrowthMb)));
     }
 
     void refusedConnectionIsANetworkFailure()

@@ -807,12 +807,14 @@ void IssuePanelTest::searchFromTheWindow()
     };
     window()->StoreIssues(issues);
 
-    // Before anything was typed, Enter shows the whole source and ends at "Ready".
+    // Before anything was typed, Enter shows the whole source and ends at the window's idle
+    // status, not at "Building All Issues". (That is "Ready" against a whole server; this one
+    // serves no account, which the status bar tells.)
     QLineEdit* box = Controls(window()).eSearch;
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 }));
-    QCOMPARE(Controls(window()).StatusPanel->text(), QStringLiteral("Ready"));
+    QCOMPARE(Controls(window()).StatusPanel->text(), window()->ReadyStatus());
 
     QTest::keyClicks(box, QStringLiteral(" 12 "));
     QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 })); // typing alone builds nothing
@@ -827,7 +829,7 @@ void IssuePanelTest::searchFromTheWindow()
     QTest::keyClick(box, Qt::Key_Escape);
     QCOMPARE(box->text(), QString());
     QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 }));
-    QCOMPARE(Controls(window()).StatusPanel->text(), QStringLiteral("Ready"));
+    QCOMPARE(Controls(window()).StatusPanel->text(), window()->ReadyStatus());
 
     box->setText(QStringLiteral("zebra"));
     QTest::keyClick(box, Qt::Key_Return);

@@ -14,6 +14,7 @@
 #include "shell/SettingsStore.h"
 #include "shell/TimeEntryBooker.h"
 #include "shell/WallClock.h"
+#include "support/ConsoleCapture.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,14 +35,18 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 
 using Quorvel::MainWindow;
 using Quorvel::Settings;
 using Quorvel::SettingsStore;
+using Quorvel::Testing::ConsoleCapture;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
+
+Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
@@ -128,6 +134,18 @@ public:
             n += request.method == "POST" && request.path() == "/time_entries.json" ? 1 : 0;
         return n;
     }
+    // Requests of these paths get `reply` (whatever the mode), or their usual answer again
+    // once the fault is cleared.
+    void setFault(const QByteArrayList& paths, const ScriptedReply& reply)
+    {
+        std::lock_guard lock(m_faultMutex);
+        m_fault = { paths, reply };
+    }
+    void clearFault()
+    {
+        std::lock_guard lock(m_faultMutex);
+        m_fault.reset();
+    }
     QString url() const { return m_server.url(); }
     QList<ScriptedRequest> requests() const { return m_server.requests(); }
     int count(const QByteArray& path) const
@@ -141,6 +159,11 @@ public:
 private:
     ScriptedReply Answer(const ScriptedRequest& request) const
     {
+        {
+            std::lock_guard lock(m_faultMutex);
+            if (m_fault && m_fault->first.contains(request.path()))
+                return m_fault->second;
+        }
         switch (m_mode.load()) {
         case Mode::WrongKey:
             return ScriptedReply::empty(401);
@@ -182,6 +205,8 @@ private:
     mutable std::mutex m_mutex;
     QByteArray m_timeEntries = R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})";
     ScriptedReply m_bookingReply = ScriptedReply::json(201, redmineReply("time-entry-created.json"));
+    mutable std::mutex m_faultMutex;
+    std::optional<std::pair<QByteArrayList, ScriptedReply>> m_fault; // under m_faultMutex
     // Last, so that it stops answering before the mode it reads goes away.
     ScriptedHttpServer m_server;
 };
@@ -214,6 +239,10 @@ private slots:
     void wrongKeyIsTestedOncePerIntervalThenTheChainRuns();
     void accountAfterAFailedTestIsAConnection();
     void outageWhileConnectedIsToldAndOvercome();
+    void failedReadIsAFailedRefresh_data();
+    void failedReadIsAFailedRefresh();
+    void accountThatCannotBeReadIsNoReady_data();
+    void accountThatCannotBeReadIsNoReady();
     void endIsPromptWhileATestWaitsForTheServer();
     void failedSaveIsToldUntilOneSucceeds();
     void unusableSettingsFolderStartsAndSaysWhy();
@@ -490,11 +519,13 @@ void MainWindowRefreshTest::outageWhileConnectedIsToldAndOvercome()
     QTRY_VERIFY_WITH_TIMEOUT(!window->IssuePanelViewModel()->IssuePanels().isEmpty(), 5000);
     const qsizetype panels = window->IssuePanelViewModel()->IssuePanels().size();
 
-    // The refresh fails: the test that follows tells why, and the list stays on screen.
+    // The refresh fails and says so, the test that follows finds why, and the list stays on
+    // screen.
     server.set(SwitchableRedmine::Mode::Outage);
     QTRY_COMPARE_WITH_TIMEOUT(
         Controls(window).StatusPanel->text(), QStringLiteral("Cannot reach the server"), 5000);
-    QVERIFY(!window->Connected());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Connected(), 5000);
+    QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Cannot reach the server"));
     QCOMPARE(window->Issues(), shown);
     QCOMPARE(window->IssuePanelViewModel()->IssuePanels().size(), panels);
     // The search keeps telling it in place of "Ready".
@@ -508,6 +539,128 @@ void MainWindowRefreshTest::outageWhileConnectedIsToldAndOvercome()
     // Back from the account on, and the lists are new.
     QTRY_COMPARE_WITH_TIMEOUT(server.count("/my/account.json"), accountsBefore + 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(window->Issues() != shown, 5000);
+}
+
+// The connection test passes, yet one read of the refresh brings nothing: the list on screen
+// stays as it was, and the status bar and the console say why in place of "Ready" until the
+// same read succeeds again.
+void MainWindowRefreshTest::failedReadIsAFailedRefresh_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<ScriptedReply>("fault");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("status"); // its beginning
+    QTest::addColumn<QString>("line"); // the beginning of the console's line
+    const QString issues = QStringLiteral("The issue list could not be read: ");
+    const QString tooLarge = QStringLiteral("The server's answer is larger than 32 MB");
+    const QByteArray record = R"({"id":2,"project":{"id":1,"name":"Web"},"subject":"Fine"})";
+    QTest::newRow("an issue id of 2^63")
+        << QByteArray("/issues.json")
+        << ScriptedReply::json(200, R"({"issues":[)" + record + R"(,{"id":9223372036854775808}]})") << 20000
+        << issues << issues;
+    QTest::newRow("spent hours of \"NaN\"")
+        << QByteArray("/issues.json")
+        << ScriptedReply::json(200, R"({"issues":[)" + record + R"(,{"id":3,"spent_hours":"NaN"}]})") << 20000
+        << issues << issues;
+    QTest::newRow("issues without end")
+        << QByteArray("/issues.json") << ScriptedReply::endless(200, "{") << 20000 << tooLarge << tooLarge;
+    // Cut by the time-out at every refresh, while the connection test goes through.
+    QTest::newRow("projects trickled a byte at a time")
+        << QByteArray("/projects.json") << ScriptedReply::trickled(200, redmineReply("projects.json"), 100)
+        << 1500 << QStringLiteral("Cannot reach the server")
+        << QStringLiteral("The project list could not be read: ");
+}
+
+void MainWindowRefreshTest::failedReadIsAFailedRefresh()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(ScriptedReply, fault);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, status);
+    QFETCH(QString, line);
+    Quorvel::Redmine::SetRequestTimeout(std::chrono::milliseconds(timeoutMs));
+    const auto restore = qScopeGuard([] { Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(100)); });
+    SwitchableRedmine server;
+    WriteServerSettings(server, 1);
+    auto window = Build();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->IssuePanelViewModel()->IssuePanels().isEmpty(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 5000);
+    const auto shown = window->Issues();
+    const auto projects = window->Projects();
+    const qsizetype panels = window->IssuePanelViewModel()->IssuePanels().size();
+
+    // Waited for without a word of the test's own while the console is caught.
+    QStringList printed;
+    {
+        const ConsoleCapture console;
+        server.setFault({ path }, fault);
+        static_cast<void>(
+            QTest::qWaitFor([&] { return Controls(window).StatusPanel->text().startsWith(status); }, 10000));
+        printed = console.lines();
+    }
+    QVERIFY2(Controls(window).StatusPanel->text().startsWith(status),
+        qPrintable(Controls(window).StatusPanel->text()));
+    QVERIFY(window->Connected());
+    QCOMPARE(window->Issues(), shown);
+    if (path == "/projects.json")
+        QCOMPARE(window->Projects(), projects);
+    QCOMPARE(window->IssuePanelViewModel()->IssuePanels().size(), panels);
+    QVERIFY2(printed.filter(line).size() >= 1, qPrintable(printed.join(u'\n')));
+    // Refreshes later it still says so: neither the projects that come meanwhile nor the
+    // connection test that follows a failed projects refresh are a reason for "Ready".
+    const int refreshes = server.count("/projects.json") + server.count("/users/current.json");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        server.count("/projects.json") + server.count("/users/current.json") >= refreshes + 2, 10000);
+    QTest::qWait(100);
+    QVERIFY2(Controls(window).StatusPanel->text().startsWith(status),
+        qPrintable(Controls(window).StatusPanel->text()));
+    QCOMPARE(window->Issues(), shown);
+
+    server.clearFault();
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Issues() != shown && window->Projects() != projects, 5000);
+}
+
+// A page in front of the server that passes the connection test (it holds "user") but is no
+// account: nothing loads, and the status bar says so rather than "Ready".
+void MainWindowRefreshTest::accountThatCannotBeReadIsNoReady_data()
+{
+    QTest::addColumn<ScriptedReply>("page");
+    QTest::newRow("a sign-in page") << ScriptedReply::html(
+        200, R"(<html><form action="/login"><input name="user"></form></html>)");
+    QTest::newRow("JSON without a user") << ScriptedReply::json(200, R"({"users":[],"project":null})");
+}
+
+void MainWindowRefreshTest::accountThatCannotBeReadIsNoReady()
+{
+    QFETCH(ScriptedReply, page);
+    SwitchableRedmine server;
+    // In front of the whole server: the connection test's request gets it too.
+    server.setFault({ "/users/current.json", "/my/account.json" }, page);
+    WriteServerSettings(server, 1);
+    const QString told = QStringLiteral("The account could not be read: ");
+    std::unique_ptr<MainWindow> window;
+    QStringList printed;
+    {
+        const ConsoleCapture console;
+        window = Build();
+        // Asked for again at the next refresh, and still no "Ready".
+        static_cast<void>(QTest::qWaitFor([&] { return server.count("/my/account.json") >= 2; }, 10000));
+        static_cast<void>(
+            QTest::qWaitFor([&] { return Controls(window).StatusPanel->text().startsWith(told); }, 5000));
+        printed = console.lines();
+    }
+    QVERIFY(server.count("/my/account.json") >= 2);
+    QVERIFY2(Controls(window).StatusPanel->text().startsWith(told),
+        qPrintable(Controls(window).StatusPanel->text()));
+    QVERIFY(window->Connected());
+    QVERIFY(!window->Account());
+    QVERIFY(!window->Projects());
+    QVERIFY2(printed.filter(told).size() >= 1, qPrintable(printed.join(u'\n')));
+
+    server.clearFault();
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(), QStringLiteral("Redmine Admin"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 5000);
 }
 
 void MainWindowRefreshTest::endIsPromptWhileATestWaitsForTheServer()

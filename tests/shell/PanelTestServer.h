@@ -232,7 +232,8 @@ private:
         const QUrlQuery query(QString::fromUtf8(request.query()));
         if (request.method == "POST" && path == QLatin1String("/time_entries.json"))
             return m_postReply;
-        // The key is accepted, so the window counts as connected and its status bar says "Ready".
+        // The key is accepted, so the window counts as connected. No account is served: the
+        // window's own lists would take the place of the panels a test makes.
         if (path == QLatin1String("/users/current.json"))
             return ScriptedReply::json(200, R"({"user":{"id":5,"login":"ada"}})");
         if (path == QLatin1String("/time_entries.json")) {

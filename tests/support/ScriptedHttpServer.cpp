@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -197,6 +198,9 @@ private:
                 connection->silent = true;
                 return;
             }
+            // A reply still being written holds the connection: nothing more is served on it.
+            if (reply.kind == ScriptedReply::Kind::Stream || reply.kind == ScriptedReply::Kind::Trickle)
+                connection->silent = true;
             if (reply.delayMs > 0) {
                 connection->busy = true;
                 QTimer::singleShot(reply.delayMs, socket, [this, socket, connection, reply] {
@@ -211,6 +215,51 @@ private:
         }
     }
 
+    static QByteArray head(const ScriptedReply& reply, qint64 contentLength)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+            + (reply.reason.isEmpty() ? QByteArray("Scripted") : reply.reason) + "\r\n";
+        if (!reply.contentType.isEmpty())
+            head += "Content-Type: " + reply.contentType + "\r\n";
+        if (contentLength >= 0)
+            head += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
+        for (const auto& [name, value] : reply.headers)
+            head += name + ": " + value + "\r\n";
+        head += "\r\n";
+        return head;
+    }
+
+    // Writes the filler a piece at a time, each once the socket has passed the last one on,
+    // so that what the server holds stays small however much the client takes.
+    static void streamFiller(QTcpSocket* socket, qint64 fillerBytes)
+    {
+        static constexpr qint64 Piece = 64 * 1024;
+        auto left = std::make_shared<qint64>(fillerBytes);
+        const QByteArray spaces(Piece, ' ');
+        auto writeMore = [socket, left, spaces] {
+            while (*left != 0 && socket->bytesToWrite() < Piece) {
+                const qint64 size = *left < 0 ? Piece : std::min(*left, Piece);
+                socket->write(spaces.constData(), size);
+                if (*left > 0)
+                    *left -= size;
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, writeMore);
+        writeMore();
+    }
+
+    static void trickle(QTcpSocket* socket, const QByteArray& whole, int msPerByte)
+    {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, whole] {
+            socket->write(whole.constData() + *sent, 1);
+            if (++*sent >= whole.size())
+                timer->stop();
+        });
+        timer->start(msPerByte);
+    }
+
     // False when the connection is gone afterwards.
     static bool answer(QTcpSocket* socket, const ScriptedReply& reply)
     {
@@ -218,15 +267,16 @@ private:
             socket->disconnectFromHost();
             return false;
         }
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-            + (reply.reason.isEmpty() ? QByteArray("Scripted") : reply.reason) + "\r\n";
-        if (!reply.contentType.isEmpty())
-            head += "Content-Type: " + reply.contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-        for (const auto& [name, value] : reply.headers)
-            head += name + ": " + value + "\r\n";
-        head += "\r\n";
-        socket->write(head);
+        if (reply.kind == ScriptedReply::Kind::Stream) {
+            socket->write(head(reply, reply.declaredLength) + reply.body);
+            streamFiller(socket, reply.fillerBytes);
+            return true;
+        }
+        if (reply.kind == ScriptedReply::Kind::Trickle) {
+            trickle(socket, head(reply, reply.body.size()) + reply.body, reply.trickleMs);
+            return true;
+        }
+        socket->write(head(reply, reply.body.size()));
         if (reply.kind == ScriptedReply::Kind::Truncate) {
             socket->write(reply.body.left(reply.bytesBeforeClose));
             socket->disconnectFromHost();

@@ -47,4 +47,28 @@ ScriptedReply ScriptedReply::silent()
     return reply;
 }
 
+ScriptedReply ScriptedReply::endless(int status, const QByteArray& start)
+{
+    ScriptedReply reply = json(status, start);
+    reply.kind = Kind::Stream;
+    reply.fillerBytes = -1;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::promising(int status, qint64 declaredLength, const QByteArray& start)
+{
+    ScriptedReply reply = json(status, start);
+    reply.kind = Kind::Stream;
+    reply.declaredLength = declaredLength;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::trickled(int status, const QByteArray& body, int msPerByte)
+{
+    ScriptedReply reply = json(status, body);
+    reply.kind = Kind::Trickle;
+    reply.trickleMs = msPerByte;
+    return reply;
+}
+
 } // namespace Quorvel::Testing

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QtGlobal>
 
 namespace Quorvel::Testing {
 
@@ -18,6 +19,12 @@ struct ScriptedReply
         // twice; a POST or PUT of the client's is not sent again.
         Close,
         Silent, // nothing is ever sent; the connection stays open
+        // The head (Content-Length: declaredLength, or none when it is negative), the body,
+        // then fillerBytes spaces (without end when negative), each piece written once the
+        // client has taken the last, so the server itself holds little; the connection then
+        // stays open. A reply that never ends, or promises more than it sends.
+        Stream,
+        Trickle, // the whole reply, one byte every trickleMs
     };
 
     Kind kind = Kind::Answer;
@@ -28,6 +35,9 @@ struct ScriptedReply
     QByteArray body;
     int bytesBeforeClose = 0; // Truncate only
     int delayMs = 0; // wait this long before doing any of the above
+    qint64 declaredLength = -1; // Stream only
+    qint64 fillerBytes = 0; // Stream only
+    int trickleMs = 0; // Trickle only
 
     static ScriptedReply json(int status, const QByteArray& body);
     static ScriptedReply html(int status, const QByteArray& body);
@@ -35,6 +45,11 @@ struct ScriptedReply
     static ScriptedReply truncated(int status, const QByteArray& body, int bytesBeforeClose);
     static ScriptedReply closed();
     static ScriptedReply silent();
+    // `start`, then spaces without end; no Content-Length.
+    static ScriptedReply endless(int status, const QByteArray& start);
+    // A head that promises `declaredLength` bytes, then `start` and nothing more.
+    static ScriptedReply promising(int status, qint64 declaredLength, const QByteArray& start);
+    static ScriptedReply trickled(int status, const QByteArray& body, int msPerByte);
 
     ScriptedReply& delayed(int ms)
     {
