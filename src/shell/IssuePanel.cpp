@@ -6,7 +6,6 @@
 #include "records/MembershipsReply.h"
 #include "records/ProjectsReply.h"
 #include "records/SettingsFile.h"
-#include "records/TimeEntriesReply.h"
 #include "redmine/Console.h"
 #include "redmine/Redmine.h"
 #include "redmine/ThreadHandOver.h"
@@ -336,7 +335,7 @@ void IssuePanel::SetSpentHours(std::optional<double> hours)
     if (!hours)
         return;
     m_issue->spent_hours = hours;
-    m_logged = Quorvel::TimeEntries::TotalTimeOf(*hours);
+    m_logged = DurationText::NearestMinutes(*hours);
     if (m_mainWindow->RunningIssue() == m_issue->id)
         return;
     ShowTimeLog();

@@ -411,8 +411,12 @@ void IssuePanelTest::loggedTotal_data()
     QTest::newRow("0.75 h") << std::optional<double>(0.75) << QStringLiteral("00:45");
     // A day and more shows all its hours.
     QTest::newRow("25.5 h") << std::optional<double>(25.5) << QStringLiteral("25:30");
-    // Truncated, never rounded.
-    QTest::newRow("4.35 h") << std::optional<double>(4.35) << QStringLiteral("04:20");
+    // The nearest whole minute of the server's floating sum, never one short of it.
+    QTest::newRow("4.35 h") << std::optional<double>(4.35) << QStringLiteral("04:21");
+    QTest::newRow("84.99999999999993 h")
+        << std::optional<double>(84.99999999999993) << QStringLiteral("85:00");
+    QTest::newRow("2.33 h") << std::optional<double>(2.33) << QStringLiteral("02:20");
+    QTest::newRow("0.53 h") << std::optional<double>(0.53) << QStringLiteral("00:32");
     // Past a hundred entries of a quarter hour each: the server's sum, not the first page's.
     QTest::newRow("120 entries") << std::optional<double>(30.0) << QStringLiteral("30:00");
     // The user may not see time entries: no figure, as when the total could not be loaded.

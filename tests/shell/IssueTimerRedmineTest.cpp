@@ -225,8 +225,8 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
     QCOMPARE(entries.first()["user"]["id"].toInt(), Admin()["id"].toInt());
     QCOMPARE(entries.first()["comments"].toString(), QString());
     QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);
-    // The total is loaded again: 0.03 h is a minute and a fraction.
-    QTRY_COMPARE_WITH_TIMEOUT(panel->TimeLogLabel()->text(), QStringLiteral("00:01"), 60000);
+    // The total is loaded again: 0.03 h is 1.8 minutes, shown as the nearest whole minute.
+    QTRY_COMPARE_WITH_TIMEOUT(panel->TimeLogLabel()->text(), QStringLiteral("00:02"), 60000);
 
     // A short run books nothing.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(1000));
