@@ -143,7 +143,8 @@ QFuture<void> Redmine::GetIssueDetails(int issueId)
 
 QFuture<void> Redmine::GetProjects()
 {
-    return Read<Projects>(QStringLiteral("/projects.json?include=time_entry_activities,trackers&limit=200"),
+    return Read<Projects>(
+        QStringLiteral("/projects.json?include=time_entry_activities,trackers,enabled_modules&limit=200"),
         [this](std::shared_ptr<Projects> projects) { OnGetProjectsLoaded(std::move(projects)); });
 }
 

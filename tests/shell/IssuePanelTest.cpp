@@ -85,6 +85,8 @@ private slots:
     void enablePanelLeavesItsOwnIssueAlone();
     void updateIssue();
     void projectWithoutActivities();
+    void projectWithoutTimeTracking_data();
+    void projectWithoutTimeTracking();
     void reconciliation_data();
     void reconciliation();
     void aLongListAppearsFromTheTop();
@@ -616,6 +618,54 @@ void IssuePanelTest::projectWithoutActivities()
     window()->OnEnablePanel(true, 92);
     QVERIFY(!panel->StartButton()->isEnabled());
     QVERIFY(panel->ActivityBox()->isEnabled());
+}
+
+void IssuePanelTest::projectWithoutTimeTracking_data()
+{
+    QTest::addColumn<std::optional<QStringList>>("modules"); // none: the reply did not list them
+    QTest::addColumn<bool>("startable");
+    QTest::newRow("modules not listed") << std::optional<QStringList>() << true;
+    QTest::newRow("time tracking on")
+        << std::optional<QStringList>({ "issue_tracking", "time_tracking" }) << true;
+    QTest::newRow("time tracking off") << std::optional<QStringList>({ "issue_tracking", "wiki" }) << false;
+    QTest::newRow("no module at all") << std::optional<QStringList>(QStringList()) << false;
+}
+
+void IssuePanelTest::projectWithoutTimeTracking()
+{
+    QFETCH(std::optional<QStringList>, modules);
+    QFETCH(bool, startable);
+    // The project has its activities all the same: only the module decides.
+    auto projects = MakeProjects();
+    const std::shared_ptr<Quorvel::Project> web = projects->projects->first();
+    web->name = QStringLiteral("Web Shop");
+    if (modules) {
+        web->enabled_modules.emplace();
+        for (const QString& name : *modules) {
+            auto module = std::make_shared<EnabledModule>();
+            module->name = name;
+            web->enabled_modules->append(module);
+        }
+    }
+    window()->StoreProjects(projects);
+    viewModel()->AddIssues({ MakeIssue(95, "a"), MakeIssue(96, "b") });
+    IssuePanel* panel = viewModel()->FindPanel(95);
+    QVERIFY(panel);
+    QCOMPARE(panel->ActivityBox()->count(), 2);
+    QCOMPARE(panel->StartButton()->isEnabled(), startable);
+    QCOMPARE(panel->StartButton()->toolTip(),
+        startable ? QString() : QStringLiteral("Time tracking is off in Web Shop"));
+
+    // The tray reaches the toggle directly; nor does another timer's end turn the start on.
+    window()->OnEnablePanel(false, 96);
+    window()->OnEnablePanel(true, 96);
+    QCOMPARE(panel->StartButton()->isEnabled(), startable);
+    panel->OnStartClicked();
+    QCOMPARE(panel->Running(), startable);
+    QCOMPARE(window()->RunningIssue(), startable ? 95 : 0);
+    if (panel->Running())
+        panel->OnStartClicked();
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 }
 
 void IssuePanelTest::reconciliation_data()
