@@ -128,7 +128,9 @@ int main(int argc, char** argv)
     const QStringList chain {
         url + QStringLiteral("/users/current.json"),
         url + QStringLiteral("/my/account.json"),
-        url + QStringLiteral("/projects.json?include=time_entry_activities,trackers&limit=200"),
+        url
+            + QStringLiteral(
+                "/projects.json?include=time_entry_activities,trackers,enabled_modules&limit=200"),
         url + QStringLiteral("/issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc"),
     };
 

@@ -74,6 +74,7 @@ template class JsonTypeInfo<::Quorvel::Project>;
 template class JsonTypeInfo<::Quorvel::ProjectParent>;
 template class JsonTypeInfo<::Quorvel::ProjectTracker>;
 template class JsonTypeInfo<::Quorvel::TimeEntryActivity>;
+template class JsonTypeInfo<::Quorvel::EnabledModule>;
 template class JsonTypeInfo<::Quorvel::Settings>;
 template class JsonTypeInfo<::Quorvel::Timer>;
 template class JsonTypeInfo<::Quorvel::TimeEntries>;

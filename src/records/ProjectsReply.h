@@ -56,7 +56,25 @@ struct TimeEntryActivity
     }
 };
 
-// One project with the trackers and time-entry activities that the projects request includes.
+// One module enabled in a project ("issue_tracking", "time_tracking", ...).
+struct EnabledModule
+{
+    int id = 0;
+    QString name;
+
+    static constexpr std::string_view JsonKindName = "EnabledModule";
+    static constexpr auto JsonMembers()
+    {
+        using namespace ::Quorvel::JsonKind;
+        return std::tuple {
+            Field<Int32>("id", &EnabledModule::id),
+            Field<Text>("name", &EnabledModule::name),
+        };
+    }
+};
+
+// One project with the trackers, time-entry activities and enabled modules that the projects
+// request includes.
 struct Project
 {
     int id = 0;
@@ -69,6 +87,8 @@ struct Project
     bool inherit_members = false;
     std::optional<QList<std::shared_ptr<ProjectTracker>>> trackers;
     std::optional<QList<std::shared_ptr<TimeEntryActivity>>> time_entry_activities;
+    // None when the reply did not say: the modules are unknown, and nothing is held back.
+    std::optional<QList<std::shared_ptr<EnabledModule>>> enabled_modules;
     Quorvel::DateTime created_on;
     Quorvel::DateTime updated_on;
     std::shared_ptr<ProjectParent> parent;
@@ -88,6 +108,7 @@ struct Project
             Field<Boolean>("inherit_members", &Project::inherit_members),
             Field<Array<Object<ProjectTracker>>>("trackers", &Project::trackers),
             Field<Array<Object<TimeEntryActivity>>>("time_entry_activities", &Project::time_entry_activities),
+            Field<Array<Object<EnabledModule>>>("enabled_modules", &Project::enabled_modules),
             Field<Date>("created_on", &Project::created_on),
             Field<Date>("updated_on", &Project::updated_on),
             Field<Object<ProjectParent>>("parent", &Project::parent),
@@ -123,7 +144,7 @@ namespace Quorvel {
 // The contract set of the reply to the projects request.
 class ProjectsContract
     : public JsonContractSet<::Quorvel::Projects, ::Quorvel::Project, ::Quorvel::ProjectParent,
-          ::Quorvel::ProjectTracker, ::Quorvel::TimeEntryActivity>
+          ::Quorvel::ProjectTracker, ::Quorvel::TimeEntryActivity, ::Quorvel::EnabledModule>
 {
 public:
     static const ProjectsContract& Default()
@@ -137,6 +158,7 @@ public:
     JsonTypeInfo<::Quorvel::ProjectParent> ProjectParent;
     JsonTypeInfo<::Quorvel::ProjectTracker> ProjectTracker;
     JsonTypeInfo<::Quorvel::TimeEntryActivity> TimeEntryActivity;
+    JsonTypeInfo<::Quorvel::EnabledModule> EnabledModule;
 };
 
 } // namespace Quorvel

@@ -126,7 +126,7 @@ struct TimeEntries
     // truncated (never rounded) in double precision, so 4.35 h gives 4 h 20 min.
     // Entries that are null are passed over.
     std::chrono::minutes GetTotalTime() const;
-    // The same truncation of a sum of hours given whole, such as an issue's spent_hours.
+    // The same truncation of a sum of hours given whole (the panels round theirs instead).
     static std::chrono::minutes TotalTimeOf(double hours);
 };
 

@@ -269,7 +269,7 @@ QFuture<void> Redmine::GetIssueDetails(int issueId)
 QFuture<void> Redmine::GetProjects()
 {
     return Read<Projects>(ReadFailedEventArgs::Read::Projects,
-        QStringLiteral("/projects.json?include=time_entry_activities,trackers&limit=200"),
+        QStringLiteral("/projects.json?include=time_entry_activities,trackers,enabled_modules&limit=200"),
         [this](std::shared_ptr<Projects> projects) { OnGetProjectsLoaded(std::move(projects)); });
 }
 

@@ -6,7 +6,6 @@
 #include "records/MembershipsReply.h"
 #include "records/ProjectsReply.h"
 #include "records/SettingsFile.h"
-#include "records/TimeEntriesReply.h"
 #include "redmine/Console.h"
 #include "redmine/Redmine.h"
 #include "redmine/ThreadHandOver.h"
@@ -161,6 +160,13 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel:
         m_project = m_mainWindow->FindProject(m_issue->project->id);
     if (!m_project)
         throw NoProjectError(m_issue->id);
+    // Redmine refuses every time entry of a project without its time tracking, whatever the
+    // activities say; a reply that does not list the modules leaves the start to the server.
+    if (m_project->enabled_modules)
+        m_timeTracking = std::any_of(m_project->enabled_modules->cbegin(), m_project->enabled_modules->cend(),
+            [](const std::shared_ptr<EnabledModule>& module) {
+                return module && module->name == QLatin1String("time_tracking");
+            });
     if (m_project->time_entry_activities) {
         for (const auto& activity : *m_project->time_entry_activities) {
             if (activity)
@@ -318,17 +324,18 @@ void IssuePanel::UpdateStartAvailability()
     // the start waits for its answer, without a notice, since nothing is pending yet.
     const bool booking = m_mainWindow->IssuePanelViewModel()
         && m_mainWindow->IssuePanelViewModel()->Booker().BookingUnderWay();
-    const bool available = m_enabledByOthers && !m_activities.isEmpty() && !booking;
+    const bool available = m_enabledByOthers && m_timeTracking && !m_activities.isEmpty() && !booking;
     // Qt hands the focus of a control being disabled to the next one in the tab chain, and the
     // list scrolls to wherever that is, often the next panel's "Edit" below the visible part.
     // The panel's own "Edit" takes it instead, and the list stays where it is.
     if (!available && m_startButton->window()->focusWidget() == m_startButton)
         m_editButton->setFocus(Qt::OtherFocusReason);
     m_startButton->setEnabled(available);
-    m_startButton->setToolTip(m_activities.isEmpty()
-            ? QStringLiteral("This project has no activity to book time on")
-            : booking ? QStringLiteral("The last time entry is being booked")
-                      : QString());
+    m_startButton->setToolTip(!m_timeTracking
+            ? QStringLiteral("Time tracking is off in %1").arg(m_project->name)
+            : m_activities.isEmpty() ? QStringLiteral("This project has no activity to book time on")
+            : booking                ? QStringLiteral("The last time entry is being booked")
+                                     : QString());
     m_activityBox->setEnabled(m_enabledByOthers);
 }
 
@@ -337,7 +344,7 @@ void IssuePanel::SetSpentHours(std::optional<double> hours)
     if (!hours)
         return;
     m_issue->spent_hours = hours;
-    m_logged = Quorvel::TimeEntries::TotalTimeOf(*hours);
+    m_logged = DurationText::NearestMinutes(*hours);
     if (m_mainWindow->RunningIssue() == m_issue->id)
         return;
     ShowTimeLog();
@@ -456,7 +463,7 @@ void IssuePanel::SetStartButtonLook(bool running)
 void IssuePanel::StartRun()
 {
     // Time that cannot be booked is not counted (the tray's "Play" comes here directly).
-    if (m_activities.isEmpty())
+    if (m_activities.isEmpty() || !m_timeTracking)
         return;
 
     TimeEntryBooker& booker = m_mainWindow->IssuePanelViewModel()->Booker();
@@ -479,6 +486,8 @@ void IssuePanel::StartRun()
         return;
     }
 
+    // A notice about the last run's time is no longer news.
+    m_mainWindow->ShowStatus(m_mainWindow->ReadyStatus());
     SetStartButtonLook(true);
     m_running = true;
     m_startButton->setToolTip(QString());

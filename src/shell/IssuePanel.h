@@ -163,6 +163,8 @@ private:
     bool m_detailsAwaited = false;
     bool m_running = false;
     bool m_enabledByOthers = true;
+    // False when the project's modules are known and time tracking is not among them.
+    bool m_timeTracking = true;
     std::shared_ptr<ClockRun> m_run;
 };
 

@@ -4,6 +4,8 @@
 #include "redmine/Console.h"
 #include "redmine/Redmine.h"
 #include "redmine/ThreadHandOver.h"
+#include "shell/IssuePanel.h"
+#include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
 #include "shell/ProcessEnding.h"
@@ -74,6 +76,25 @@ QString Describe(const Quorvel::Timer& entry)
         .arg(entry.Issue)
         .arg(Redmine::HoursOf(entry.Seconds))
         .arg((day.isValid() ? day : QDate::currentDate()).toString(DateFormat));
+}
+
+// The name of the issue's project as the window knows it, or empty; UI thread.
+QString ProjectNameOf(const Quorvel::MainWindow& window, int issueId)
+{
+    if (const Quorvel::IssuePanelViewModel* panels = window.IssuePanelViewModel()) {
+        const IssuePanel* panel = panels->FindPanel(issueId);
+        if (panel && panel->Project())
+            return panel->Project()->name;
+    }
+    for (const auto& list : { window.Issues(), window.IssuesAssigned(), window.IssuesWatchers() }) {
+        if (!list || !list->issues)
+            continue;
+        for (const auto& issue : *list->issues) {
+            if (issue && issue->id == issueId && issue->project)
+                return issue->project->name;
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -261,6 +282,8 @@ void TimeEntryBooker::Stop(qint64 seconds)
             ProcessEnding::SetTimeAtStake(false);
     }
     if (tooShort) {
+        // Dropped by the booking rule; said where the user looks, so the run is not taken as booked.
+        m_mainWindow->ShowStatus(QStringLiteral("Not booked: under 2 minutes"));
         StartThread(QStringLiteral("TimeSubmission") + QString::number(issue), [this, issue] {
             // Settled in memory; a failed save is told and made again by the settings loop.
             static_cast<void>(m_mainWindow->SaveSettings());
@@ -521,9 +544,12 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
         Console::Line(QStringLiteral("Refused by the server, not booked: ") + Describe(entry)
             + QStringLiteral(": ") + result->Reason);
         settleAndSave();
-        ShowMessage(
-            QStringLiteral("Error submitting time entry\n\nNot booked: %1.\n%2\nPlease book it by hand.")
-                .arg(Describe(entry), result->Reason));
+        if (result->Response.StatusCode == 403)
+            ShowRefusedByRole(entry, result->Reason);
+        else
+            ShowMessage(
+                QStringLiteral("Error submitting time entry\n\nNot booked: %1.\n%2\nPlease book it by hand.")
+                    .arg(Describe(entry), result->Reason));
         break;
     case TimeEntryBooking::Outcome::Kept:
         Console::Line(QStringLiteral("Kept to be booked later: ") + Describe(entry) + QStringLiteral(": ")
@@ -572,6 +598,25 @@ void TimeEntryBooker::StartThread(const QString& name, std::function<void()> bod
     std::lock_guard lock(m_mutex);
     m_threads.remove_if([](const std::unique_ptr<QThread>& thread) { return thread->isFinished(); });
     m_threads.push_back(ThreadHandOver::StartNamedThread(name, std::move(body), &m_finishedThreadCount));
+}
+
+void TimeEntryBooker::ShowRefusedByRole(const Quorvel::Timer& entry, const QString& reason)
+{
+    // The project is looked up where the panels and lists live, when the message is made.
+    ThreadHandOver::PostToUiThread([room = m_wait, window = m_mainWindow, issue = entry.Issue,
+                                       described = Describe(entry), reason] {
+        {
+            std::lock_guard lock(room->mutex);
+            if (room->stopping)
+                return;
+        }
+        QString project = ProjectNameOf(*window, issue);
+        if (project.isEmpty())
+            project = QStringLiteral("the project of issue #%1").arg(issue);
+        MessageDialog::ShowOver(window, QStringLiteral("Save"),
+            QStringLiteral("Error submitting time entry\n\nNot booked: %1.\n%2\n%3\nPlease book it by hand.")
+                .arg(described, QStringLiteral("Your role may not log time on ") + project, reason));
+    });
 }
 
 void TimeEntryBooker::ShowMessage(const QString& text)

@@ -138,6 +138,8 @@ private:
     void Finish();
     void StartThread(const QString& name, std::function<void()> body);
     void ShowMessage(const QString& text);
+    // The "Save" window for a 403: the user's role may not log time in the entry's project.
+    void ShowRefusedByRole(const Quorvel::Timer& entry, const QString& reason);
     void NotifyStateChanged();
     Redmine& Client() const;
 

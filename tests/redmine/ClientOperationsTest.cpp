@@ -248,10 +248,10 @@ private slots:
         QTest::newRow("issue details")
             << Operation([](Redmine& r) { return r.GetIssueDetails(42); })
             << QByteArray("/issues/42.json?include=allowed_statuses") << "Issue:2:Issue 1 report";
-        QTest::newRow("projects") << Operation(&Redmine::GetProjects)
-                                  << QByteArray(
-                                         "/projects.json?include=time_entry_activities,trackers&limit=200")
-                                  << "Projects:1";
+        QTest::newRow("projects")
+            << Operation(&Redmine::GetProjects)
+            << QByteArray("/projects.json?include=time_entry_activities,trackers,enabled_modules&limit=200")
+            << "Projects:1";
         QTest::newRow("statuses") << Operation(&Redmine::GetIssueStatuses)
                                   << QByteArray("/issue_statuses.json?limit=200") << "Statuses:6";
         QTest::newRow("memberships") << Operation([](Redmine& r) { return r.GetMemberships(7); })

@@ -1,6 +1,8 @@
 #include "shell/DurationText.h"
 
 #include <QTest>
+#include <chrono>
+#include <cmath>
 
 using Quorvel::DurationText;
 
@@ -11,6 +13,8 @@ class DurationTextTest : public QObject
 private slots:
     void texts_data();
     void texts();
+    void serverTotalsToTheNearestMinute_data();
+    void serverTotalsToTheNearestMinute();
 };
 
 void DurationTextTest::texts_data()
@@ -45,6 +49,36 @@ void DurationTextTest::texts()
     QFETCH(QString, hoursMinutesSeconds);
     QCOMPARE(DurationText::HoursMinutes(seconds), hoursMinutes);
     QCOMPARE(DurationText::HoursMinutesSeconds(seconds), hoursMinutesSeconds);
+}
+
+void DurationTextTest::serverTotalsToTheNearestMinute_data()
+{
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<QString>("shown");
+    // Floating sums just below a whole number of minutes: a cut-off fraction would lose one.
+    QTest::newRow("84.99999999999993 h, Redmine's 85.00") << 84.99999999999993 << "85:00";
+    QTest::newRow("2.33 h") << 2.33 << "02:20";
+    QTest::newRow("0.53 h") << 0.53 << "00:32";
+    QTest::newRow("4.35 h") << 4.35 << "04:21";
+    QTest::newRow("0.1 + 0.2 + 0.7 h") << 0.1 + 0.2 + 0.7 << "01:00";
+    QTest::newRow("0.7 + 0.2 + 0.1 h") << 0.7 + 0.2 + 0.1 << "01:00";
+    // Nearest, both ways.
+    QTest::newRow("1.999 h, up to the hour") << 1.999 << "02:00";
+    QTest::newRow("0.0084 h, half a minute and more") << 0.0084 << "00:01";
+    QTest::newRow("0.008 h, less than half a minute") << 0.008 << "00:00";
+    QTest::newRow("0.25 h") << 0.25 << "00:15";
+    QTest::newRow("25.5 h keeps its hours") << 25.5 << "25:30";
+    QTest::newRow("zero") << 0.0 << "00:00";
+    QTest::newRow("negative") << -1.5 << "00:00";
+    QTest::newRow("not a number") << std::nan("") << "00:00";
+}
+
+void DurationTextTest::serverTotalsToTheNearestMinute()
+{
+    QFETCH(double, hours);
+    QFETCH(QString, shown);
+    const std::chrono::seconds seconds = DurationText::NearestMinutes(hours);
+    QCOMPARE(DurationText::HoursMinutes(seconds.count()), shown);
 }
 
 QTEST_GUILESS_MAIN(DurationTextTest)

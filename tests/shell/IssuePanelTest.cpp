@@ -85,6 +85,8 @@ private slots:
     void enablePanelLeavesItsOwnIssueAlone();
     void updateIssue();
     void projectWithoutActivities();
+    void projectWithoutTimeTracking_data();
+    void projectWithoutTimeTracking();
     void reconciliation_data();
     void reconciliation();
     void aLongListAppearsFromTheTop();
@@ -411,8 +413,12 @@ void IssuePanelTest::loggedTotal_data()
     QTest::newRow("0.75 h") << std::optional<double>(0.75) << QStringLiteral("00:45");
     // A day and more shows all its hours.
     QTest::newRow("25.5 h") << std::optional<double>(25.5) << QStringLiteral("25:30");
-    // Truncated, never rounded.
-    QTest::newRow("4.35 h") << std::optional<double>(4.35) << QStringLiteral("04:20");
+    // The nearest whole minute of the server's floating sum, never one short of it.
+    QTest::newRow("4.35 h") << std::optional<double>(4.35) << QStringLiteral("04:21");
+    QTest::newRow("84.99999999999993 h")
+        << std::optional<double>(84.99999999999993) << QStringLiteral("85:00");
+    QTest::newRow("2.33 h") << std::optional<double>(2.33) << QStringLiteral("02:20");
+    QTest::newRow("0.53 h") << std::optional<double>(0.53) << QStringLiteral("00:32");
     // Past a hundred entries of a quarter hour each: the server's sum, not the first page's.
     QTest::newRow("120 entries") << std::optional<double>(30.0) << QStringLiteral("30:00");
     // The user may not see time entries: no figure, as when the total could not be loaded.
@@ -612,6 +618,54 @@ void IssuePanelTest::projectWithoutActivities()
     window()->OnEnablePanel(true, 92);
     QVERIFY(!panel->StartButton()->isEnabled());
     QVERIFY(panel->ActivityBox()->isEnabled());
+}
+
+void IssuePanelTest::projectWithoutTimeTracking_data()
+{
+    QTest::addColumn<std::optional<QStringList>>("modules"); // none: the reply did not list them
+    QTest::addColumn<bool>("startable");
+    QTest::newRow("modules not listed") << std::optional<QStringList>() << true;
+    QTest::newRow("time tracking on")
+        << std::optional<QStringList>({ "issue_tracking", "time_tracking" }) << true;
+    QTest::newRow("time tracking off") << std::optional<QStringList>({ "issue_tracking", "wiki" }) << false;
+    QTest::newRow("no module at all") << std::optional<QStringList>(QStringList()) << false;
+}
+
+void IssuePanelTest::projectWithoutTimeTracking()
+{
+    QFETCH(std::optional<QStringList>, modules);
+    QFETCH(bool, startable);
+    // The project has its activities all the same: only the module decides.
+    auto projects = MakeProjects();
+    const std::shared_ptr<Quorvel::Project> web = projects->projects->first();
+    web->name = QStringLiteral("Web Shop");
+    if (modules) {
+        web->enabled_modules.emplace();
+        for (const QString& name : *modules) {
+            auto module = std::make_shared<EnabledModule>();
+            module->name = name;
+            web->enabled_modules->append(module);
+        }
+    }
+    window()->StoreProjects(projects);
+    viewModel()->AddIssues({ MakeIssue(95, "a"), MakeIssue(96, "b") });
+    IssuePanel* panel = viewModel()->FindPanel(95);
+    QVERIFY(panel);
+    QCOMPARE(panel->ActivityBox()->count(), 2);
+    QCOMPARE(panel->StartButton()->isEnabled(), startable);
+    QCOMPARE(panel->StartButton()->toolTip(),
+        startable ? QString() : QStringLiteral("Time tracking is off in Web Shop"));
+
+    // The tray reaches the toggle directly; nor does another timer's end turn the start on.
+    window()->OnEnablePanel(false, 96);
+    window()->OnEnablePanel(true, 96);
+    QCOMPARE(panel->StartButton()->isEnabled(), startable);
+    panel->OnStartClicked();
+    QCOMPARE(panel->Running(), startable);
+    QCOMPARE(window()->RunningIssue(), startable ? 95 : 0);
+    if (panel->Running())
+        panel->OnStartClicked();
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 }
 
 void IssuePanelTest::reconciliation_data()

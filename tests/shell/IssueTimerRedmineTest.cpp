@@ -102,14 +102,21 @@ private slots:
     void pendingEntryOfYesterdayIsBookedOnYesterday();
     void thePostsOwnEntryIsToldByTheServerNotByTheClock_data();
     void thePostsOwnEntryIsToldByTheServerNotByTheClock();
+    void projectWithoutTimeTrackingOffersNoStart();
+    void aRoleThatMayNotLogTimeIsToldSo();
 
 private:
     QJsonObject Admin() const { return m_info.json()["users"]["admin"].toObject(); }
     QJsonObject WebProject() const;
     int CreateIssue();
+    // A project of this test's own, public, with the standard trackers and these modules;
+    // its id, 0 when the server refused it.
+    int CreateProject(const QString& name, const QStringList& modules);
+    int CreateIssueIn(int projectId);
     QJsonArray TimeEntries(int issueId);
-    // A main window signed in as the admin, showing all issues, with the panel of the issue.
-    IssuePanel* PanelOf(int issueId);
+    // A main window signed in as the admin (or the owner of `apiKey`), showing all issues, with
+    // the panel of the issue.
+    IssuePanel* PanelOf(int issueId, const QString& apiKey = QString());
     // No booking on its way and no entry kept: nothing is left that could still be posted.
     bool NothingMoreToPost() const
     {
@@ -159,8 +166,29 @@ QJsonObject IssueTimerRedmineTest::WebProject() const
 
 int IssueTimerRedmineTest::CreateIssue()
 {
+    return CreateIssueIn(WebProject()["id"].toInt());
+}
+
+int IssueTimerRedmineTest::CreateProject(const QString& name, const QStringList& modules)
+{
+    const QJsonObject project {
+        { "name", name },
+        { "identifier", QStringLiteral("timer-") + QUuid::createUuid().toString(QUuid::Id128).left(12) },
+        { "is_public", true },
+        { "tracker_ids", WebProject()["tracker_ids"] },
+        { "enabled_module_names", QJsonArray::fromStringList(modules) },
+    };
+    const RestReply reply = RestCall("POST", m_info.string("url") + QStringLiteral("/projects.json"),
+        Admin()["api_key"].toString(), QJsonObject { { "project", project } });
+    if (reply.status != 201)
+        qWarning() << "creating a project gave" << reply.status << reply.body;
+    return reply.json["project"]["id"].toInt();
+}
+
+int IssueTimerRedmineTest::CreateIssueIn(int projectId)
+{
     QJsonObject issue {
-        { "project_id", WebProject()["id"].toInt() },
+        { "project_id", projectId },
         { "subject",
             QStringLiteral("Timed work %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)) },
     };
@@ -179,11 +207,11 @@ QJsonArray IssueTimerRedmineTest::TimeEntries(int issueId)
     return reply.json["time_entries"].toArray();
 }
 
-IssuePanel* IssueTimerRedmineTest::PanelOf(int issueId)
+IssuePanel* IssueTimerRedmineTest::PanelOf(int issueId, const QString& apiKey)
 {
     Settings settings;
     settings.RedmineUrl = m_info.string("url");
-    settings.ApiKey = Admin()["api_key"].toString();
+    settings.ApiKey = apiKey.isEmpty() ? Admin()["api_key"].toString() : apiKey;
     settings.ShowAllIssues = true;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
     SettingsStore store(SettingsStore::EnsureSettingsFolder(m_home->path()));
@@ -225,8 +253,8 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
     QCOMPARE(entries.first()["user"]["id"].toInt(), Admin()["id"].toInt());
     QCOMPARE(entries.first()["comments"].toString(), QString());
     QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);
-    // The total is loaded again: 0.03 h is a minute and a fraction.
-    QTRY_COMPARE_WITH_TIMEOUT(panel->TimeLogLabel()->text(), QStringLiteral("00:01"), 60000);
+    // The total is loaded again: 0.03 h is 1.8 minutes, shown as the nearest whole minute.
+    QTRY_COMPARE_WITH_TIMEOUT(panel->TimeLogLabel()->text(), QStringLiteral("00:02"), 60000);
 
     // A short run books nothing.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(1000));
@@ -457,6 +485,90 @@ void IssueTimerRedmineTest::thePostsOwnEntryIsToldByTheServerNotByTheClock()
     for (const QJsonValue entry : entries)
         QCOMPARE(entry["hours"].toDouble(), 0.75);
     QCOMPARE(posts.load(), 1);
+}
+
+// Redmine refuses every time entry of a project whose time tracking is off, though it lists the
+// shared activities for it: such a panel has nothing to start.
+void IssueTimerRedmineTest::projectWithoutTimeTrackingOffersNoStart()
+{
+    const QString name
+        = QStringLiteral("No timesheets %1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const int projectId = CreateProject(name, { QStringLiteral("issue_tracking") });
+    QVERIFY(projectId > 0);
+    const int issueId = CreateIssueIn(projectId);
+    QVERIFY(issueId > 0);
+    IssuePanel* panel = PanelOf(issueId);
+    QVERIFY(panel);
+    QVERIFY(panel->ActivityBox()->count() > 0);
+    QVERIFY(!panel->StartButton()->isEnabled());
+    QCOMPARE(panel->StartButton()->toolTip(), QStringLiteral("Time tracking is off in ") + name);
+    // The tray's "Play" reaches the toggle directly: no timer either.
+    panel->OnStartClicked();
+    QVERIFY(!panel->Running());
+    QCOMPARE(m_window->RunningIssue(), 0);
+
+    // A project of the same server with time tracking on is startable.
+    const int tracked = CreateIssue();
+    QVERIFY(tracked > 0);
+    m_window.reset();
+    IssuePanel* other = PanelOf(tracked);
+    QVERIFY(other);
+    QVERIFY(other->StartButton()->isEnabled());
+    QVERIFY(other->StartButton()->toolTip().isEmpty());
+}
+
+// A user who is no member of a public project has its "Non member" role there, which may see
+// the issues and may not log time: Redmine answers the booking with 403 and an empty body.
+void IssueTimerRedmineTest::aRoleThatMayNotLogTimeIsToldSo()
+{
+    const QString url = m_info.string("url");
+    const QString admin = Admin()["api_key"].toString();
+    const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString name = QStringLiteral("Watched from outside %1").arg(suffix);
+    const int projectId
+        = CreateProject(name, { QStringLiteral("issue_tracking"), QStringLiteral("time_tracking") });
+    QVERIFY(projectId > 0);
+    const QJsonObject user {
+        { "login", QStringLiteral("outsider") + suffix },
+        { "firstname", QStringLiteral("Outside") },
+        { "lastname", QStringLiteral("Reader") },
+        { "mail", QStringLiteral("outsider%1@example.net").arg(suffix) },
+        { "password", QUuid::createUuid().toString(QUuid::Id128) },
+    };
+    const RestReply made = RestCall("POST", url + QStringLiteral("/users.json"), admin, { { "user", user } });
+    QVERIFY2(made.status == 201, made.body.constData());
+    const int userId = made.json["user"]["id"].toInt();
+    const RestReply read = RestCall("GET", url + QStringLiteral("/users/%1.json").arg(userId), admin);
+    const QString key = read.json["user"]["api_key"].toString();
+    QVERIFY2(key.size() == 40, read.body.constData());
+    const int issueId = CreateIssueIn(projectId);
+    QVERIFY(issueId > 0);
+
+    IssuePanel* panel = PanelOf(issueId, key);
+    QVERIFY(panel);
+    QVERIFY(panel->StartButton()->isEnabled());
+    panel->OnStartClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 60000);
+    panel->OnStartClicked();
+    const qint64 seconds = m_window->SettingsSnapshot().IssueTime->Seconds;
+    QVERIFY(m_window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30)));
+    QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(QStringLiteral("Save")), 30000);
+    QString told;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<MessageDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->windowTitle() == QLatin1String("Save"))
+            told = dialog->TextBlock()->text();
+    }
+    // The issue, hours and day as for every refusal, and what the refusal means.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const double hours = double(seconds / 60 * 100 / 60) / 100.0;
+    QVERIFY2(
+        told.contains(QStringLiteral("Not booked: issue #%1, %2 h on %3").arg(issueId).arg(hours).arg(day)),
+        qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("\nYour role may not log time on ") + name + QLatin1Char('\n')),
+        qPrintable(told));
+    QVERIFY(NothingMoreToPost());
+    QCOMPARE(TimeEntries(issueId).size(), 0);
 }
 
 QTEST_MAIN(IssueTimerRedmineTest)

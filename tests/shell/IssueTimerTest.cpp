@@ -113,6 +113,7 @@ private slots:
     void stopLeavesTheListWhereItIs();
     void liveTimeStartsAtTheLoggedTotal();
     void shortRunBooksNothingAndReloadsTheTotal();
+    void shortRunIsToldInTheStatusBar();
     void stopBooksTheCountedTimeForTheChosenActivity();
     void ticksDoNotDrift();
     void liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint_data();
@@ -367,6 +368,38 @@ void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
     QCOMPARE(m_server.Posts().size(), 0);
     QVERIFY(PendingEntry()->Submitted);
     QVERIFY(Notices(QStringLiteral("Save")).isEmpty());
+}
+
+void IssueTimerTest::shortRunIsToldInTheStatusBar()
+{
+    IssuePanel* panel = TwoPanels(342);
+    QLabel* status = Controls(window()).StatusPanel;
+    const QString notice = QStringLiteral("Not booked: under 2 minutes");
+    // An earlier test's short run may have left its notice.
+    window()->ShowStatus(window()->ReadyStatus());
+    QVERIFY(status->text() != notice);
+
+    // A run that counts its first second and no other.
+    IssuePanel::SetClockPeriod(std::chrono::hours(1));
+    panel->OnStartClicked();
+    QTRY_COMPARE(panel->Seconds(), 1);
+    panel->OnStartClicked();
+    QCOMPARE(status->text(), notice);
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QCOMPARE(m_server.Posts().size(), 0);
+
+    // The next run is another one: the notice goes, and a run long enough to be booked brings
+    // no notice of its own.
+    IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
+    panel->OnStartClicked();
+    QVERIFY(panel->Running());
+    QCOMPARE(status->text(), window()->ReadyStatus());
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
+    panel->OnStartClicked();
+    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QCOMPARE(m_server.Posts().size(), 1);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(status->text() != notice, qPrintable(status->text()));
 }
 
 void IssueTimerTest::stopBooksTheCountedTimeForTheChosenActivity()
@@ -820,6 +853,8 @@ void IssueTimerTest::bookingOutcomes_data()
             "points to https://redmine.example/time_entries.json" },
         { "401", ScriptedReply::empty(401), "kept", "did not accept the API key" },
         { "403", ScriptedReply::empty(403), "dropped", "403 Forbidden" },
+        // What a 403 means for a booking, with the project of the issue as the window knows it.
+        { "403, the role", ScriptedReply::empty(403), "dropped", "\nYour role may not log time on Web\n" },
         { "422", ScriptedReply::json(422, R"({"errors":["Activity is not included in the list"]})"),
             "dropped", "Activity is not included in the list" },
         { "429", ScriptedReply::empty(429), "kept", "429" },

@@ -491,7 +491,7 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
     QVERIFY2(after.size() >= 9, qPrintable(after.join(u'\n')));
     QCOMPARE(after.mid(0, 3),
         (QStringList { "GET /users/current.json", "GET /my/account.json",
-            "GET /projects.json?include=time_entry_activities,trackers&limit=200" }));
+            "GET /projects.json?include=time_entry_activities,trackers,enabled_modules&limit=200" }));
     QStringList lists = after.mid(3, 6);
     lists.sort();
     QCOMPARE(lists,
