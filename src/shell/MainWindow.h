@@ -157,8 +157,9 @@ public:
     bool Connected() const { return m_connected.load(); }
     // What the status bar shows when it is idle: "Settings could not be saved: " and the cause
     // while the last save failed; else "Connecting..." while a test of the window's own
-    // (start-up, settings) waits for its outcome; else "Ready" while connected or the cause
-    // that the last connection test found. Any thread.
+    // (start-up, settings) waits for its outcome; else "Ready" while connected (or, while the
+    // pending entry belongs to another server, what TimeEntryBooker::KeptElsewhere says) or
+    // the cause that the last connection test found. Any thread.
     QString ReadyStatus() const;
 
 protected:

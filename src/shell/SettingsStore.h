@@ -102,7 +102,8 @@ public:
     static constexpr qint64 MaxFileSize = 1024 * 1024;
 
     // Reads the file once, after making it 0600. Honours a byte-order mark (else UTF-8); a
-    // record without IssueTime gets a new Timer. A file that cannot be read, is larger than
+    // record without IssueTime gets a new Timer, and a pending entry that names no server
+    // gets the file's RedmineUrl. A file that cannot be read, is larger than
     // MaxFileSize or does not hold a valid record is moved aside, with one console line, to
     // the first free one of ".Quorvel.json.bad", ".Quorvel.json.bad.1", ...: an older bad file
     // is never replaced. A folder of another user is not read from.
