@@ -152,7 +152,9 @@ void SettingsDialog::OnOkClick()
     }
 
     Quorvel::Settings settings;
-    settings.RedmineUrl = TextOf(m_ui->UrlBox);
+    // The check above reads the address trimmed, and so must every request: a blank pasted
+    // along would pass the check and then be sent.
+    settings.RedmineUrl = TextOf(m_ui->UrlBox).trimmed();
     settings.ApiKey = TextOf(m_ui->ApiBox);
     settings.ShowAllIssues = m_ui->ShowAllIssuesBox->checkState() == Qt::Checked;
     settings.ShowWatcher = m_ui->ShowWatcher->checkState() == Qt::Checked;

@@ -27,8 +27,9 @@ public:
     explicit SettingsDialog(const Quorvel::RedmineView& owner, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
-    // Set on OK, holding just the six fields this dialog edits; empty when the
-    // dialog was cancelled, escaped or closed.
+    // Set on OK, holding just the six fields this dialog edits (the address without
+    // white space at its ends, the rest as typed); empty when the dialog was cancelled,
+    // escaped or closed.
     const std::optional<Quorvel::Settings>& Result() const { return m_result; }
 
     // Border colours of a text box that holds a bad or a good value.

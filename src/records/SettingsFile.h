@@ -7,7 +7,7 @@ namespace Quorvel {
 
 // Time not yet booked on the server. It lives in the settings file so that a booking cut
 // short when the program quits is tried again on the next start. The last
-// three members are written only while they are set, so the settled record and the
+// four members are written only while they are set, so the settled record and the
 // record of a new file read as they always did.
 struct Timer
 {
@@ -28,6 +28,10 @@ struct Timer
     // lists later that is not among them is the post's own. None when the server could not
     // list them or listed too many, and in files written before the member existed.
     std::optional<QList<int>> EntriesBeforeSent;
+    // The server address the time was counted for, as Settings held it then; the entry is
+    // booked there alone, since issue and user ids name other things on another server. Set
+    // only while the entry is pending; a file of an older version gets the address it holds.
+    QString Server;
 
     static constexpr std::string_view JsonKindName = "Timer";
     static constexpr auto JsonMembers()
@@ -42,6 +46,7 @@ struct Timer
             Field<TextWhenSet>("SpentOn", &Timer::SpentOn),
             Field<TextWhenSet>("SentAt", &Timer::SentAt),
             Field<ArrayWhenSet<Int32>>("EntriesBeforeSent", &Timer::EntriesBeforeSent),
+            Field<TextWhenSet>("Server", &Timer::Server),
         };
     }
 };

@@ -2,6 +2,7 @@
 
 #include "records/NewTimeEntryBody.h"
 #include "redmine/Console.h"
+#include "redmine/UrlValidator.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -128,6 +129,11 @@ ReadFailedEventArgs ReadFailure(ReadFailedEventArgs::Read read, const HttpReply&
         break;
     }
     return { read, unreadable, unreadable };
+}
+
+QString OtherServerMessage(const QString& server)
+{
+    return QStringLiteral("the address in Settings names another server than %1").arg(server);
 }
 
 } // namespace
@@ -511,7 +517,7 @@ QFuture<ApiResponse<NewTimeEntryResponse>> Redmine::PostTimeEntries(
 }
 
 void Redmine::BookTimeEntry(int issueId, int userId, int activityId, qint64 seconds, QDate spentOn,
-    std::function<void(const TimeEntryBooking&)> done)
+    std::function<void(const TimeEntryBooking&)> done, const QString& onlyOn)
 {
     const double hours = HoursOf(seconds);
     if (hours < 0.02) {
@@ -531,6 +537,14 @@ void Redmine::BookTimeEntry(int issueId, int userId, int activityId, qint64 seco
     const QByteArray body = NewTimeEntryContract::Default().NewTimeEntry.Write(entry);
 
     const RedmineAccess access = CurrentAccess();
+    // Judged on the access the post would use: ids of one server mean other issues and other
+    // people on another.
+    if (!onlyOn.isEmpty() && !UrlValidator::SameServer(access.RedmineUrl, onlyOn)) {
+        HttpReply notSent = HttpReply::Failed(HttpReply::FailureKind::Other, OtherServerMessage(onlyOn));
+        notSent.MayHaveArrived = false;
+        done(TimeEntryBooking::FromReply(notSent));
+        return;
+    }
     // The reload of the issue's total that follows must not share a read sent before the post.
     std::function<void()> noteWrite = m_sharedGets->WriteNoter();
     noteWrite();
@@ -541,10 +555,14 @@ void Redmine::BookTimeEntry(int issueId, int userId, int activityId, qint64 seco
         });
 }
 
-void Redmine::FindTimeEntries(
-    int issueId, int userId, QDate spentOn, std::function<void(const ApiResponse<TimeEntries>&)> done)
+void Redmine::FindTimeEntries(int issueId, int userId, QDate spentOn,
+    std::function<void(const ApiResponse<TimeEntries>&)> done, const QString& onlyOn)
 {
     const RedmineAccess access = CurrentAccess();
+    if (!onlyOn.isEmpty() && !UrlValidator::SameServer(access.RedmineUrl, onlyOn)) {
+        done({ nullptr, 500, QStringLiteral("Exception occurred: ") + OtherServerMessage(onlyOn) });
+        return;
+    }
     const QString path = QStringLiteral("/time_entries.json?issue_id=%1&user_id=%2&spent_on=%3&limit=100")
                              .arg(issueId)
                              .arg(userId)
@@ -563,7 +581,7 @@ std::optional<QString> Redmine::ConnectionTestUrl(const RedmineAccess& access)
     return url + QStringLiteral("/users/current.json");
 }
 
-ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply)
+ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply, const QString& serverUrl)
 {
     // The console keeps the whole finding; the status bar gets a few words of it.
     const auto failed = [](const QString& line, const QString& cause) {
@@ -580,8 +598,10 @@ ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply)
         return failed(QStringLiteral("Connection timeout: ") + reply.ErrorMessage,
             QStringLiteral("Cannot reach the server"));
     case HttpReply::FailureKind::Other:
+        // Mostly an address that no request can be sent to; the user can correct it in Settings
+        // once the status bar says what is wrong with it.
         return failed(QStringLiteral("Connection test failed: ") + reply.ErrorMessage,
-            QStringLiteral("Connection test failed"));
+            UrlValidator::AddressFault(serverUrl).value_or(QStringLiteral("Connection test failed")));
     case HttpReply::FailureKind::TooLarge:
         return failed(reply.ErrorMessage, reply.ErrorMessage);
     }
@@ -621,7 +641,8 @@ ConnectionTestResult Redmine::TestConnection()
     if (!url)
         return { false, QStringLiteral("No server address or API key") };
     return JudgeConnectionTest(
-        m_transport->SendAndWait("GET", *url, access.ApiKey, std::nullopt, RequestTimeout()));
+        m_transport->SendAndWait("GET", *url, access.ApiKey, std::nullopt, RequestTimeout()),
+        access.RedmineUrl);
 }
 
 void Redmine::StartConnectionTest(std::function<void(const ConnectionTestResult&)> done)
@@ -633,7 +654,8 @@ void Redmine::StartConnectionTest(std::function<void(const ConnectionTestResult&
         return;
     }
     m_transport->Send("GET", *url, access.ApiKey, std::nullopt, RequestTimeout(),
-        [done = std::move(done)](const HttpReply& reply) { done(JudgeConnectionTest(reply)); });
+        [done = std::move(done), server = access.RedmineUrl](
+            const HttpReply& reply) { done(JudgeConnectionTest(reply, server)); });
 }
 
 void Redmine::OnGetAccountLoaded(std::shared_ptr<Account> account)

@@ -131,8 +131,10 @@ public:
     // The same booking on the day the time was worked (today when `spentOn` is null),
     // with its outcome sorted for the caller. The comment is empty. `done` runs once, on the
     // thread the call resumes on (see above), or at once for a duration too short to send.
+    // With `onlyOn` given, the post goes out only while the owner's address names that
+    // server (UrlValidator::SameServer); else nothing is sent and the entry is kept.
     void BookTimeEntry(int issueId, int userId, int activityId, qint64 seconds, QDate spentOn,
-        std::function<void(const TimeEntryBooking&)> done);
+        std::function<void(const TimeEntryBooking&)> done, const QString& onlyOn = QString());
     // The hours that a booking of `seconds` sends.
     static double HoursOf(qint64 seconds);
     // Redmine's own sentences from an {"errors":[...]} body, trimmed, in its order; none when
@@ -141,9 +143,10 @@ public:
 
     // The user's time entries of one issue on one day, handed to `done` and not raised as an
     // event: the booking asks for them to learn whether a post whose answer was lost was
-    // booked after all.
-    void FindTimeEntries(
-        int issueId, int userId, QDate spentOn, std::function<void(const ApiResponse<TimeEntries>&)> done);
+    // booked after all. `onlyOn` as for BookTimeEntry: no request while the address names
+    // another server, and a failed result at once.
+    void FindTimeEntries(int issueId, int userId, QDate spentOn,
+        std::function<void(const ApiResponse<TimeEntries>&)> done, const QString& onlyOn = QString());
 
     // Asks the server who the key belongs to; blocks the calling thread until
     // the answer is there. Findings go to the console; the key never does.
@@ -189,7 +192,9 @@ private:
     // The test URL for `access`, or nothing (no request at all) for a blank address or key.
     static std::optional<QString> ConnectionTestUrl(const RedmineAccess& access);
     // What a connection test's reply means; writes the console line of a failure.
-    static ConnectionTestResult JudgeConnectionTest(const HttpReply& reply);
+    // `serverUrl` is the address tested, whose own fault is named when the request could not
+    // be sent to it.
+    static ConnectionTestResult JudgeConnectionTest(const HttpReply& reply, const QString& serverUrl);
     static CreatedIssueSearch JudgeCreatedIssueSearch(const HttpReply& reply, int projectId,
         const QString& subject, std::chrono::steady_clock::time_point sentAt);
     // GET `path` below the server URL and hand a successful reply to `raise`, or the failure

@@ -14,6 +14,7 @@
 #include "shell/NewIssueFlow.h"
 #include "shell/QVIcons.h"
 #include "shell/SettingsStore.h"
+#include "shell/TimeEntryBooker.h"
 #include "shell/WallClock.h"
 #include "ui_MainWindow.h"
 
@@ -522,12 +523,16 @@ QString MainWindow::ReadyStatus() const
         if (!failure.isEmpty())
             return QStringLiteral("Settings could not be saved: ") + failure;
     }
+    // Read before the connection's lock is taken: the two locks are never held together.
+    const QString keptElsewhere = Quorvel::TimeEntryBooker::KeptElsewhere(SettingsSnapshot());
     std::lock_guard lock(m_connectionMutex);
     if (m_windowTest > m_connectionTestTaken)
         return QStringLiteral("Connecting...");
     if (!m_connected)
         return m_connectionCause;
-    return m_readFailures.empty() ? QStringLiteral("Ready") : m_readFailures.begin()->second;
+    if (!m_readFailures.empty())
+        return m_readFailures.begin()->second;
+    return keptElsewhere.isEmpty() ? QStringLiteral("Ready") : keptElsewhere;
 }
 
 void MainWindow::SetReadFailure(Quorvel::ReadFailedEventArgs::Read read, const QString& cause)

@@ -160,7 +160,8 @@ public:
     // What the status bar shows when it is idle: "Settings could not be saved: " and the cause
     // while the last save failed; else "Connecting..." while a test of the window's own
     // (start-up, settings) waits for its outcome; else, while connected, the failure of the
-    // earliest read of the refresh whose last try failed, or "Ready" when none did; else the
+    // earliest read of the refresh whose last try failed, or, while the pending entry belongs
+    // to another server, what TimeEntryBooker::KeptElsewhere says, or "Ready"; else the
     // cause that the last connection test found. Any thread.
     QString ReadyStatus() const;
 

@@ -392,6 +392,9 @@ SettingsStore::LoadResult SettingsStore::Load() const
 
     if (!loaded.IssueTime)
         loaded.IssueTime = std::make_shared<Timer>();
+    // Written before entries named their server: it was counted for the address beside it.
+    if (!loaded.IssueTime->Submitted && loaded.IssueTime->Server.isEmpty())
+        loaded.IssueTime->Server = loaded.RedmineUrl;
     result.settings = std::move(loaded);
     result.outcome = LoadOutcome::Loaded;
     return result;

@@ -104,7 +104,8 @@ public:
     static constexpr qint64 MaxScannedSize = 64 * MaxFileSize;
 
     // Reads the file once, after making it 0600; a link is read through. Honours a byte-order
-    // mark (else UTF-8); a record without IssueTime gets a new Timer. A file that cannot be
+    // mark (else UTF-8); a record without IssueTime gets a new Timer, and a pending entry
+    // that names no server gets the file's RedmineUrl. A file that cannot be
     // read, is larger than MaxFileSize or does not hold a valid record, and anything that is
     // not a regular file (never opened in a way that waits), is moved aside, with one console
     // line, to the first free one of ".Quorvel.json.bad", ".Quorvel.json.bad.1", ...: an older

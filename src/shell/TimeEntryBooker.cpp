@@ -6,6 +6,7 @@
 #include "redmine/ThreadHandOver.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"
+#include "redmine/UrlValidator.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
 #include "shell/ProcessEnding.h"
@@ -66,7 +67,14 @@ void Settle(Quorvel::Timer& timer)
 bool SameEntry(const Quorvel::Timer& a, const Quorvel::Timer& b)
 {
     return a.Issue == b.Issue && a.UserID == b.UserID && a.Activity == b.Activity && a.Seconds == b.Seconds
-        && a.SpentOn == b.SpentOn;
+        && a.SpentOn == b.SpentOn && a.Server == b.Server;
+}
+
+// Whether `entry` may be booked while Settings hold `address`. An entry that names no server
+// (its file held no address either) goes wherever Settings point.
+bool BookableAt(const Quorvel::Timer& entry, const QString& address)
+{
+    return entry.Server.isEmpty() || UrlValidator::SameServer(entry.Server, address);
 }
 
 QString Describe(const Quorvel::Timer& entry)
@@ -95,6 +103,11 @@ QString ProjectNameOf(const Quorvel::MainWindow& window, int issueId)
         }
     }
     return QString();
+}
+
+QString KeptForItsServer(const Quorvel::Timer& entry)
+{
+    return QStringLiteral("Time kept for its own server %1: %2").arg(entry.Server.trimmed(), Describe(entry));
 }
 
 } // namespace
@@ -222,6 +235,7 @@ TimeEntryBooker::StartResult TimeEntryBooker::Start(const Entry& entry)
         timer.SpentOn = (entry.SpentOn.isValid() ? entry.SpentOn : QDate::currentDate()).toString(DateFormat);
         timer.SentAt.clear();
         timer.EntriesBeforeSent.reset();
+        timer.Server = settings.RedmineUrl;
     });
     if (pending)
         return { StartVerdict::EntryPending, 0 };
@@ -322,10 +336,16 @@ bool TimeEntryBooker::BeginBooking(Trigger trigger)
     const auto account = m_mainWindow->Account();
     const int userId = account && account->user ? account->user->id : 0;
     bool ready = false;
+    QString keptForItsServer;
     m_mainWindow->ChangeSettings([&](Settings& settings) {
         Quorvel::Timer* timer = settings.IssueTime.get();
         if (!timer || timer->Submitted)
             return;
+        // Not even asked about on another server; the status bar names it (KeptElsewhere).
+        if (!BookableAt(*timer, settings.RedmineUrl)) {
+            keptForItsServer = KeptForItsServer(*timer);
+            return;
+        }
         // Redmine refuses an entry of user 0 for good; it waits for the account instead.
         if (timer->UserID == 0 && timer->Issue != 0) {
             if (userId == 0)
@@ -335,6 +355,11 @@ bool TimeEntryBooker::BeginBooking(Trigger trigger)
         ready = true;
     });
     if (!ready) {
+        if (!keptForItsServer.isEmpty()) {
+            if (trigger == Trigger::UserAsked)
+                Console::Line(keptForItsServer);
+            return false;
+        }
         if (trigger == Trigger::UserAsked && userId == 0)
             Console::Line(QStringLiteral("The pending time entry waits until the account is loaded"));
         return false;
@@ -361,6 +386,22 @@ void TimeEntryBooker::SubmitKeptHere(Trigger trigger)
     BookPendingEntry(trigger, 0);
 }
 
+QString TimeEntryBooker::KeptElsewhere(const Settings& settings)
+{
+    const Quorvel::Timer* entry = settings.IssueTime.get();
+    if (!entry || entry->Submitted || entry->Issue == 0 || BookableAt(*entry, settings.RedmineUrl))
+        return {};
+    return KeptForItsServer(*entry);
+}
+
+bool TimeEntryBooker::OnItsServer(const Quorvel::Timer& entry) const
+{
+    bool bookable = false;
+    m_mainWindow->ChangeSettings(
+        [&](Settings& settings) { bookable = BookableAt(entry, settings.RedmineUrl); });
+    return bookable;
+}
+
 void TimeEntryBooker::SetClock(std::function<QDateTime()> clockOfTests)
 {
     std::lock_guard lock(clockMutex);
@@ -378,8 +419,9 @@ std::optional<ApiResponse<TimeEntries>> TimeEntryBooker::FindDayEntries(const Qu
     QDate day = QDate::fromString(entry.SpentOn, DateFormat);
     if (!day.isValid())
         day = QDate::currentDate();
-    return WaitFor<ApiResponse<TimeEntries>>(m_wait,
-        [&](auto done) { Client().FindTimeEntries(entry.Issue, entry.UserID, day, std::move(done)); });
+    return WaitFor<ApiResponse<TimeEntries>>(m_wait, [&](auto done) {
+        Client().FindTimeEntries(entry.Issue, entry.UserID, day, std::move(done), entry.Server);
+    });
 }
 
 std::optional<bool> TimeEntryBooker::AlreadyBooked(
@@ -430,6 +472,13 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
             Client().GetIssue(issue);
     };
     const bool told = trigger == Trigger::Stopped || trigger == Trigger::UserAsked;
+    // The address may have changed since the booking began; the client checks again at the
+    // moment of each request.
+    if (!entry.Submitted && !OnItsServer(entry)) {
+        Console::Line(KeptForItsServer(entry));
+        Finish();
+        return;
+    }
 
     if (!entry.Submitted && entry.Issue != 0 && entry.UserID == 0) {
         const auto account = m_mainWindow->Account();
@@ -470,6 +519,11 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
         std::lock_guard lock(m_wait->mutex);
         if (m_wait->stopping || !listed)
             return;
+    }
+    if (!OnItsServer(entry)) {
+        Console::Line(KeptForItsServer(entry));
+        Finish();
+        return;
     }
     const std::optional<QList<int>> entriesBefore = IdsOf(entry, *listed);
     if (sentBefore) {
@@ -530,7 +584,7 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
     const QDate day = QDate::fromString(entry.SpentOn, DateFormat);
     const auto result = WaitFor<TimeEntryBooking>(m_wait, [&](auto done) {
         Client().BookTimeEntry(
-            entry.Issue, entry.UserID, entry.Activity, entry.Seconds, day, std::move(done));
+            entry.Issue, entry.UserID, entry.Activity, entry.Seconds, day, std::move(done), entry.Server);
     });
     if (!result)
         return; // the program is ending; the entry stays pending, marked as sent

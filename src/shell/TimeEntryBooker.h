@@ -16,6 +16,7 @@ class QThread;
 
 namespace Quorvel {
 class MainWindow;
+struct Settings;
 struct Timer;
 struct TimeEntries;
 } // namespace Quorvel
@@ -120,6 +121,11 @@ public:
     // Called on the UI thread after the state changed (panels enable their start buttons).
     void SetStateChangedHandler(std::function<void()> handler);
 
+    // What the status bar says while the pending entry of `settings` belongs to another server
+    // than their address: its issue, hours, day and server. Empty while it may be booked, or
+    // when none is pending. Any thread.
+    static QString KeptElsewhere(const Quorvel::Settings& settings);
+
     // The client's clock, which stamps an entry's SentAt (the current UTC time by default).
     // Tests set a skewed one; any thread.
     static void SetClock(std::function<QDateTime()> clock);
@@ -135,6 +141,8 @@ private:
     static std::optional<bool> AlreadyBooked(
         const Quorvel::Timer& entry, const ApiResponse<Quorvel::TimeEntries>& listed);
     static QDateTime Now();
+    // Whether the address in Settings is the entry's own server (or it names none).
+    bool OnItsServer(const Quorvel::Timer& entry) const;
     void Finish();
     void StartThread(const QString& name, std::function<void()> body);
     void ShowMessage(const QString& text);

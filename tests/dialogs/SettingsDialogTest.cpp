@@ -153,30 +153,45 @@ private slots:
         QVERIFY(!showWatcher->isChecked());
     }
 
-    void okReturnsTheSixFieldsAsTyped_data()
+    void okReturnsTheSixFieldsWithTheAddressTrimmed_data()
     {
         QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("returnedUrl");
         QTest::addColumn<QString>("update");
         QTest::addColumn<QString>("timeEntry");
         QTest::addColumn<int>("updateValue");
         QTest::addColumn<int>("timeEntryValue");
         QTest::newRow("plain") << "https://r.example.org"
+                               << "https://r.example.org"
                                << "60"
                                << "60" << 60 << 60;
+        // The check reads the address trimmed; a blank kept would go out with every request.
         QTest::newRow("blanks around the address and numbers") << "  https://r.example.org/  "
+                                                               << "https://r.example.org/"
                                                                << " 120 "
                                                                << "\t30 " << 120 << 30;
+        QTest::newRow("pasted with a tab and a line break") << "\thttp://localhost:3000\n"
+                                                            << "http://localhost:3000"
+                                                            << "60"
+                                                            << "60" << 60 << 60;
         QTest::newRow("zero and negative are taken") << "http://localhost:3000"
+                                                     << "http://localhost:3000"
                                                      << "-5"
                                                      << "0" << -5 << 0;
         QTest::newRow("an invalid address does not block") << "not a url"
+                                                           << "not a url"
                                                            << "+7"
                                                            << "2147483647" << 7 << 2147483647;
+        QTest::newRow("nor one without a scheme") << " 127.0.0.1:3000 "
+                                                  << "127.0.0.1:3000"
+                                                  << "60"
+                                                  << "60" << 60 << 60;
     }
 
-    void okReturnsTheSixFieldsAsTyped()
+    void okReturnsTheSixFieldsWithTheAddressTrimmed()
     {
         QFETCH(QString, url);
+        QFETCH(QString, returnedUrl);
         QFETCH(QString, update);
         QFETCH(QString, timeEntry);
         QFETCH(int, updateValue);
@@ -194,7 +209,7 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(dialog.Result().has_value());
         const Quorvel::Settings& result = *dialog.Result();
-        QCOMPARE(result.RedmineUrl, url);
+        QCOMPARE(result.RedmineUrl, returnedUrl);
         QCOMPARE(result.ApiKey, QStringLiteral(" key with blanks "));
         QCOMPARE(result.ShowAllIssues, false);
         QCOMPARE(result.ShowWatcher, true);

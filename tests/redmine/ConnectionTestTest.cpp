@@ -172,9 +172,19 @@ private slots:
         QTest::newRow("never answers") << "silent"
                                        << "Connection timeout: "
                                        << "Cannot reach the server";
+        // An address no request can be sent to: the cause names what is wrong with it.
         QTest::newRow("bare host name") << "bare"
                                         << "Connection test failed: "
-                                        << "Connection test failed";
+                                        << "The address must start with http:// or https://";
+        QTest::newRow("address and port without scheme") << "schemeless"
+                                                         << "Connection test failed: "
+                                                         << "The address must start with http:// or https://";
+        QTest::newRow("port out of range") << "port"
+                                           << "Connection test failed: "
+                                           << "Invalid port";
+        QTest::newRow("blank around the address") << "padded"
+                                                  << "Connection test failed: "
+                                                  << "The address begins or ends with a space";
         QTest::newRow("line break in key") << "key"
                                            << "Connection test failed: "
                                            << "Connection test failed";
@@ -195,6 +205,12 @@ private slots:
             url = QString("http://127.0.0.1:%1").arg(probe.serverPort());
         } else if (kind == "bare") {
             url = "redmine.example.com";
+        } else if (kind == "schemeless") {
+            url = url.mid(QStringLiteral("http://").size());
+        } else if (kind == "port") {
+            url = "http://127.0.0.1:99999";
+        } else if (kind == "padded") {
+            url = " " + url + " ";
         } else if (kind == "key") {
             key = "secret-key\nX-Injected: 1";
         }
@@ -225,7 +241,7 @@ private slots:
         QVERIFY2(printed[0].startsWith(linePrefix), qPrintable(printed[0]));
         QVERIFY(printed[0].size() > linePrefix.size());
         QVERIFY2(!printed[0].contains("secret"), qPrintable(printed[0]));
-        if (kind == "key" || kind == "bare")
+        if (kind != "refused" && kind != "dropped" && kind != "silent")
             QCOMPARE(server.requestCount(), 0);
     }
 };

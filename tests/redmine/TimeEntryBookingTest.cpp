@@ -227,6 +227,51 @@ private slots:
         QCOMPARE(body.value("time_entry").toObject().value("spent_on").toString(), QString("2026-12-11"));
     }
 
+    // With the server the entry is for named, its post and its check go out only while the
+    // owner's address names that server, however either is written; nothing goes to another.
+    void onlyTheNamedServerIsAsked_data()
+    {
+        QTest::addColumn<QString>("named"); // %1 stands for the owner's address
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("none named") << "" << true;
+        QTest::newRow("the owner's") << "%1" << true;
+        QTest::newRow("the owner's with blanks and a slash") << " %1/ " << true;
+        QTest::newRow("another port") << "http://127.0.0.1:1" << false;
+        QTest::newRow("another path") << "%1/redmine" << false;
+        QTest::newRow("another scheme") << "https://127.0.0.1" << false;
+    }
+
+    void onlyTheNamedServerIsAsked()
+    {
+        QFETCH(QString, named);
+        QFETCH(bool, sent);
+        named.replace(QStringLiteral("%1"), m_server.url());
+        m_server.setReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
+        Redmine client;
+        client.Owner = &m_owner;
+        const int before = m_server.requestCount();
+        std::promise<TimeEntryBooking> booked;
+        std::promise<QString> listed;
+        std::thread([&] {
+            client.BookTimeEntry(
+                42, 5, 9, 1800, QDate(2026, 12, 11),
+                [&booked](const TimeEntryBooking& booking) { booked.set_value(booking); }, named);
+            client.FindTimeEntries(
+                42, 5, QDate(2026, 12, 11),
+                [&listed](const ApiResponse<TimeEntries>& list) { listed.set_value(list.ErrorMessage); },
+                named);
+        }).join();
+        const TimeEntryBooking booking = booked.get_future().get();
+        const QString listError = listed.get_future().get();
+        QCOMPARE(m_server.requestCount() - before, sent ? 2 : 0);
+        QCOMPARE(booking.Result, sent ? TimeEntryBooking::Outcome::Booked : TimeEntryBooking::Outcome::Kept);
+        if (!sent) {
+            QVERIFY(!booking.MayHaveArrived);
+            QVERIFY2(booking.Reason.contains(named), qPrintable(booking.Reason));
+            QVERIFY2(listError.contains(named), qPrintable(listError));
+        }
+    }
+
     void outcomes_data()
     {
         QTest::addColumn<ScriptedReply>("script");

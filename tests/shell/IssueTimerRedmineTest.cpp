@@ -86,6 +86,18 @@ Quorvel::Testing::ScriptedReply Forward(
     return Quorvel::Testing::ScriptedReply::json(status, body);
 }
 
+// Points `window` at `url` as the same server at another address (a proxy in front of it, or a
+// port where nothing answers for it): the entry counted for the server moves along, as an
+// entry is booked only at the address it was counted for.
+void MoveServer(MainWindow& window, const QString& url)
+{
+    window.ChangeSettings([&url](Settings& settings) {
+        settings.RedmineUrl = url;
+        if (settings.IssueTime && !settings.IssueTime->Submitted)
+            settings.IssueTime->Server = url;
+    });
+}
+
 } // namespace
 
 class IssueTimerRedmineTest : public QObject
@@ -281,8 +293,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 300, 60000);
     // The server drops out of reach while the timer runs.
     const QString url = m_info.string("url");
-    m_window->ChangeSettings(
-        [](Settings& settings) { settings.RedmineUrl = QStringLiteral("http://127.0.0.1:1"); });
+    MoveServer(*m_window, QStringLiteral("http://127.0.0.1:1"));
     panel->OnStartClicked();
     QVERIFY(m_window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30)));
     QTRY_VERIFY(NoticeShown(QStringLiteral("Save")));
@@ -299,7 +310,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     QCOMPARE(TimeEntries(issueId).size(), 0);
 
     // Back: a start is refused, and the entry is booked, once.
-    m_window->ChangeSettings([&url](Settings& settings) { settings.RedmineUrl = url; });
+    MoveServer(*m_window, url);
     panel->OnStartClicked();
     QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
     QVERIFY(NoticeShown(QStringLiteral("Notice")));
@@ -345,7 +356,7 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
         const int before = TimeEntries(issueId).size();
         panel->OnStartClicked();
         QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 400, 60000);
-        m_window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
+        MoveServer(*m_window, proxy.url());
         panel->OnStartClicked();
         QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));
         CloseNotices();
@@ -355,7 +366,7 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
         QVERIFY(!kept->SentAt.isEmpty());
         const int postsSoFar = posts.load();
 
-        m_window->ChangeSettings([&url](Settings& settings) { settings.RedmineUrl = url; });
+        MoveServer(*m_window, url);
         if (restart) {
             // The program ends with the entry pending; the next one starts from the file.
             m_window->IssuePanelViewModel()->PrepareForExit();
@@ -476,7 +487,7 @@ void IssueTimerRedmineTest::thePostsOwnEntryIsToldByTheServerNotByTheClock()
     QCOMPARE(TimeEntries(issueId).size(), before + (reached ? 1 : 0));
 
     // The server itself again: the check decides whether the entry goes out once more.
-    m_window->ChangeSettings([&url](Settings& changed) { changed.RedmineUrl = url; });
+    MoveServer(*m_window, url);
     QVERIFY(booker.SubmitKept(Quorvel::TimeEntryBooker::Trigger::Refresh));
     QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));
     QVERIFY(m_window->SettingsSnapshot().IssueTime->Submitted);

@@ -56,6 +56,18 @@ std::shared_ptr<Quorvel::Timer> PendingEntry()
     return window()->SettingsSnapshot().IssueTime;
 }
 
+// Points the window at `url` as the same server at another address (here a port where nothing
+// answers for it): the entry counted for the server moves along, as an entry is booked only at
+// the address it was counted for.
+void MoveServer(const QString& url)
+{
+    window()->ChangeSettings([&url](Settings& settings) {
+        settings.RedmineUrl = url;
+        if (settings.IssueTime && !settings.IssueTime->Submitted)
+            settings.IssueTime->Server = url;
+    });
+}
+
 QJsonObject BookedEntry(const ScriptedRequest& post)
 {
     return QJsonDocument::fromJson(post.body).object().value(QStringLiteral("time_entry")).toObject();
@@ -583,11 +595,10 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
     // The server goes away while the timer runs: nothing answers at its address.
     const QString url = window()->SettingsSnapshot().RedmineUrl;
-    window()->ChangeSettings(
-        [](Settings& settings) { settings.RedmineUrl = QStringLiteral("http://127.0.0.1:1"); });
+    MoveServer(QStringLiteral("http://127.0.0.1:1"));
     panel->OnStartClicked();
     QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
-    window()->ChangeSettings([&url](Settings& settings) { settings.RedmineUrl = url; });
+    MoveServer(url);
     QCOMPARE(m_server.Posts().size(), 0);
 
     // The counted time is the pending entry, in the record and in the file.

@@ -1,14 +1,16 @@
 // The main window never waits on the network: its connection tests run while it shows and
 // stays usable, an older test's late outcome leaves a newer one standing, an ending signal is
 // handled meanwhile, its end does not wait for a booking on its way, and a new refresh
-// interval counts from the settings dialog's OK. Against scripted servers, with short
-// time-outs.
+// interval counts from the settings dialog's OK. The address confirmed there is saved without
+// blanks, the status bar names what is wrong with one that cannot be used, and a pending entry
+// is booked on its own server alone. Against scripted servers, with short time-outs.
 
 #include "../redmine/Replies.h"
 #include "WindowControls.h"
 #include "dialogs/SettingsDialog.h"
 #include "records/SettingsFile.h"
 #include "redmine/Redmine.h"
+#include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
 #include "shell/ProcessEnding.h"
 #include "shell/SettingsStore.h"
@@ -163,6 +165,10 @@ private slots:
     void endDoesNotWaitForABookingOnItsWay();
     void newRefreshIntervalCountsFromTheSettingsOk_data();
     void newRefreshIntervalCountsFromTheSettingsOk();
+    void typedAddressIsSavedTrimmedAndItsFaultTold_data();
+    void typedAddressIsSavedTrimmedAndItsFaultTold();
+    void pendingEntryIsBookedOnItsOwnServerOnly_data();
+    void pendingEntryIsBookedOnItsOwnServerOnly();
 
 private:
     void WriteSettingsFile(const Settings& settings);
@@ -452,6 +458,142 @@ void MainWindowResponsiveTest::newRefreshIntervalCountsFromTheSettingsOk()
         QTest::qWait(before * 1000 + 1500);
         QCOMPARE(server.count("/projects.json"), refreshes);
     }
+}
+
+void MainWindowResponsiveTest::typedAddressIsSavedTrimmedAndItsFaultTold_data()
+{
+    // In `typed` and `saved`, %1 stands for the server's address and %2 for it without its scheme.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("pasted with blanks around it") << " %1 \t"
+                                                  << "%1"
+                                                  << "Ready";
+    QTest::newRow("address and port without scheme") << "%2"
+                                                     << "%2"
+                                                     << "The address must start with http:// or https://";
+    QTest::newRow("port out of range") << "http://127.0.0.1:99999"
+                                       << "http://127.0.0.1:99999"
+                                       << "Invalid port";
+}
+
+void MainWindowResponsiveTest::typedAddressIsSavedTrimmedAndItsFaultTold()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QFETCH(QString, status);
+    ScriptedRedmine server;
+    const QString bare = server.url().mid(QStringLiteral("http://").size());
+    for (QString* text : { &typed, &saved })
+        text->replace(QStringLiteral("%1"), server.url()).replace(QStringLiteral("%2"), bare);
+    WriteSettingsFile(ServerSettings(server.url(), GoodKey, 3600));
+    auto window = std::make_unique<MainWindow>(nullptr);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded() && window->Connected(), 5000);
+
+    QVERIFY(ConfirmSettings(*window, [&](SettingsDialog& dialog) { SetBox(dialog, "UrlBox", typed); }) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(StatusText(window), status, 5000);
+    QCOMPARE(window->SettingsSnapshot().RedmineUrl, saved);
+    QCOMPARE(SettingsStore(SettingsFolder(*m_home)).Load().settings.RedmineUrl, saved);
+}
+
+void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly_data()
+{
+    QTest::addColumn<bool>("restart"); // the address changes in the file between two runs, else in Settings
+    QTest::addColumn<bool>("olderEntry"); // the entry names no server, as an older version wrote it
+    QTest::newRow("in Settings") << false << false;
+    QTest::newRow("in Settings, an older entry") << false << true;
+    QTest::newRow("in the file at a restart") << true << false;
+    QTest::newRow("in the file at a restart, an older entry") << true << true;
+}
+
+void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly()
+{
+    QFETCH(bool, restart);
+    QFETCH(bool, olderEntry);
+    Redmine::SetRequestTimeout(std::chrono::milliseconds(5000));
+    // The entry's own server refuses it for now (503), then books it.
+    std::atomic<bool> refusing { true };
+    ScriptedRedmine own([&refusing](const ScriptedRequest& request, int) -> std::optional<ScriptedReply> {
+        if (request.path() != "/time_entries.json")
+            return std::nullopt;
+        if (request.method == "GET")
+            return ScriptedReply::json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
+        if (refusing)
+            return ScriptedReply::json(503, "{}");
+        return ScriptedReply::json(201, redmineReply("time-entry-created.json"));
+    });
+    // Another server, where the entry's ids would be other issues and other people.
+    ScriptedRedmine other;
+    const auto posts = [](const ScriptedRedmine& server) {
+        return server.targets().count(QStringLiteral("POST /time_entries.json"));
+    };
+
+    Settings settings = ServerSettings(own.url(), GoodKey, 3600);
+    settings.IssueTime->Issue = 7;
+    settings.IssueTime->UserID = 1;
+    settings.IssueTime->Activity = 9;
+    settings.IssueTime->Seconds = 45 * 60;
+    settings.IssueTime->SpentOn = QStringLiteral("2026-01-05");
+    settings.IssueTime->Submitted = false;
+    if (!olderEntry)
+        settings.IssueTime->Server = own.url();
+    WriteSettingsFile(settings);
+
+    std::unique_ptr<MainWindow> window;
+    const auto start = [&] {
+        window = std::make_unique<MainWindow>(nullptr);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    };
+    const auto pointAt = [&](const QString& url) {
+        if (restart) {
+            window.reset();
+            Settings file = SettingsStore(SettingsFolder(*m_home)).Load().settings;
+            file.RedmineUrl = url;
+            WriteSettingsFile(file);
+            start();
+        } else {
+            QVERIFY(ConfirmSettings(*window, [&](SettingsDialog& dialog) { SetBox(dialog, "UrlBox", url); })
+                >= 0);
+        }
+    };
+
+    start();
+    // The start-up booking is refused: the entry stays pending.
+    QTRY_COMPARE_WITH_TIMEOUT(posts(own), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->IssuePanelViewModel()->Booker().BookingUnderWay(), 10000);
+    QVERIFY(!window->SettingsSnapshot().IssueTime->Submitted);
+
+    pointAt(other.url());
+    // Told, with the entry and the server it waits for.
+    QTRY_VERIFY_WITH_TIMEOUT(StatusText(window).contains(own.url()), 10000);
+    for (const QString& part :
+        { QStringLiteral("#7"), QStringLiteral("0.75 h"), QStringLiteral("2026-01-05") })
+        QVERIFY2(StatusText(window).contains(part), qPrintable(StatusText(window)));
+    // The chain on the other server has run up to its issue lists, and the booking that follows a
+    // refresh there starts nothing, as a direct request does not.
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded() && other.count("/issues.json") >= 2, 10000);
+    auto& booker = window->IssuePanelViewModel()->Booker();
+    QVERIFY(!booker.SubmitKept(Quorvel::TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(booker.WaitForBookings(std::chrono::seconds(5)));
+    QCOMPARE(other.count("/time_entries.json"), 0);
+    QCOMPARE(posts(own), 1);
+    const Settings kept = SettingsStore(SettingsFolder(*m_home)).Load().settings;
+    QVERIFY(!kept.IssueTime->Submitted);
+    QCOMPARE(kept.IssueTime->Server, own.url());
+
+    // Back on its own server, it is booked there, once.
+    refusing = false;
+    pointAt(own.url());
+    QTRY_VERIFY_WITH_TIMEOUT(window->SettingsSnapshot().IssueTime->Submitted, 10000);
+    QVERIFY(window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QTRY_COMPARE_WITH_TIMEOUT(StatusText(window), QStringLiteral("Ready"), 5000);
+    QCOMPARE(posts(own), 2);
+    QCOMPARE(other.count("/time_entries.json"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        SettingsStore(SettingsFolder(*m_home)).Load().settings.IssueTime->Submitted, 5000);
 }
 
 QTEST_MAIN(MainWindowResponsiveTest)

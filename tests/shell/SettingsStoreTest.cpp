@@ -173,6 +173,8 @@ private slots:
     void firstSaveWritesDefaults();
     void loadsAndRewrites_data();
     void loadsAndRewrites();
+    void pendingEntryNamesItsServer_data();
+    void pendingEntryNamesItsServer();
     void blankFileCountsAsMissing_data();
     void blankFileCountsAsMissing();
     void badFileIsMovedAside_data();
@@ -350,7 +352,7 @@ void SettingsStoreTest::loadsAndRewrites_data()
                "{\"RedmineUrl\":\"http://r.example/\u00e9\",\"ApiKey\":\"\",\"ShowAllIssues\":false,"
                "\"ShowWatcher\":false,\"IssueListUpdateInterval\":60,\"TimeEntryInterval\":60,"
                "\"LastIssue\":0,\"IssueTime\":{\"Issue\":42,\"UserID\":0,\"Activity\":0,\"Seconds\":0,"
-               "\"Submitted\":false}}")
+               "\"Submitted\":false,\"Server\":\"http://r.example/\u00e9\"}}")
                .toUtf8();
 }
 
@@ -373,6 +375,40 @@ void SettingsStoreTest::loadsAndRewrites()
     QVERIFY(store.Save(loaded.settings));
     QCOMPARE(ReadAll(store.FilePath()), rewritten);
     QVERIFY(!QFile::exists(store.BadFilePath()));
+}
+
+void SettingsStoreTest::pendingEntryNamesItsServer_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("server"); // of the entry as loaded, and again after a save
+
+    QTest::newRow("older pending entry: the file's address")
+        << QByteArray(R"({"RedmineUrl":"http://a.example:3000/","IssueTime":{"Issue":42,"Submitted":false}})")
+        << "http://a.example:3000/";
+    QTest::newRow("an entry's own server stays") << QByteArray(
+        R"({"RedmineUrl":"http://b.example","IssueTime":{"Issue":42,"Submitted":false,)"
+        R"("Server":"http://a.example:3000"}})") << "http://a.example:3000";
+    QTest::newRow("settled entry: none")
+        << QByteArray(R"({"RedmineUrl":"http://a.example","IssueTime":{"Issue":42}})") << "";
+}
+
+void SettingsStoreTest::pendingEntryNamesItsServer()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, server);
+
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    WriteAll(store.FilePath(), file);
+    const auto loaded = store.Load();
+    QCOMPARE(loaded.outcome, Outcome::Loaded);
+    QCOMPARE(loaded.settings.IssueTime->Server, server);
+    // Kept in the file, whatever address the file holds by the next start.
+    Settings moved = loaded.settings;
+    moved.RedmineUrl = QStringLiteral("http://c.example");
+    QVERIFY(store.Save(moved));
+    QCOMPARE(store.Load().settings.IssueTime->Server, server);
+    QCOMPARE(ReadAll(store.FilePath()).contains("\"Server\""), !server.isEmpty());
 }
 
 void SettingsStoreTest::blankFileCountsAsMissing_data()
