@@ -37,6 +37,11 @@ IssueUpdate IssueUpdate::FromReply(const HttpReply& reply, const ApiResponse<QSt
         update.Result = Outcome::MayBeUpdated;
         update.Cause = QStringLiteral("The server did not answer in time");
         return update;
+    case HttpReply::FailureKind::TooLarge:
+        // The server answered, with something that is no answer to an update of its.
+        update.Result = Outcome::MayBeUpdated;
+        update.Cause = reply.ErrorMessage;
+        return update;
     case HttpReply::FailureKind::Network:
         if (!reply.MayHaveArrived)
             return update;
