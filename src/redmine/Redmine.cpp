@@ -5,8 +5,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QUrl>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <shared_mutex>
 
@@ -87,6 +89,153 @@ QFuture<void> Redmine::Read(const QString& path, std::function<void(std::shared_
     return future;
 }
 
+namespace {
+
+// The records of each paged collection.
+auto& ListOf(Issues& record)
+{
+    return record.issues;
+}
+auto& ListOf(Projects& record)
+{
+    return record.projects;
+}
+auto& ListOf(Memberships& record)
+{
+    return record.memberships;
+}
+auto& ListOf(IssueStatuses& record)
+{
+    return record.issue_statuses;
+}
+auto& ListOf(Trackers& record)
+{
+    return record.trackers;
+}
+auto& ListOf(IssuePriorities& record)
+{
+    return record.issue_priorities;
+}
+
+// A later page names its offset; the first is asked as a single read would be.
+// A collection read whole.
+constexpr int All = std::numeric_limits<int>::max();
+
+std::function<QString(int)> FromOffset(const QString& path)
+{
+    return [path](int offset) {
+        if (offset == 0)
+            return path;
+        return path + (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+            + QStringLiteral("offset=%1").arg(offset);
+    };
+}
+
+} // namespace
+
+// One read of a collection, page by page. Each page is asked from the resume of the one before,
+// so it resumes on the same kind of thread, and the record grows on one thread at a time.
+template <class T> struct Redmine::PagedRead : std::enable_shared_from_this<PagedRead<T>>
+{
+    Redmine::PagePath pagePath;
+    int most = 0;
+    RedmineAccess access;
+    std::shared_ptr<Lifetime> lifetime;
+    HttpTransport* transport = nullptr;
+    SharedGets* sharedGets = nullptr;
+    std::function<void(std::shared_ptr<T>)> raise;
+    std::shared_ptr<QPromise<void>> done;
+    std::shared_ptr<T> whole;
+    QSet<int> ids;
+
+    void Ask(int offset)
+    {
+        RedmineHelper<T>(*transport, sharedGets)
+            .MakeGetCallResponseAsJson(access.RedmineUrl + pagePath(offset), access.ApiKey,
+                [self = this->shared_from_this(), offset](
+                    const ApiResponse<T>& response) { self->Take(response, offset); });
+    }
+
+    void Take(const ApiResponse<T>& response, int offset)
+    {
+        // The catch-all: nothing a handler does reaches the caller.
+        try {
+            if (!response.ErrorMessage.isEmpty() || !response.Data) {
+                done->finish();
+                return;
+            }
+            const int pageSize = Append(response.Data);
+            const int have = ListOf(*whole) ? int(ListOf(*whole)->size()) : 0;
+            const int next = offset + pageSize;
+            // The transport is freed only after the events have stopped, which waits for this lock.
+            std::shared_lock lock(lifetime->lock);
+            if (!lifetime->alive) {
+                done->finish();
+                return;
+            }
+            if (pageSize > 0 && next < response.Data->total_count && have < most) {
+                Ask(next);
+                return;
+            }
+            raise(whole);
+        } catch (...) {
+        }
+        done->finish();
+    }
+
+    // Adds the page's records to the whole, up to `most`, and returns how many the page held. A
+    // record that an earlier page held already (the list moved between two requests) is not
+    // listed twice.
+    int Append(const std::shared_ptr<T>& page)
+    {
+        const auto& records = ListOf(*page);
+        const int pageSize = records ? int(records->size()) : 0;
+        if (!whole) {
+            whole = page;
+            if (records && records->size() > most)
+                ListOf(*whole)->resize(most);
+            if (const auto& kept = ListOf(*whole))
+                for (const auto& record : *kept)
+                    if (record)
+                        ids.insert(record->id);
+            return pageSize;
+        }
+        if (!records)
+            return pageSize;
+        auto& kept = ListOf(*whole);
+        if (!kept)
+            kept.emplace();
+        for (const auto& record : *records) {
+            if (kept->size() >= most)
+                break;
+            if (record && ids.contains(record->id))
+                continue;
+            if (record)
+                ids.insert(record->id);
+            kept->append(record);
+        }
+        return pageSize;
+    }
+};
+
+template <class T>
+QFuture<void> Redmine::ReadPages(PagePath pagePath, int most, std::function<void(std::shared_ptr<T>)> raise)
+{
+    auto read = std::make_shared<PagedRead<T>>();
+    read->pagePath = std::move(pagePath);
+    read->most = most;
+    read->access = CurrentAccess();
+    read->lifetime = m_lifetime;
+    read->transport = m_transport.get();
+    read->sharedGets = m_sharedGets.get();
+    read->raise = std::move(raise);
+    read->done = std::make_shared<QPromise<void>>();
+    read->done->start();
+    QFuture<void> future = read->done->future();
+    read->Ask(0);
+    return future;
+}
+
 bool Redmine::ValidateUrl(const QString& url)
 {
     if (url.trimmed().isEmpty())
@@ -108,24 +257,39 @@ QFuture<void> Redmine::GetAccount()
 
 QFuture<void> Redmine::GetIssues()
 {
-    return Read<Issues>(
-        QStringLiteral("/issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc"),
-        [this](std::shared_ptr<Issues> issues) { OnGetIssuesLoaded(std::move(issues)); });
+    return ReadPages<Issues>(
+        [](int offset) {
+            return QStringLiteral("/issues.json?offset=%1&limit=%2&include=attachments&sort=updated_on:desc")
+                .arg(offset)
+                .arg(PageLength);
+        },
+        IssueListLength, [this](std::shared_ptr<Issues> issues) { OnGetIssuesLoaded(std::move(issues)); });
 }
 
 QFuture<void> Redmine::GetIssuesWatchers()
 {
-    return Read<Issues>(
-        QStringLiteral("/issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,"
-                       "journals&sort=updated_on:desc"),
+    return ReadPages<Issues>(
+        [](int offset) {
+            return QStringLiteral(
+                "/issues.json?watcher_id=me&offset=%1&limit=%2&include=attachments,watchers,"
+                "journals&sort=updated_on:desc")
+                .arg(offset)
+                .arg(PageLength);
+        },
+        IssueListLength,
         [this](std::shared_ptr<Issues> issues) { OnGetIssuesWatchersLoaded(std::move(issues)); });
 }
 
 QFuture<void> Redmine::GetIssuesAssigned()
 {
-    return Read<Issues>(
-        QStringLiteral(
-            "/issues.json?assigned_to_id=me&offset=0&limit=200&include=attachments&sort=updated_on:desc"),
+    return ReadPages<Issues>(
+        [](int offset) {
+            return QStringLiteral(
+                "/issues.json?assigned_to_id=me&offset=%1&limit=%2&include=attachments&sort=updated_on:desc")
+                .arg(offset)
+                .arg(PageLength);
+        },
+        IssueListLength,
         [this](std::shared_ptr<Issues> issues) { OnGetIssuesAssignedLoaded(std::move(issues)); });
 }
 
@@ -143,13 +307,14 @@ QFuture<void> Redmine::GetIssueDetails(int issueId)
 
 QFuture<void> Redmine::GetProjects()
 {
-    return Read<Projects>(QStringLiteral("/projects.json?include=time_entry_activities,trackers&limit=200"),
+    return ReadPages<Projects>(
+        FromOffset(QStringLiteral("/projects.json?include=time_entry_activities,trackers&limit=100")), All,
         [this](std::shared_ptr<Projects> projects) { OnGetProjectsLoaded(std::move(projects)); });
 }
 
 QFuture<void> Redmine::GetIssueStatuses()
 {
-    return Read<IssueStatuses>(QStringLiteral("/issue_statuses.json?limit=200"),
+    return ReadPages<IssueStatuses>(FromOffset(QStringLiteral("/issue_statuses.json?limit=100")), All,
         [this](std::shared_ptr<IssueStatuses> statuses) { OnGetIssueStatusesLoaded(std::move(statuses)); });
 }
 
@@ -258,7 +423,8 @@ CreatedIssueSearch Redmine::JudgeCreatedIssueSearch(const HttpReply& reply, int 
 
 QFuture<void> Redmine::GetMemberships(int projectId)
 {
-    return Read<Memberships>(QStringLiteral("/projects/%1/memberships.json?limit=200").arg(projectId),
+    return ReadPages<Memberships>(
+        FromOffset(QStringLiteral("/projects/%1/memberships.json?limit=100").arg(projectId)), All,
         [this, projectId](std::shared_ptr<Memberships> memberships) {
             OnGetMembershipsLoaded(std::move(memberships), projectId);
         });
@@ -266,13 +432,14 @@ QFuture<void> Redmine::GetMemberships(int projectId)
 
 QFuture<void> Redmine::GetTrackers()
 {
-    return Read<Trackers>(QStringLiteral("/trackers.json?limit=200"),
+    return ReadPages<Trackers>(FromOffset(QStringLiteral("/trackers.json?limit=100")), All,
         [this](std::shared_ptr<Trackers> trackers) { OnGetTrackersLoaded(std::move(trackers)); });
 }
 
 QFuture<void> Redmine::GetIssuePriorities()
 {
-    return Read<IssuePriorities>(QStringLiteral("/enumerations/issue_priorities.json"),
+    return ReadPages<IssuePriorities>(
+        FromOffset(QStringLiteral("/enumerations/issue_priorities.json?limit=100")), All,
         [this](std::shared_ptr<IssuePriorities> priorities) {
             OnGetIssuePrioritiesLoaded(std::move(priorities));
         });

@@ -277,7 +277,7 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
     QVERIFY2(mine.size() >= 9, qPrintable(got));
     QCOMPARE(mine[0], QStringLiteral("GET /users/current.json"));
     QCOMPARE(mine[1], QStringLiteral("GET /my/account.json"));
-    QCOMPARE(mine[2], QStringLiteral("GET /projects.json?include=time_entry_activities,trackers&limit=200"));
+    QCOMPARE(mine[2], QStringLiteral("GET /projects.json?include=time_entry_activities,trackers&limit=100"));
     for (const QString& list : { QStringLiteral("GET /issues.json?watcher_id=me&"),
              QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issue_statuses.json"),
              QStringLiteral("GET /enumerations/issue_priorities.json"),
