@@ -1,9 +1,10 @@
 // From the main window's construction until every panel is complete, and then one refresh of the
 // list, against a Redmine of tests/redmine/server/start.sh: the way the panels get their data now
-// (the logged total from the list's spent_hours, the memberships once per project, nothing else)
+// (the logged total from the list's spent_hours, nothing else; the memberships wait for a dialog)
 // beside the earlier way, replayed in the same run by the bench itself: each panel's time entries
-// (/time_entries.json?issue_id=N) and details (include=allowed_statuses,watchers) at the fill,
-// each panel's time entries again and the user's own list at every refresh. Beside them the
+// (/time_entries.json?issue_id=N) and details (include=allowed_statuses,watchers) and each
+// project's memberships at the fill, each panel's time entries again and the user's own list at
+// every refresh. Beside them the
 // requests the server received and the server time they took (from its log), and the earlier
 // per-panel requests sent by curl alone.
 //
@@ -101,11 +102,6 @@ bool Seed(const QString& url, const QString& key, const QJsonObject& info)
     return true;
 }
 
-bool HasMemberships(IssuePanel& panel)
-{
-    return panel.Memberships() && panel.Memberships()->memberships;
-}
-
 struct Round
 {
     double ms = 0;
@@ -191,6 +187,7 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
         if (earlier)
             client.GetIssuesAssigned();
         QSet<int> replayed;
+        QSet<int> replayedProjects;
         RunUntil([&] {
             const auto& panels = window.IssuePanelViewModel()->IssuePanels();
             if (round.builtMs == 0 && !panels.isEmpty())
@@ -202,22 +199,24 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
                         continue;
                     replayed.insert(id);
                     replays.push_back(client.GetTimeEntries(id));
+                    const int project = panel->Issue()->project ? panel->Issue()->project->id : 0;
+                    if (!replayedProjects.contains(project)) {
+                        replayedProjects.insert(project);
+                        replays.push_back(client.GetMemberships(project));
+                    }
                     details.push_back(Redmine::RedmineHelper<IssueRoot>(transport).MakeGetCallResponseAsJson(
                         url + QStringLiteral("/issues/%1.json?include=allowed_statuses,watchers").arg(id),
                         key));
                 }
             }
-            return window.IssuesLoaded() && !panels.isEmpty()
-                && std::all_of(
-                    panels.begin(), panels.end(), [](const auto& panel) { return HasMemberships(*panel); })
-                && replaysDone();
+            return window.IssuesLoaded() && !panels.isEmpty() && replaysDone();
         });
         round.ms = watch.nsecsElapsed() / 1e6;
         const auto& panels = window.IssuePanelViewModel()->IssuePanels();
         round.panels = int(panels.size());
         QSet<int> projects;
         for (const auto& panel : panels)
-            projects.insert(panel->Project()->id);
+            projects.insert(panel->Issue()->project->id);
         round.projects = int(projects.size());
         Settle();
         CountRequests(log, offset, round.requests, round.serverMs);
@@ -273,7 +272,7 @@ double CurlFloor(const QString& url, const QString& key)
     }
     for (const int project : projects)
         config.write(
-            QStringLiteral("url = \"%1/projects/%2/memberships.json?limit=200\"\noutput = \"/dev/null\"\n")
+            QStringLiteral("url = \"%1/projects/%2/memberships.json?limit=100\"\noutput = \"/dev/null\"\n")
                 .arg(url)
                 .arg(project)
                 .toUtf8());
