@@ -15,9 +15,9 @@
 //     tests/redmine/server/start.sh --state /tmp/rm --info /tmp/rm/info.json
 //     QT_QPA_PLATFORM=offscreen build/bench/shell/PanelFillBench /tmp/rm/info.json [rounds]
 //
-// Targets: the fill in at most 0.2 of the earlier time, with at most the start-up chain and one
-// request per project; a refresh with at most the chain from the projects on (7 requests) and at
-// most 0.2 of the earlier server time.
+// Targets: the fill in at most 0.2 of the earlier time, with at most the start-up chain (its
+// lists' later pages included) and one request per project; a refresh with at most the chain from
+// the projects on (7 requests and the later pages) and at most 0.2 of the earlier server time.
 
 #include "records/SettingsFile.h"
 #include "redmine/HttpTransport.h"
@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace Quorvel;
@@ -110,6 +111,8 @@ struct Round
     int projects = 0;
     int requests = 0;
     double serverMs = 0;
+    // The pages of the chain's lists after their first (Redmine answers 100 records at a time).
+    int laterPages = 0;
     // One refresh of the same window, from the projects request to the list rebuilt (and, the
     // earlier way, every panel's time entries in).
     double refreshMs = 0;
@@ -218,6 +221,12 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
         for (const auto& panel : panels)
             projects.insert(panel->Issue()->project->id);
         round.projects = int(projects.size());
+        const auto pagesAfterTheFirst
+            = [](int total, int most) { return std::max(0, (std::min(total, most) - 1) / 100); };
+        round.laterPages
+            = pagesAfterTheFirst(int(window.Projects()->projects->size()), std::numeric_limits<int>::max())
+            + pagesAfterTheFirst(window.Issues()->total_count, Redmine::IssueListLength)
+            + pagesAfterTheFirst(window.IssuesWatchers()->total_count, Redmine::IssueListLength);
         Settle();
         CountRequests(log, offset, round.requests, round.serverMs);
 
@@ -343,18 +352,19 @@ int main(int argc, char** argv)
         Median(times[1]), Median(times[1]) / std::max(1.0, Median(times[0])));
     std::printf(
         "fill: start to the panels in the list (ms) %3.0f  %9.0f\n", Median(built[0]), Median(built[1]));
-    std::printf(
-        "fill: requests received           %11.0f  %9.0f  %7.2f      <= %d (chain %d + %d per project)\n",
+    std::printf("fill: requests received           %11.0f  %9.0f  %7.2f      <= %d (chain %d + %d later "
+                "pages + %d per project)\n",
         Median(requests[0]), Median(requests[1]), Median(requests[1]) / std::max(1.0, Median(requests[0])),
-        chain + last[1].projects, chain, 1);
+        chain + last[1].laterPages + last[1].projects, chain, last[1].laterPages, 1);
     std::printf("fill: server time summed (ms)     %11.0f  %9.0f  %7.2f\n", Median(server[0]),
         Median(server[1]), Median(server[1]) / std::max(1.0, Median(server[0])));
     std::printf("refresh: to the list rebuilt (ms) %11.0f  %9.0f  %7.2f\n", Median(refresh[0]),
         Median(refresh[1]), Median(refresh[1]) / std::max(1.0, Median(refresh[0])));
-    std::printf(
-        "refresh: requests received        %11.0f  %9.0f  %7.2f      <= 7 (the chain from the projects on)\n",
+    std::printf("refresh: requests received        %11.0f  %9.0f  %7.2f      <= %d (the chain from the "
+                "projects on, %d later pages)\n",
         Median(refreshRequests[0]), Median(refreshRequests[1]),
-        Median(refreshRequests[1]) / std::max(1.0, Median(refreshRequests[0])));
+        Median(refreshRequests[1]) / std::max(1.0, Median(refreshRequests[0])), 7 + last[1].laterPages,
+        last[1].laterPages);
     std::printf("refresh: server time summed (ms)  %11.0f  %9.0f  %7.2f      <= 0.20\n",
         Median(refreshServer[0]), Median(refreshServer[1]),
         Median(refreshServer[1]) / std::max(1.0, Median(refreshServer[0])));
