@@ -5,6 +5,9 @@
 
 #include <QFuture>
 #include <QPointer>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace Quorvel {
 

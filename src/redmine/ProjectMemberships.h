@@ -4,10 +4,7 @@
 
 #include <QObject>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 namespace Quorvel {
 
