@@ -241,7 +241,7 @@ double RefreshFromWorker(MainWindow& window, const std::shared_ptr<Issues>& issu
     return watch.nsecsElapsed() / 1e6;
 }
 
-// Lets the panels' own requests (time entries, memberships, details) come back and be shown.
+// Lets whatever the build left to the event loop run.
 void Settle(int milliseconds)
 {
     QElapsedTimer watch;
@@ -366,13 +366,6 @@ int MeasureChurn(int count, int rounds)
     const auto issues = MakeIssues(count);
     auto window = OpenWindow(server, home, issues);
 
-    // Each panel asks for its project's memberships; identical requests on their way at once are
-    // sent once, so the answers are counted on the panels.
-    const auto allAnswered = [&] {
-        const auto& panels = window->IssuePanelViewModel()->IssuePanels();
-        return std::all_of(panels.begin(), panels.end(),
-            [](const auto& panel) { return panel->Memberships() && panel->Memberships()->memberships; });
-    };
     const auto buildAndClear = [&](const QList<std::shared_ptr<Issue>>& list, double& elapsed, double& cpu) {
         QElapsedTimer watch;
         watch.start();
@@ -380,12 +373,7 @@ int MeasureChurn(int count, int rounds)
         window->IssuePanelViewModel()->AddIssues(list);
         cpu = ThreadCpuMs() - cpuBefore;
         elapsed = watch.nsecsElapsed() / 1e6;
-        QElapsedTimer waited;
-        waited.start();
-        while (!allAnswered() && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!allAnswered())
-            std::fprintf(stderr, "the panels' answers did not all come within 10 s\n");
+        // A panel asks the server nothing until its Edit is pressed.
         Settle(100);
         window->IssuePanelViewModel()->AddIssues({});
         Settle(20);

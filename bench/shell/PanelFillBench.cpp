@@ -1,9 +1,10 @@
 // From the main window's construction until every panel is complete, and then one refresh of the
 // list, against a Redmine of tests/redmine/server/start.sh: the way the panels get their data now
-// (the logged total from the list's spent_hours, the memberships once per project, nothing else)
+// (the logged total from the list's spent_hours, nothing else; the memberships wait for a dialog)
 // beside the earlier way, replayed in the same run by the bench itself: each panel's time entries
-// (/time_entries.json?issue_id=N) and details (include=allowed_statuses,watchers) at the fill,
-// each panel's time entries again and the user's own list at every refresh. Beside them the
+// (/time_entries.json?issue_id=N) and details (include=allowed_statuses,watchers) and each
+// project's memberships at the fill, each panel's time entries again and the user's own list at
+// every refresh. Beside them the
 // requests the server received and the server time they took (from its log), and the earlier
 // per-panel requests sent by curl alone.
 //
@@ -14,9 +15,9 @@
 //     tests/redmine/server/start.sh --state /tmp/rm --info /tmp/rm/info.json
 //     QT_QPA_PLATFORM=offscreen build/bench/shell/PanelFillBench /tmp/rm/info.json [rounds]
 //
-// Targets: the fill in at most 0.2 of the earlier time, with at most the start-up chain and one
-// request per project; a refresh with at most the chain from the projects on (7 requests) and at
-// most 0.2 of the earlier server time.
+// Targets: the fill in at most 0.2 of the earlier time, with at most the start-up chain (its
+// lists' later pages included) and one request per project; a refresh with at most the chain from
+// the projects on (7 requests and the later pages) and at most 0.2 of the earlier server time.
 
 #include "records/SettingsFile.h"
 #include "redmine/HttpTransport.h"
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace Quorvel;
@@ -101,11 +103,6 @@ bool Seed(const QString& url, const QString& key, const QJsonObject& info)
     return true;
 }
 
-bool HasMemberships(IssuePanel& panel)
-{
-    return panel.Memberships() && panel.Memberships()->memberships;
-}
-
 struct Round
 {
     double ms = 0;
@@ -114,6 +111,8 @@ struct Round
     int projects = 0;
     int requests = 0;
     double serverMs = 0;
+    // The pages of the chain's lists after their first (Redmine answers 100 records at a time).
+    int laterPages = 0;
     // One refresh of the same window, from the projects request to the list rebuilt (and, the
     // earlier way, every panel's time entries in).
     double refreshMs = 0;
@@ -191,6 +190,7 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
         if (earlier)
             client.GetIssuesAssigned();
         QSet<int> replayed;
+        QSet<int> replayedProjects;
         RunUntil([&] {
             const auto& panels = window.IssuePanelViewModel()->IssuePanels();
             if (round.builtMs == 0 && !panels.isEmpty())
@@ -202,23 +202,31 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
                         continue;
                     replayed.insert(id);
                     replays.push_back(client.GetTimeEntries(id));
+                    const int project = panel->Issue()->project ? panel->Issue()->project->id : 0;
+                    if (!replayedProjects.contains(project)) {
+                        replayedProjects.insert(project);
+                        replays.push_back(client.GetMemberships(project));
+                    }
                     details.push_back(Redmine::RedmineHelper<IssueRoot>(transport).MakeGetCallResponseAsJson(
                         url + QStringLiteral("/issues/%1.json?include=allowed_statuses,watchers").arg(id),
                         key));
                 }
             }
-            return window.IssuesLoaded() && !panels.isEmpty()
-                && std::all_of(
-                    panels.begin(), panels.end(), [](const auto& panel) { return HasMemberships(*panel); })
-                && replaysDone();
+            return window.IssuesLoaded() && !panels.isEmpty() && replaysDone();
         });
         round.ms = watch.nsecsElapsed() / 1e6;
         const auto& panels = window.IssuePanelViewModel()->IssuePanels();
         round.panels = int(panels.size());
         QSet<int> projects;
         for (const auto& panel : panels)
-            projects.insert(panel->Project()->id);
+            projects.insert(panel->Issue()->project->id);
         round.projects = int(projects.size());
+        const auto pagesAfterTheFirst
+            = [](int total, int most) { return std::max(0, (std::min(total, most) - 1) / 100); };
+        round.laterPages
+            = pagesAfterTheFirst(int(window.Projects()->projects->size()), std::numeric_limits<int>::max())
+            + pagesAfterTheFirst(window.Issues()->total_count, Redmine::IssueListLength)
+            + pagesAfterTheFirst(window.IssuesWatchers()->total_count, Redmine::IssueListLength);
         Settle();
         CountRequests(log, offset, round.requests, round.serverMs);
 
@@ -273,7 +281,7 @@ double CurlFloor(const QString& url, const QString& key)
     }
     for (const int project : projects)
         config.write(
-            QStringLiteral("url = \"%1/projects/%2/memberships.json?limit=200\"\noutput = \"/dev/null\"\n")
+            QStringLiteral("url = \"%1/projects/%2/memberships.json?limit=100\"\noutput = \"/dev/null\"\n")
                 .arg(url)
                 .arg(project)
                 .toUtf8());
@@ -344,18 +352,19 @@ int main(int argc, char** argv)
         Median(times[1]), Median(times[1]) / std::max(1.0, Median(times[0])));
     std::printf(
         "fill: start to the panels in the list (ms) %3.0f  %9.0f\n", Median(built[0]), Median(built[1]));
-    std::printf(
-        "fill: requests received           %11.0f  %9.0f  %7.2f      <= %d (chain %d + %d per project)\n",
+    std::printf("fill: requests received           %11.0f  %9.0f  %7.2f      <= %d (chain %d + %d later "
+                "pages + %d per project)\n",
         Median(requests[0]), Median(requests[1]), Median(requests[1]) / std::max(1.0, Median(requests[0])),
-        chain + last[1].projects, chain, 1);
+        chain + last[1].laterPages + last[1].projects, chain, last[1].laterPages, 1);
     std::printf("fill: server time summed (ms)     %11.0f  %9.0f  %7.2f\n", Median(server[0]),
         Median(server[1]), Median(server[1]) / std::max(1.0, Median(server[0])));
     std::printf("refresh: to the list rebuilt (ms) %11.0f  %9.0f  %7.2f\n", Median(refresh[0]),
         Median(refresh[1]), Median(refresh[1]) / std::max(1.0, Median(refresh[0])));
-    std::printf(
-        "refresh: requests received        %11.0f  %9.0f  %7.2f      <= 7 (the chain from the projects on)\n",
+    std::printf("refresh: requests received        %11.0f  %9.0f  %7.2f      <= %d (the chain from the "
+                "projects on, %d later pages)\n",
         Median(refreshRequests[0]), Median(refreshRequests[1]),
-        Median(refreshRequests[1]) / std::max(1.0, Median(refreshRequests[0])));
+        Median(refreshRequests[1]) / std::max(1.0, Median(refreshRequests[0])), 7 + last[1].laterPages,
+        last[1].laterPages);
     std::printf("refresh: server time summed (ms)  %11.0f  %9.0f  %7.2f      <= 0.20\n",
         Median(refreshServer[0]), Median(refreshServer[1]),
         Median(refreshServer[1]) / std::max(1.0, Median(refreshServer[0])));

@@ -9,6 +9,7 @@
 #include "records/TrackersReply.h"
 #include "redmine/Console.h"
 #include "redmine/MembershipsEventArgs.h"
+#include "redmine/ProjectMemberships.h"
 #include "redmine/Redmine.h"
 #include "redmine/RedmineView.h"
 #include "redmine/ThreadHandOver.h"
@@ -114,7 +115,14 @@ void NewDialog::OnFirstShown()
 void NewDialog::OnProjectChosen(const Item& item)
 {
     Project = Owner.FindProject(item.Id);
-    Owner.Redmine().GetMemberships(item.Id);
+    // Kept from an earlier dialog, or asked for now; a fresh answer reaches the dialog through the
+    // client's event as well, and is not taken twice.
+    const int projectId = item.Id;
+    Owner.ProjectMemberships().Load(
+        projectId, this, [this, projectId](std::shared_ptr<Quorvel::Memberships> kept) {
+            if (kept && kept != Memberships)
+                SetMemberships(nullptr, Quorvel::MembershipsEventArgs { kept, projectId });
+        });
 
     // Offer the project's trackers and preselect the one to send: the remembered tracker, with
     // its remembered status, if this project has it; otherwise the project's first tracker.

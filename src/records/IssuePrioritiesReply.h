@@ -29,6 +29,8 @@ struct IssuePriority
 struct IssuePriorities
 {
     std::optional<QList<std::shared_ptr<IssuePriority>>> issue_priorities;
+    // Sent only by a server that pages this list.
+    int total_count = 0;
 
     static constexpr std::string_view JsonKindName = "IssuePriorities";
     static constexpr auto JsonMembers()
@@ -36,6 +38,7 @@ struct IssuePriorities
         using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Object<IssuePriority>>>("issue_priorities", &IssuePriorities::issue_priorities),
+            Field<Int32>("total_count", &IssuePriorities::total_count),
         };
     }
 };

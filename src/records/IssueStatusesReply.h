@@ -29,6 +29,8 @@ struct IssueStatus
 struct IssueStatuses
 {
     std::optional<QList<std::shared_ptr<IssueStatus>>> issue_statuses;
+    // Sent only by a server that pages this list.
+    int total_count = 0;
 
     static constexpr std::string_view JsonKindName = "IssueStatuses";
     static constexpr auto JsonMembers()
@@ -36,6 +38,7 @@ struct IssueStatuses
         using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Object<IssueStatus>>>("issue_statuses", &IssueStatuses::issue_statuses),
+            Field<Int32>("total_count", &IssueStatuses::total_count),
         };
     }
 };

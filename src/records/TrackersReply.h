@@ -48,6 +48,8 @@ struct Tracker
 struct Trackers
 {
     std::optional<QList<std::shared_ptr<Tracker>>> trackers;
+    // Sent only by a server that pages this list.
+    int total_count = 0;
 
     static constexpr std::string_view JsonKindName = "Trackers";
     static constexpr auto JsonMembers()
@@ -55,6 +57,7 @@ struct Trackers
         using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Array<Object<Tracker>>>("trackers", &Trackers::trackers),
+            Field<Int32>("total_count", &Trackers::total_count),
         };
     }
 };

@@ -6,9 +6,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <shared_mutex>
 #include <type_traits>
@@ -217,6 +219,148 @@ QFuture<void> Redmine::Read(
     return future;
 }
 
+namespace {
+
+// A later page names its offset; the first is asked as a single read would be.
+// A collection read whole, up to a bound that no company's Redmine comes near, so that a server
+// that names an endless total cannot have pages asked of it without end.
+constexpr int All = 20000;
+
+std::function<QString(int)> FromOffset(const QString& path)
+{
+    return [path](int offset) {
+        if (offset == 0)
+            return path;
+        return path + (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+            + QStringLiteral("offset=%1").arg(offset);
+    };
+}
+
+} // namespace
+
+// One read of a collection, page by page. Each page is asked from the resume of the one before,
+// so it resumes on the same kind of thread, and the record grows on one thread at a time.
+template <class T> struct Redmine::PagedRead : std::enable_shared_from_this<PagedRead<T>>
+{
+    Redmine* client = nullptr;
+    ReadFailedEventArgs::Read which {};
+    Redmine::PagePath pagePath;
+    int most = 0;
+    RedmineAccess access;
+    std::shared_ptr<Lifetime> lifetime;
+    HttpTransport* transport = nullptr;
+    SharedGets* sharedGets = nullptr;
+    std::function<void(std::shared_ptr<T>)> raise;
+    std::shared_ptr<QPromise<void>> done;
+    std::shared_ptr<T> whole;
+    QSet<int> ids;
+
+    void Ask(int offset)
+    {
+        const QString path = pagePath(offset);
+        RedmineHelper<T>(*transport, sharedGets)
+            .ReadJson(access.RedmineUrl + path, access.ApiKey,
+                [self = this->shared_from_this(), offset, limit = AskedLimit(path)](const HttpReply& reply,
+                    const ApiResponse<T>& response) { self->Take(reply, response, offset, limit); });
+    }
+
+    void Take(
+        const HttpReply& reply, const ApiResponse<T>& response, int offset, std::optional<qsizetype> limit)
+    {
+        // The catch-all: nothing a handler does reaches the caller.
+        try {
+            // The record is this call's own (see RedmineHelper::Run), so it may be cut.
+            QString why = response.ErrorMessage;
+            if (why.isEmpty())
+                why = response.Data ? MissingPart(*response.Data)
+                                    : QStringLiteral("the reply holds no record");
+            if (why.isEmpty())
+                CutToLimit(*response.Data, limit);
+            const int had = whole && *ListOf(*whole) ? int((*ListOf(*whole))->size()) : 0;
+            const int pageSize = why.isEmpty() ? Append(response.Data) : 0;
+            const int have = whole && *ListOf(*whole) ? int((*ListOf(*whole))->size()) : 0;
+            const int next = offset + pageSize;
+            // The transport is freed only after the events have stopped, which waits for this lock.
+            std::shared_lock lock(lifetime->lock);
+            if (!lifetime->alive) {
+                done->finish();
+                return;
+            }
+            if (!why.isEmpty()) {
+                // A failed page fails the whole read: what was loaded before stays.
+                client->OnReadFailed(ReadFailure(which, reply, why));
+                done->finish();
+                return;
+            }
+            // A page that brings nothing new (only records the pages before held) ends the read
+            // too: a server that answers every offset with the same page is not asked forever.
+            if (pageSize > 0 && have > had && next < response.Data->total_count && have < most) {
+                Ask(next);
+                return;
+            }
+            raise(whole);
+        } catch (...) {
+        }
+        done->finish();
+    }
+
+    // Adds the page's records to the whole, up to `most`, and returns how many the page held. A
+    // record that an earlier page held already (the list moved between two requests) is not
+    // listed twice.
+    int Append(const std::shared_ptr<T>& page)
+    {
+        const auto& records = *ListOf(*page);
+        const int pageSize = records ? int(records->size()) : 0;
+        if (!whole) {
+            whole = page;
+            auto& kept = *ListOf(*whole);
+            if (kept && kept->size() > most)
+                kept->resize(most);
+            if (kept)
+                for (const auto& record : *kept)
+                    if (record)
+                        ids.insert(record->id);
+            return pageSize;
+        }
+        if (!records)
+            return pageSize;
+        auto& kept = *ListOf(*whole);
+        if (!kept)
+            kept.emplace();
+        for (const auto& record : *records) {
+            if (kept->size() >= most)
+                break;
+            if (record && ids.contains(record->id))
+                continue;
+            if (record)
+                ids.insert(record->id);
+            kept->append(record);
+        }
+        return pageSize;
+    }
+};
+
+template <class T>
+QFuture<void> Redmine::ReadPages(ReadFailedEventArgs::Read which, PagePath pagePath, int most,
+    std::function<void(std::shared_ptr<T>)> raise)
+{
+    auto read = std::make_shared<PagedRead<T>>();
+    read->client = this;
+    read->which = which;
+    read->pagePath = std::move(pagePath);
+    read->most = most;
+    read->access = CurrentAccess();
+    read->lifetime = m_lifetime;
+    read->transport = m_transport.get();
+    read->sharedGets = m_sharedGets.get();
+    read->raise = std::move(raise);
+    read->done = std::make_shared<QPromise<void>>();
+    read->done->start();
+    QFuture<void> future = read->done->future();
+    read->Ask(0);
+    return future;
+}
+
 bool Redmine::ValidateUrl(const QString& url)
 {
     if (url.trimmed().isEmpty())
@@ -238,24 +382,42 @@ QFuture<void> Redmine::GetAccount()
 
 QFuture<void> Redmine::GetIssues()
 {
-    return Read<Issues>(ReadFailedEventArgs::Read::Issues,
-        QStringLiteral("/issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc"),
-        [this](std::shared_ptr<Issues> issues) { OnGetIssuesLoaded(std::move(issues)); });
+    return ReadPages<Issues>(
+        ReadFailedEventArgs::Read::Issues,
+        [](int offset) {
+            return QStringLiteral("/issues.json?offset=%1&limit=%2&include=attachments&sort=updated_on:desc")
+                .arg(offset)
+                .arg(PageLength);
+        },
+        IssueListLength, [this](std::shared_ptr<Issues> issues) { OnGetIssuesLoaded(std::move(issues)); });
 }
 
 QFuture<void> Redmine::GetIssuesWatchers()
 {
-    return Read<Issues>(ReadFailedEventArgs::Read::IssuesWatchers,
-        QStringLiteral("/issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,"
-                       "journals&sort=updated_on:desc"),
+    return ReadPages<Issues>(
+        ReadFailedEventArgs::Read::IssuesWatchers,
+        [](int offset) {
+            return QStringLiteral(
+                "/issues.json?watcher_id=me&offset=%1&limit=%2&include=attachments,watchers,"
+                "journals&sort=updated_on:desc")
+                .arg(offset)
+                .arg(PageLength);
+        },
+        IssueListLength,
         [this](std::shared_ptr<Issues> issues) { OnGetIssuesWatchersLoaded(std::move(issues)); });
 }
 
 QFuture<void> Redmine::GetIssuesAssigned()
 {
-    return Read<Issues>(ReadFailedEventArgs::Read::IssuesAssigned,
-        QStringLiteral(
-            "/issues.json?assigned_to_id=me&offset=0&limit=200&include=attachments&sort=updated_on:desc"),
+    return ReadPages<Issues>(
+        ReadFailedEventArgs::Read::IssuesAssigned,
+        [](int offset) {
+            return QStringLiteral(
+                "/issues.json?assigned_to_id=me&offset=%1&limit=%2&include=attachments&sort=updated_on:desc")
+                .arg(offset)
+                .arg(PageLength);
+        },
+        IssueListLength,
         [this](std::shared_ptr<Issues> issues) { OnGetIssuesAssignedLoaded(std::move(issues)); });
 }
 
@@ -274,15 +436,16 @@ QFuture<void> Redmine::GetIssueDetails(int issueId)
 
 QFuture<void> Redmine::GetProjects()
 {
-    return Read<Projects>(ReadFailedEventArgs::Read::Projects,
-        QStringLiteral("/projects.json?include=time_entry_activities,trackers,enabled_modules&limit=200"),
-        [this](std::shared_ptr<Projects> projects) { OnGetProjectsLoaded(std::move(projects)); });
+    return ReadPages<Projects>(ReadFailedEventArgs::Read::Projects,
+        FromOffset(QStringLiteral(
+            "/projects.json?include=time_entry_activities,trackers,enabled_modules&limit=100")),
+        All, [this](std::shared_ptr<Projects> projects) { OnGetProjectsLoaded(std::move(projects)); });
 }
 
 QFuture<void> Redmine::GetIssueStatuses()
 {
-    return Read<IssueStatuses>(ReadFailedEventArgs::Read::IssueStatuses,
-        QStringLiteral("/issue_statuses.json?limit=200"),
+    return ReadPages<IssueStatuses>(ReadFailedEventArgs::Read::IssueStatuses,
+        FromOffset(QStringLiteral("/issue_statuses.json?limit=100")), All,
         [this](std::shared_ptr<IssueStatuses> statuses) { OnGetIssueStatusesLoaded(std::move(statuses)); });
 }
 
@@ -443,8 +606,8 @@ QFuture<IssueReadBack> Redmine::ReadBackIssue(int issueId, std::chrono::steady_c
 
 QFuture<void> Redmine::GetMemberships(int projectId)
 {
-    return Read<Memberships>(ReadFailedEventArgs::Read::Memberships,
-        QStringLiteral("/projects/%1/memberships.json?limit=200").arg(projectId),
+    return ReadPages<Memberships>(ReadFailedEventArgs::Read::Memberships,
+        FromOffset(QStringLiteral("/projects/%1/memberships.json?limit=100").arg(projectId)), All,
         [this, projectId](std::shared_ptr<Memberships> memberships) {
             OnGetMembershipsLoaded(std::move(memberships), projectId);
         });
@@ -452,14 +615,15 @@ QFuture<void> Redmine::GetMemberships(int projectId)
 
 QFuture<void> Redmine::GetTrackers()
 {
-    return Read<Trackers>(ReadFailedEventArgs::Read::Trackers, QStringLiteral("/trackers.json?limit=200"),
+    return ReadPages<Trackers>(ReadFailedEventArgs::Read::Trackers,
+        FromOffset(QStringLiteral("/trackers.json?limit=100")), All,
         [this](std::shared_ptr<Trackers> trackers) { OnGetTrackersLoaded(std::move(trackers)); });
 }
 
 QFuture<void> Redmine::GetIssuePriorities()
 {
-    return Read<IssuePriorities>(ReadFailedEventArgs::Read::IssuePriorities,
-        QStringLiteral("/enumerations/issue_priorities.json"),
+    return ReadPages<IssuePriorities>(ReadFailedEventArgs::Read::IssuePriorities,
+        FromOffset(QStringLiteral("/enumerations/issue_priorities.json?limit=100")), All,
         [this](std::shared_ptr<IssuePriorities> priorities) {
             OnGetIssuePrioritiesLoaded(std::move(priorities));
         });

@@ -88,15 +88,18 @@ public:
 
     // Does nothing unless ValidateUrl accepts the server URL.
     QFuture<void> GetAccount();
+    // Each list of issues holds the IssueListLength most recently updated, asked a page of 100
+    // at a time and raised once, when every page is in.
     QFuture<void> GetIssues();
     QFuture<void> GetIssuesWatchers();
     // The issues assigned to the key's user (or to a group of the user), asked of the server
-    // itself, with the same page, order and attachments as GetIssues.
+    // itself, with the same pages, order and attachments as GetIssues.
     QFuture<void> GetIssuesAssigned();
     // The issue alone, as the lists give it (its spent_hours are the logged total).
     QFuture<void> GetIssue(int issueId);
     // The issue with the statuses it may move to, for its edit dialog.
     QFuture<void> GetIssueDetails(int issueId);
+    // The collections below are read whole, page by page, and raised once.
     QFuture<void> GetProjects();
     QFuture<void> GetIssueStatuses();
     // `editIssueJson`: an EditIssue as written by EditIssueContract (UTF-8).
@@ -159,6 +162,10 @@ public:
     // "Cannot reach the server".
     void StartConnectionTest(std::function<void(const ConnectionTestResult&)> done);
 
+    // The most issues one list holds, and the most records Redmine answers per request.
+    static constexpr int IssueListLength = 200;
+    static constexpr int PageLength = 100;
+
     // 3xx: never followed, so always a failure of its request.
     static bool IsRedirect(int statusCode) { return statusCode >= 300 && statusCode <= 399; }
     // "The server points to <Location>", for the user to correct the address in Settings.
@@ -203,6 +210,16 @@ private:
     template <class T>
     QFuture<void> Read(
         ReadFailedEventArgs::Read which, const QString& path, std::function<void(std::shared_ptr<T>)> raise);
+    // The path below the server URL of the page that starts at `offset`.
+    using PagePath = std::function<QString(int offset)>;
+    template <class T> struct PagedRead;
+    // Read for a collection, which Redmine hands out at most 100 records at a time: page after
+    // page until the reply's total_count, or `most` records, are in. `raise` gets them as one
+    // record (the first page's, the later pages' records appended), or, when any page failed,
+    // OnReadFailed gets the failure of read `which`.
+    template <class T>
+    QFuture<void> ReadPages(ReadFailedEventArgs::Read which, PagePath pagePath, int most,
+        std::function<void(std::shared_ptr<T>)> raise);
 
     std::shared_ptr<Lifetime> m_lifetime;
     std::unique_ptr<HttpTransport> m_transport;

@@ -11,6 +11,7 @@
 
 namespace Quorvel {
 
+class ProjectMemberships;
 class Redmine;
 
 // What the dialogs read from whoever opens them (the main window): the lists last
@@ -29,6 +30,8 @@ public:
     virtual std::shared_ptr<Quorvel::IssuePriorities> IssuePriorities() const = 0;
 
     virtual Quorvel::Redmine& Redmine() const = 0;
+    // Each project's memberships, asked for when a dialog first needs them.
+    virtual Quorvel::ProjectMemberships& ProjectMemberships() const = 0;
     // An independent copy of the live settings.
     virtual Quorvel::Settings SettingsSnapshot() const = 0;
     virtual QString Version() const = 0;

@@ -55,8 +55,8 @@ void SharedGets::Send(const QString& url, const QString& apiKey, std::chrono::mi
     }
     // The entry goes when the reply is handed over, before anyone resumes with it: a GET made from
     // then on, a handler's included, is a new request. With a caller on the UI thread that is when
-    // the UI thread takes the reply, so a panel list still being built there (each panel asking for
-    // its project's memberships) joins the request instead of sending it again.
+    // the UI thread takes the reply, so whatever the UI thread asks for the same thing until it gets
+    // to the reply joins the request instead of sending it again.
     m_transport.Start("GET", url, apiKey, std::nullopt, timeout,
         [inFlight = m_inFlight, key = std::move(key)](HttpReply reply) {
             const auto takeWaiters = [inFlight, key] {

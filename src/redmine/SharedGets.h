@@ -17,8 +17,8 @@ namespace Quorvel {
 
 // GETs of the client that are identical (same URL, same key) to one still on its way are not sent
 // again: they wait for that one's reply, and each resumes with it as if it had been its own, on the
-// kind of thread it was made on, in the order they were made. A panel list of one project asks for
-// the project's memberships once instead of once per panel. Nothing is kept once the reply has
+// kind of thread it was made on, in the order they were made. Two dialogs opened on one project
+// while its memberships are on their way ask for them once. Nothing is kept once the reply has
 // been handed to its callers: the next GET of the same URL is sent again. A GET never joins one that was sent
 // before a write of the client began or ended: what it reads must show what was written.
 class SharedGets

@@ -7,6 +7,7 @@
 #include "records/ProjectsReply.h"
 #include "records/SettingsFile.h"
 #include "redmine/Console.h"
+#include "redmine/ProjectMemberships.h"
 #include "redmine/Redmine.h"
 #include "redmine/ThreadHandOver.h"
 #include "shell/ActivityComboBox.h"
@@ -143,31 +144,24 @@ void CallOnUiThread(QPointer<IssuePanel> panel, void (IssuePanel::*handler)(cons
 
 } // namespace
 
-IssuePanel::NoProjectError::NoProjectError(int issueId)
-    : std::runtime_error(
-        "The project of issue " + std::to_string(issueId) + " is not among the loaded projects.")
-{
-}
-
 IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue)
     : m_mainWindow(mainWindow)
     , m_issue(std::move(issue))
-    , m_memberships(std::make_shared<Quorvel::Memberships>())
     , m_name(QString::number(m_issue->id))
 {
 
+    // A project beyond what the window has loaded (one closed since, say) leaves the panel with
+    // the issue's own project name and no activity to book on.
     if (m_issue->project)
         m_project = m_mainWindow->FindProject(m_issue->project->id);
-    if (!m_project)
-        throw NoProjectError(m_issue->id);
     // Redmine refuses every time entry of a project without its time tracking, whatever the
     // activities say; a reply that does not list the modules leaves the start to the server.
-    if (m_project->enabled_modules)
+    if (m_project && m_project->enabled_modules)
         m_timeTracking = std::any_of(m_project->enabled_modules->cbegin(), m_project->enabled_modules->cend(),
             [](const std::shared_ptr<EnabledModule>& module) {
                 return module && module->name == QLatin1String("time_tracking");
             });
-    if (m_project->time_entry_activities) {
+    if (m_project && m_project->time_entry_activities) {
         for (const auto& activity : *m_project->time_entry_activities) {
             if (activity)
                 m_activities.append(activity);
@@ -187,11 +181,6 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel:
     // through the queued hop, which checks it is still there.
     const QPointer<IssuePanel> self(this);
     const int issueId = m_issue->id;
-    client.GetMembershipsLoaded.Add(this, [self](Redmine*, const MembershipsEventArgs& args) {
-        CallOnUiThread(self, &IssuePanel::SetMemberships, args);
-    });
-    client.GetMemberships(m_issue->project->id);
-
     client.GetIssueLoaded.Add(this, [self, issueId](Redmine*, const IssueEventArgs& args) {
         // The reload after a booking is raised on a worker thread for every panel; only the
         // panel of that issue goes on to the UI thread.
@@ -362,12 +351,6 @@ qint64 IssuePanel::Seconds() const
     return m_run ? m_run->Seconds() : 0;
 }
 
-void IssuePanel::SetMemberships(const MembershipsEventArgs& args)
-{
-    if (m_issue->project && args.ProjectId == m_issue->project->id)
-        m_memberships = args.Memberships;
-}
-
 void IssuePanel::SetProperties(const IssueEventArgs& args)
 {
     if (!args.Issue || args.Issue->id != m_issue->id)
@@ -428,21 +411,33 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<Quorvel::Issue>& newer)
 
 void IssuePanel::OnEditClicked()
 {
-    if (m_detailsAwaited)
+    if (m_detailsAwaited || m_membershipsAwaited)
         return;
     m_detailsAwaited = true;
+    m_membershipsAwaited = m_issue->project != nullptr;
     // The statuses the issue may move to now, not when the panel was built. The answer is taken
     // (SetProperties) before the future finishes; a failed request opens the dialog all the same.
     Client().GetIssueDetails(m_issue->id).then(this, [this] {
         m_detailsAwaited = false;
-        OpenEditDialog();
+        OpenEditDialogWhenReady();
     });
+    // The assignees: kept from an earlier dialog of the project, or asked for beside the details.
+    if (m_issue->project)
+        m_mainWindow->ProjectMemberships().Load(
+            m_issue->project->id, this, [this](const std::shared_ptr<Quorvel::Memberships>&) {
+                m_membershipsAwaited = false;
+                OpenEditDialogWhenReady();
+            });
 }
 
-void IssuePanel::OpenEditDialog()
+void IssuePanel::OpenEditDialogWhenReady()
 {
+    if (m_detailsAwaited || m_membershipsAwaited)
+        return;
+    const std::shared_ptr<Quorvel::Memberships> memberships
+        = m_issue->project ? m_mainWindow->ProjectMemberships().Kept(m_issue->project->id) : nullptr;
     IssueEditFlow::Run(
-        this, m_mainWindow, m_issue, new EditDialog(*m_mainWindow, m_issue, m_memberships, m_mainWindow));
+        this, m_mainWindow, m_issue, new EditDialog(*m_mainWindow, m_issue, memberships, m_mainWindow));
 }
 
 void IssuePanel::OnStartClicked()

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "records/IssueReplies.h"
-#include "records/MembershipsReply.h"
 #include "records/ProjectsReply.h"
 #include "redmine/IssueEventArgs.h"
-#include "redmine/MembershipsEventArgs.h"
 #include "shell/IssuePanelFrame.h"
 
 #include <QColor>
@@ -15,7 +13,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 class QComboBox;
 class QLabel;
@@ -33,8 +30,9 @@ class TimeEntryBooker;
 // Shows one issue (subject, description, info line, hours) and times work on it; stopping the
 // timer hands the counted time to the booker. The hours shown are never summed here: they are
 // whatever spent_hours the server last sent, with a list or with the reload after a booking.
-// Memberships and allowed statuses are fetched by the panel; every panel hears every answer, so
-// each one drops what is about another issue or project.
+// The allowed statuses and the project's memberships are fetched when Edit needs them; every
+// panel hears every issue's answer, so each one drops what is about another issue. A panel whose
+// project the window has not loaded shows what its issue carries, and offers no activity.
 //
 // The panel is its own outlined frame, and its labels, buttons and activity box are children of
 // it: whoever deletes the panel (the list, or the window that holds the list) deletes all of it
@@ -43,16 +41,8 @@ class IssuePanel : public IssuePanelFrame
 {
     Q_OBJECT
 public:
-    // Thrown when the issue belongs to a project the window has not loaded.
-    class NoProjectError : public std::runtime_error
-    {
-    public:
-        explicit NoProjectError(int issueId);
-    };
-
-    // UI thread only; also sends the request for the project's memberships. A panel made while
-    // some other issue is being timed starts out with Start and the activity box greyed, as the
-    // panels already there are.
+    // UI thread only. A panel made while some other issue is being timed starts out with Start and the
+    // activity box greyed, as the panels already there are.
     IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue);
     ~IssuePanel() override;
 
@@ -60,8 +50,6 @@ public:
     const std::shared_ptr<Quorvel::Issue>& Issue() const { return m_issue; }
     const std::shared_ptr<Quorvel::Project>& Project() const { return m_project; }
     const QList<std::shared_ptr<Quorvel::TimeEntryActivity>>& Activities() const { return m_activities; }
-    // Empty until the project's answer has come.
-    const std::shared_ptr<Quorvel::Memberships>& Memberships() const { return m_memberships; }
     // The issue id as text: the key of the panel in the list and the suffix of its object names.
     const QString& Name() const { return m_name; }
     // The tint picked from the subject's first letter.
@@ -90,7 +78,6 @@ public:
     bool Running() const { return m_running; }
 
     // Client and main-window event handlers; each keeps only what concerns this panel.
-    void SetMemberships(const MembershipsEventArgs& args);
     void SetProperties(const IssueEventArgs& args);
     void EnablePanel(const IssueEventArgs& args);
 
@@ -99,9 +86,10 @@ public:
 
     // The start/stop toggle; the tray and the panel list call it as the button does.
     void OnStartClicked();
-    // Fetches the statuses the issue can move to, then opens the edit dialog; a failed fetch opens
-    // it with what the panel already knows. An accepted dialog updates the issue remotely and
-    // this panel's texts right away. Further presses before the fetch returns are ignored.
+    // Fetches the statuses the issue can move to, and the project's memberships unless they are
+    // kept, then opens the edit dialog; a failed fetch opens it with what the panel already knows. An
+    // accepted dialog updates the issue remotely and this panel's texts right away. Further presses before
+    // the fetch returns are ignored.
     void OnEditClicked();
 
     // Stops a running timer without booking it, for the way out of the program, and returns its
@@ -126,7 +114,8 @@ private:
     struct ClockRun;
 
     void CreateDynamicBlock();
-    void OpenEditDialog();
+    // Opens the edit dialog once neither the details nor the memberships are awaited.
+    void OpenEditDialogWhenReady();
     void StartRun();
     void StopRun();
     void StartClock(std::shared_ptr<ClockRun> run, TimeEntryBooker& booker);
@@ -144,7 +133,6 @@ private:
     std::shared_ptr<Quorvel::Issue> m_issue;
     std::shared_ptr<Quorvel::Project> m_project;
     QList<std::shared_ptr<Quorvel::TimeEntryActivity>> m_activities;
-    std::shared_ptr<Quorvel::Memberships> m_memberships;
     QString m_name;
     QColor m_background;
     QColor m_foreground;
@@ -161,6 +149,7 @@ private:
 
     std::chrono::minutes m_logged { 0 };
     bool m_detailsAwaited = false;
+    bool m_membershipsAwaited = false;
     bool m_running = false;
     bool m_enabledByOthers = true;
     // False when the project's modules are known and time tracking is not among them.

@@ -39,8 +39,7 @@ public:
 
     const PanelList& IssuePanels() const { return m_issuePanels; }
 
-    // UI thread only. An issue of a project the window has not loaded is skipped; it does not
-    // stop the others from getting their panels.
+    // UI thread only. Every issue gets its panel, also one of a project the window has not loaded.
     void AddIssues(const QList<std::shared_ptr<Quorvel::Issue>>& issues);
 
     // The first panel of that issue id, or null.

@@ -392,6 +392,7 @@ void MainWindow::CreateRedmine()
 {
     m_redmine = std::make_unique<Quorvel::Redmine>();
     m_redmine->Owner = this;
+    m_projectMemberships = std::make_unique<Quorvel::ProjectMemberships>(*m_redmine);
 }
 
 void MainWindow::CreateIssuePanelViewModel()

@@ -10,6 +10,7 @@
 #include "redmine/ConnectionTestResult.h"
 #include "redmine/Event.h"
 #include "redmine/IssueEventArgs.h"
+#include "redmine/ProjectMemberships.h"
 #include "redmine/ReadFailedEventArgs.h"
 #include "redmine/RedmineOwner.h"
 #include "redmine/RedmineView.h"
@@ -113,6 +114,7 @@ public:
     Quorvel::RedmineAccess CurrentAccess() const override;
     // The one client, created at construction with this window as its owner.
     Quorvel::Redmine& Redmine() const override { return *m_redmine; }
+    Quorvel::ProjectMemberships& ProjectMemberships() const override { return *m_projectMemberships; }
 
     // The last lists loaded from the server, each replaced whole when a new reply arrives
     // (on the UI thread or a worker thread); readers on any thread see the old or the new one.
@@ -293,6 +295,7 @@ private:
     Quorvel::Settings m_settings;
     std::unique_ptr<SettingsStore> m_settingsStore;
     std::unique_ptr<Quorvel::Redmine> m_redmine;
+    std::unique_ptr<Quorvel::ProjectMemberships> m_projectMemberships;
     std::unique_ptr<Quorvel::IssuePanelViewModel> m_issuePanelViewModel;
 
     std::atomic<std::shared_ptr<Quorvel::Account>> m_account;

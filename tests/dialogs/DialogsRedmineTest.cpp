@@ -202,10 +202,8 @@ std::unique_ptr<IssuePanel> DialogsRedmineTest::PanelFor(MainWindow& window, int
     auto read = Quorvel::ReplyContracts::Options().Read<Quorvel::IssueRoot>(reply.body);
     if (!read.ok() || !read.record || !read.record->issue)
         qFatal("cannot read issue %d", issueId);
-    auto panel = std::make_unique<IssuePanel>(&window, read.record->issue);
-    // The panel asks for its project's memberships itself.
-    (void)QTest::qWaitFor([&] { return panel->Memberships() && panel->Memberships()->memberships; }, 20000);
-    return panel;
+    // Its Edit asks for the project's memberships itself.
+    return std::make_unique<IssuePanel>(&window, read.record->issue);
 }
 
 MessageDialog* DialogsRedmineTest::WaitForSaveMessage(MainWindow& window)
@@ -412,8 +410,7 @@ void DialogsRedmineTest::editChangesTheIssueOnTheServer()
     const int id = CreateIssue(Unique("Edited from the dialog"), true);
     QVERIFY(id > 0);
     auto panel = PanelFor(*window, id);
-    // The dialog lists the members the panel has loaded; the choice below needs them.
-    QTRY_VERIFY_WITH_TIMEOUT(panel->Memberships() != nullptr, 60000);
+    // Edit asks for the project's members; the choice below needs them.
     panel->OnEditClicked();
     EditDialog* dialog = WaitForDialog<EditDialog>(*window);
     QVERIFY(dialog);

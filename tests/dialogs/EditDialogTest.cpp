@@ -86,7 +86,8 @@ class EditDialogTest : public QObject
         m_window = MakeTestMainWindow();
         StoreLists(*m_window);
         m_panel = MakeTestPanel(*m_window, m_issue);
-        m_panel->SetMemberships({ m_memberships, m_issue->project->id });
+        // As the answer of the project's memberships, which the window keeps for its dialogs.
+        m_window->Redmine().GetMembershipsLoaded.Raise(nullptr, { m_memberships, m_issue->project->id });
     }
 
     static QByteArray Body(const EditDialog& dialog)

@@ -265,6 +265,33 @@ private slots:
         QCOMPARE(dialog.Result()->issue->watcher_user_ids, std::optional<QList<int>>(QList<int> { 5 }));
     }
 
+    // The first dialog of a project asks for its members; they are kept, and the next dialog lists
+    // them as it opens, without asking again.
+    void membersAreAskedOnceAndKeptForTheNextDialog()
+    {
+        Quorvel::Testing::ScriptedHttpServer server;
+        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.path() == "/projects/10/memberships.json")
+                return Quorvel::Testing::ScriptedReply::json(
+                    200, R"({"memberships":[{"id":1,"user":{"id":5,"name":"Mia"}}],"total_count":1})");
+            return Quorvel::Testing::ScriptedReply::empty(404);
+        });
+        m_owner->ChangeSettings([&](Quorvel::Settings& settings) {
+            settings.RedmineUrl = server.url();
+            settings.ApiKey = QStringLiteral("0123456789abcdef");
+        });
+        {
+            NewDialog first(*m_owner);
+            first.show();
+            QTRY_COMPARE(Texts(Control<QComboBox>(first, "cbAssignee")), QStringList { "Mia" });
+        }
+        NewDialog next(*m_owner);
+        next.show();
+        QCOMPARE(Texts(Control<QComboBox>(next, "cbAssignee")), QStringList { "Mia" });
+        QTest::qWait(100);
+        QCOMPARE(server.requestCount(), 1);
+    }
+
     void choicesNoLongerListedAreNotKept()
     {
         NewDialog dialog(*m_owner);

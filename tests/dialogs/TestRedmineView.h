@@ -5,6 +5,7 @@
 // gives it one (so its requests fail quietly). No window and no threads of the window's.
 
 #include "records/SettingsFile.h"
+#include "redmine/ProjectMemberships.h"
 #include "redmine/Redmine.h"
 #include "redmine/RedmineOwner.h"
 #include "redmine/RedmineView.h"
@@ -26,6 +27,7 @@ public:
         return Locked(m_issuePriorities);
     }
     Quorvel::Redmine& Redmine() const override { return m_client; }
+    Quorvel::ProjectMemberships& ProjectMemberships() const override { return m_memberships; }
     Quorvel::Settings SettingsSnapshot() const override
     {
         std::lock_guard lock(m_mutex);
@@ -81,4 +83,5 @@ private:
     Quorvel::Settings m_settings;
     // Last, so it goes first: its calls still under way read the settings above.
     mutable Quorvel::Redmine m_client;
+    mutable Quorvel::ProjectMemberships m_memberships { m_client };
 };

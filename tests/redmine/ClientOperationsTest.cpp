@@ -136,6 +136,39 @@ struct Recorder
     }
 };
 
+// A collection of `total` records served as Redmine serves one: at most 100 per request from the
+// request's offset, with the total_count beside them. `repeatAtPage` > 0 makes the page from
+// that offset start with the record before it again, as when the list moved between requests.
+ScriptedReply pagedReply(
+    const ScriptedRequest& request, const QByteArray& member, int total, int repeatAtPage = 0)
+{
+    int offset = 0;
+    int limit = 25;
+    for (const QByteArray& pair : request.query().split('&')) {
+        if (pair.startsWith("offset="))
+            offset = pair.mid(7).toInt();
+        if (pair.startsWith("limit="))
+            limit = pair.mid(6).toInt();
+    }
+    limit = qBound(1, limit, 100);
+    const int first = repeatAtPage > 0 && offset == repeatAtPage ? offset - 1 : offset;
+    QByteArrayList records;
+    for (int id = first + 1; id <= qMin(total, offset + limit); ++id)
+        records.append(QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"name":"R)"
+            + QByteArray::number(id) + R"(","subject":"S)" + QByteArray::number(id) + "\"}");
+    return ScriptedReply::json(200,
+        "{\"" + member + "\":[" + records.join(',') + "],\"total_count\":" + QByteArray::number(total)
+            + ",\"offset\":" + QByteArray::number(offset) + ",\"limit\":" + QByteArray::number(limit) + "}");
+}
+
+QString idsFrom(int first, int last)
+{
+    QStringList ids;
+    for (int id = first; id <= last; ++id)
+        ids.append(QString::number(id));
+    return ids.join(',');
+}
+
 // One call of any kind, run to its end: "success" when it took the answer as one, else what it
 // tells of the failure (a result's message, a connection test's cause, a booking's reason;
 // "not raised" for a read, which tells nobody).
@@ -229,17 +262,17 @@ private slots:
                                  << "Account:admin";
         QTest::newRow("issues")
             << Operation(&Redmine::GetIssues)
-            << QByteArray("/issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc")
+            << QByteArray("/issues.json?offset=0&limit=100&include=attachments&sort=updated_on:desc")
             << "Issues:4";
         QTest::newRow("watched issues")
             << Operation(&Redmine::GetIssuesWatchers)
             << QByteArray(
-                   "/issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,journals&sort="
+                   "/issues.json?watcher_id=me&offset=0&limit=100&include=attachments,watchers,journals&sort="
                    "updated_on:desc")
             << "Watched:3";
         // The user's own issues: the all-issues request with the server's filter in front.
         QTest::newRow("assigned issues") << Operation(&Redmine::GetIssuesAssigned)
-                                         << QByteArray("/issues.json?assigned_to_id=me&offset=0&limit=200&"
+                                         << QByteArray("/issues.json?assigned_to_id=me&offset=0&limit=100&"
                                                        "include=attachments&sort=updated_on:desc")
                                          << "Assigned:4";
         // The issue alone (its logged hours after a booking), and with its statuses for editing.
@@ -250,17 +283,18 @@ private slots:
             << QByteArray("/issues/42.json?include=allowed_statuses") << "Issue:2:Issue 1 report";
         QTest::newRow("projects")
             << Operation(&Redmine::GetProjects)
-            << QByteArray("/projects.json?include=time_entry_activities,trackers,enabled_modules&limit=200")
+            << QByteArray("/projects.json?include=time_entry_activities,trackers,enabled_modules&limit=100")
             << "Projects:1";
         QTest::newRow("statuses") << Operation(&Redmine::GetIssueStatuses)
-                                  << QByteArray("/issue_statuses.json?limit=200") << "Statuses:6";
+                                  << QByteArray("/issue_statuses.json?limit=100") << "Statuses:6";
         QTest::newRow("memberships") << Operation([](Redmine& r) { return r.GetMemberships(7); })
-                                     << QByteArray("/projects/7/memberships.json?limit=200")
+                                     << QByteArray("/projects/7/memberships.json?limit=100")
                                      << "Memberships:7:1,2";
         QTest::newRow("trackers") << Operation(&Redmine::GetTrackers)
-                                  << QByteArray("/trackers.json?limit=200") << "Trackers:3";
+                                  << QByteArray("/trackers.json?limit=100") << "Trackers:3";
         QTest::newRow("priorities") << Operation(&Redmine::GetIssuePriorities)
-                                    << QByteArray("/enumerations/issue_priorities.json") << "Priorities:5";
+                                    << QByteArray("/enumerations/issue_priorities.json?limit=100")
+                                    << "Priorities:5";
         QTest::newRow("time entries")
             << Operation([](Redmine& r) { return r.GetTimeEntries(1234); })
             << QByteArray("/time_entries.json?issue_id=1234&limit=100") << "TimeEntries:1234:2";
@@ -295,6 +329,138 @@ private slots:
         waitFor(operation(client));
         QCOMPARE(recorder.seen().size(), 1);
         QCOMPARE(server.requestCount(), 2);
+    }
+
+    void collectionsAreReadPageByPage_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QByteArrayList>("targets");
+        const auto issuePages = [](const QByteArray& filter, const QByteArray& include, QList<int> offsets) {
+            QByteArrayList targets;
+            for (int offset : offsets)
+                targets.append("/issues.json?" + filter + "offset=" + QByteArray::number(offset)
+                    + "&limit=100&include=" + include + "&sort=updated_on:desc");
+            return targets;
+        };
+        const auto pages = [](const QByteArray& first, const QByteArray& separator, QList<int> offsets) {
+            QByteArrayList targets { first };
+            for (int offset : offsets)
+                targets.append(first + separator + "offset=" + QByteArray::number(offset));
+            return targets;
+        };
+        // A list of issues stops at the 200 it shows, and asks no page past its total.
+        QTest::newRow("issues, 250 on the server")
+            << Operation(&Redmine::GetIssues) << QByteArray("issues") << 250 << "Issues:200"
+            << issuePages("", "attachments", { 0, 100 });
+        QTest::newRow("issues, 150 on the server")
+            << Operation(&Redmine::GetIssues) << QByteArray("issues") << 150 << "Issues:150"
+            << issuePages("", "attachments", { 0, 100 });
+        QTest::newRow("issues, 100 on the server")
+            << Operation(&Redmine::GetIssues) << QByteArray("issues") << 100 << "Issues:100"
+            << issuePages("", "attachments", { 0 });
+        QTest::newRow("watched issues, 250 on the server")
+            << Operation(&Redmine::GetIssuesWatchers) << QByteArray("issues") << 250 << "Watched:200"
+            << issuePages("watcher_id=me&", "attachments,watchers,journals", { 0, 100 });
+        QTest::newRow("assigned issues, 250 on the server")
+            << Operation(&Redmine::GetIssuesAssigned) << QByteArray("issues") << 250 << "Assigned:200"
+            << issuePages("assigned_to_id=me&", "attachments", { 0, 100 });
+        // The other collections are read whole.
+        QTest::newRow("projects, 250")
+            << Operation(&Redmine::GetProjects) << QByteArray("projects") << 250 << "Projects:250"
+            << pages("/projects.json?include=time_entry_activities,trackers,enabled_modules&limit=100", "&",
+                   { 100, 200 });
+        QTest::newRow("memberships, 250")
+            << Operation([](Redmine& r) { return r.GetMemberships(7); }) << QByteArray("memberships") << 250
+            << "Memberships:7:" + idsFrom(1, 250)
+            << pages("/projects/7/memberships.json?limit=100", "&", { 100, 200 });
+        QTest::newRow("statuses, 250")
+            << Operation(&Redmine::GetIssueStatuses) << QByteArray("issue_statuses") << 250 << "Statuses:250"
+            << pages("/issue_statuses.json?limit=100", "&", { 100, 200 });
+        QTest::newRow("trackers, 101") << Operation(&Redmine::GetTrackers) << QByteArray("trackers") << 101
+                                       << "Trackers:101" << pages("/trackers.json?limit=100", "&", { 100 });
+        QTest::newRow("priorities, 250")
+            << Operation(&Redmine::GetIssuePriorities) << QByteArray("issue_priorities") << 250
+            << "Priorities:250" << pages("/enumerations/issue_priorities.json?limit=100", "&", { 100, 200 });
+    }
+
+    // Redmine answers at most 100 records a request: a collection is asked page by page from the
+    // offsets the pages before it reached, and raised once, whole.
+    void collectionsAreReadPageByPage()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QByteArray, member);
+        QFETCH(int, total);
+        QFETCH(QString, event);
+        QFETCH(QByteArrayList, targets);
+        ScriptedHttpServer server;
+        server.setHandler(
+            [member, total](const ScriptedRequest& request) { return pagedReply(request, member, total); });
+        FakeOwner owner(server.url(), "the-key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+
+        waitFor(operation(client));
+
+        QCOMPARE(recorder.seen(), QStringList { event });
+        QCOMPARE(recorder.threads.value(0), qApp->thread());
+        QByteArrayList sent;
+        for (const ScriptedRequest& request : server.requests())
+            sent.append(request.target);
+        QCOMPARE(sent, targets);
+    }
+
+    // The list moved between two pages: the issue that slid onto the second page is listed once,
+    // and the list still holds the 101st to the 200th.
+    void anIssueOnTwoPagesIsListedOnce()
+    {
+        ScriptedHttpServer server;
+        server.setHandler(
+            [](const ScriptedRequest& request) { return pagedReply(request, "issues", 250, 100); });
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        QList<int> ids;
+        int raised = 0;
+        client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs& args) {
+            ++raised;
+            if (args.Issues && args.Issues->issues)
+                for (const auto& issue : *args.Issues->issues)
+                    ids.append(issue ? issue->id : -1);
+        });
+
+        waitFor(client.GetIssues());
+
+        QCOMPARE(raised, 1);
+        QList<int> expected;
+        for (int id = 1; id <= 200; ++id)
+            expected.append(id);
+        QCOMPARE(ids, expected);
+    }
+
+    // A page that fails fails the whole read: nothing is raised, so the list loaded before stays.
+    void aFailedLaterPageRaisesNothing()
+    {
+        ScriptedHttpServer server;
+        server.setHandler([](const ScriptedRequest& request) {
+            if (request.query().contains("offset=100"))
+                return ScriptedReply::empty(500);
+            return pagedReply(request, "projects", 150);
+        });
+        FakeOwner owner(server.url(), "key");
+        Redmine client;
+        client.Owner = &owner;
+        Recorder recorder;
+        recorder.subscribeAll(client);
+
+        waitFor(client.GetProjects());
+
+        QCOMPARE(server.requestCount(), 2);
+        QVERIFY(recorder.seen().isEmpty());
     }
 
     // A server that sends more entries than the request's `limit` asked for (a proxy, a broken
@@ -427,7 +593,7 @@ private slots:
         Redmine client;
         client.Owner = &owner;
         waitFor(client.GetTrackers());
-        QCOMPARE(server.requests().value(0).target, QByteArray("/redmine//trackers.json?limit=200"));
+        QCOMPARE(server.requests().value(0).target, QByteArray("/redmine//trackers.json?limit=100"));
     }
 
     void settingsAreReadAtEveryCall()

@@ -279,7 +279,7 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
     QCOMPARE(mine[1], QStringLiteral("GET /my/account.json"));
     QCOMPARE(mine[2],
         QStringLiteral(
-            "GET /projects.json?include=time_entry_activities,trackers,enabled_modules&limit=200"));
+            "GET /projects.json?include=time_entry_activities,trackers,enabled_modules&limit=100"));
     for (const QString& list : { QStringLiteral("GET /issues.json?watcher_id=me&"),
              QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issue_statuses.json"),
              QStringLiteral("GET /enumerations/issue_priorities.json"),
@@ -508,10 +508,8 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     const qint64 logOffset = QFileInfo(logPath).size();
     QVERIFY(forwarder.Open());
     // Found at the next interval: the test, then the chain from the account on (the user's own
-    // list is not the one shown, so not asked for), and the panels of the project ask for its
-    // memberships; the logged totals come with the list.
-    const QString total = QStringLiteral("GET /projects/%1/memberships.json")
-                              .arg(Project(QStringLiteral("web"))["id"].toInt());
+    // list is not the one shown, so not asked for); the logged totals come with the list, and
+    // the memberships wait for a dialog.
     const QStringList lists { QStringLiteral("GET /issues.json?watcher_id=me&"),
         QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issue_statuses.json"),
         QStringLiteral("GET /enumerations/issue_priorities.json"), QStringLiteral("GET /trackers.json") };
@@ -522,9 +520,9 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
         const qsizetype account = test < 0 ? -1 : IndexOf(mine, QStringLiteral("GET /my/account.json"), test);
         const qsizetype projects
             = account < 0 ? -1 : IndexOf(mine, QStringLiteral("GET /projects.json?"), account);
-        return projects >= 0 && IndexOf(mine, total) >= 0
-            && std::all_of(lists.begin(), lists.end(),
-                [&](const QString& list) { return IndexOf(mine, list, projects) >= 0; });
+        return projects >= 0 && std::all_of(lists.begin(), lists.end(), [&](const QString& list) {
+            return IndexOf(mine, list, projects) >= 0;
+        });
     };
     QTRY_VERIFY2_WITH_TIMEOUT(
         chainAfterTest(Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login))),
@@ -533,9 +531,8 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     const QString got = mine.join(u'\n');
     QVERIFY2(chainAfterTest(mine), qPrintable(got));
     qInfo("requests after the server came up, in order of arrival:\n%s", qPrintable(got));
-    QVERIFY2(
-        IndexOf(mine, total) > IndexOf(mine, QStringLiteral("GET /issues.json?offset=0&")), qPrintable(got));
-    // No request per panel, and no list that is not shown.
+    // No request per panel or project, and no list that is not shown.
+    QVERIFY2(mine.filter(QStringLiteral("/memberships.json")).isEmpty(), qPrintable(got));
     QVERIFY2(IndexOf(mine, QStringLiteral("GET /time_entries.json?issue_id=")) < 0, qPrintable(got));
     QVERIFY2(IndexOf(mine, QStringLiteral("GET /issues/")) < 0, qPrintable(got));
     QVERIFY2(IndexOf(mine, QStringLiteral("GET /issues.json?assigned_to_id=me&")) < 0, qPrintable(got));

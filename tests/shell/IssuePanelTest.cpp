@@ -78,9 +78,9 @@ private slots:
     void lettersColourThePanel();
     void loggedTotal_data();
     void loggedTotal();
-    void aFillAsksOnlyForMemberships();
+    void aFillAsksNothing();
     void answersForOtherIssuesAreIgnored();
-    void membershipsOfItsOwnProjectOnly();
+    void editAsksForTheProjectsMembershipsOnce();
     void editAsksForFreshStatuses();
     void enablePanelLeavesItsOwnIssueAlone();
     void updateIssue();
@@ -90,7 +90,7 @@ private slots:
     void reconciliation_data();
     void reconciliation();
     void aLongListAppearsFromTheTop();
-    void issueOfAnUnknownProjectGetsNoPanel();
+    void issueOfAnUnknownProjectHasItsPanel();
     void aGonePanelLeavesNoFrame_data();
     void aGonePanelLeavesNoFrame();
     void wheelOverAnActivityBoxIsTheLists();
@@ -445,7 +445,7 @@ void IssuePanelTest::loggedTotal()
     QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
 }
 
-void IssuePanelTest::aFillAsksOnlyForMemberships()
+void IssuePanelTest::aFillAsksNothing()
 {
     QList<std::shared_ptr<Issue>> issues;
     for (int id = 151; id <= 160; ++id) {
@@ -453,7 +453,6 @@ void IssuePanelTest::aFillAsksOnlyForMemberships()
         issues.last()->spent_hours = 0.25;
     }
     viewModel()->AddIssues(issues);
-    QTRY_VERIFY(viewModel()->FindPanel(160)->Memberships()->memberships.has_value());
     // Let any request of the fill reach the server before it is counted.
     QTest::qWait(300);
     QCOMPARE(viewModel()->FindPanel(151)->TimeLogLabel()->text(), QStringLiteral("00:15"));
@@ -462,8 +461,8 @@ void IssuePanelTest::aFillAsksOnlyForMemberships()
         QCOMPARE(m_server.IssueReads(id, false), 0);
         QCOMPARE(m_server.IssueReads(id, true), 0);
     }
-    // One for the project (none when it joined one still on its way from an earlier panel).
-    QVERIFY(m_server.Requests("GET", "/projects/1/memberships.json").size() <= 1);
+    // The memberships wait for a dialog that needs them.
+    QCOMPARE(m_server.Requests("GET", "/projects/1/memberships.json").size(), 0);
 
     // A refresh of the same list asks for nothing at all.
     m_server.Mark();
@@ -507,27 +506,38 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
     QVERIFY(panel->Issue()->allowed_statuses.has_value());
 }
 
-void IssuePanelTest::membershipsOfItsOwnProjectOnly()
+// The assignees of the edit dialog are asked for by the first Edit of the project and kept for the
+// dialogs that follow, of the same panel or another of the project; another project's answer
+// leaves them alone.
+void IssuePanelTest::editAsksForTheProjectsMembershipsOnce()
 {
-    viewModel()->AddIssues({ MakeIssue(66, "a") });
-    IssuePanel* panel = viewModel()->FindPanel(66);
-    QTRY_VERIFY(panel->Memberships() && panel->Memberships()->memberships.has_value());
-    // No details at build: nothing reads them before Edit.
-    QVERIFY(!panel->Issue()->allowed_statuses.has_value());
-
-    const auto memberships = panel->Memberships();
+    viewModel()->AddIssues({ MakeIssue(66, "a"), MakeIssue(67, "b") });
+    // No details and no memberships at build: nothing reads them before Edit.
+    QVERIFY(!viewModel()->FindPanel(66)->Issue()->allowed_statuses.has_value());
+    const auto assigneesOfTheOpenDialog = [] {
+        EditDialog* dialog = window()->findChild<EditDialog*>();
+        QComboBox* box = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("cbAssignee")) : nullptr;
+        return box && dialog->isVisible() ? ComboItems(box) : QStringList();
+    };
     MembershipsEventArgs elsewhere;
     elsewhere.ProjectId = EmptyProject;
     elsewhere.Memberships = std::make_shared<Memberships>();
-    window()->Redmine().GetMembershipsLoaded.Raise(nullptr, elsewhere);
-    QCOMPARE(panel->Memberships(), memberships);
+    elsewhere.Memberships->memberships = QList<std::shared_ptr<Membership>> {};
+
+    for (int id : { 66, 67, 66 }) {
+        viewModel()->FindPanel(id)->EditButton()->click();
+        QTRY_COMPARE(assigneesOfTheOpenDialog(), QStringList { QStringLiteral("Ada Lovelace") });
+        QCOMPARE(m_server.Requests("GET", "/projects/1/memberships.json").size(), 1);
+        window()->findChild<EditDialog*>()->reject();
+        QTRY_VERIFY(!window()->findChild<EditDialog*>());
+        window()->Redmine().GetMembershipsLoaded.Raise(nullptr, elsewhere);
+    }
 }
 
 void IssuePanelTest::editAsksForFreshStatuses()
 {
     viewModel()->AddIssues({ MakeIssue(68, "a") });
     IssuePanel* panel = viewModel()->FindPanel(68);
-    QTRY_VERIFY(panel->Memberships()->memberships.has_value());
     const auto statusesOfTheOpenDialog = [] {
         EditDialog* dialog = window()->findChild<EditDialog*>();
         QComboBox* box = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("cbStatus")) : nullptr;
@@ -784,15 +794,27 @@ void IssuePanelTest::aLongListAppearsFromTheTop()
     QCOMPARE(ShownIds(), changed);
 }
 
-void IssuePanelTest::issueOfAnUnknownProjectGetsNoPanel()
+// A project the window has not loaded (closed since, or beyond what the server listed) drops no
+// panel: it shows what its issue carries, with nothing to book on.
+void IssuePanelTest::issueOfAnUnknownProjectHasItsPanel()
 {
     QList<std::shared_ptr<Issue>> issues { MakeIssue(7, "a"), MakeIssue(66, "b", "", 99), MakeIssue(3, "c") };
     auto withoutProject = MakeIssue(67, "d");
     withoutProject->project.reset();
     issues.append(withoutProject);
     viewModel()->AddIssues(issues);
-    QCOMPARE(PanelIds(), (QList<int> { 7, 3 }));
-    QCOMPARE(ShownIds(), (QList<int> { 7, 3 }));
+    QCOMPARE(PanelIds(), (QList<int> { 7, 66, 3, 67 }));
+    QTRY_COMPARE(ShownIds(), (QList<int> { 7, 66, 3, 67 }));
+    for (int id : { 66, 67 }) {
+        IssuePanel* panel = viewModel()->FindPanel(id);
+        QVERIFY(!panel->Project());
+        QCOMPARE(panel->ActivityBox()->count(), 0);
+        QVERIFY(!panel->StartButton()->isEnabled());
+        QVERIFY(panel->EditButton()->isEnabled());
+    }
+    QCOMPARE(
+        viewModel()->FindPanel(66)->InfoLabel()->text(), QStringLiteral("Normal, 66, Other, New, Support"));
+    QCOMPARE(viewModel()->FindPanel(67)->InfoLabel()->text(), QStringLiteral("Normal, 67, , New, Support"));
 }
 
 void IssuePanelTest::aGonePanelLeavesNoFrame_data()

@@ -187,7 +187,7 @@ void ListRefreshTest::eachListIsShownByItsOwnReply_data()
 }
 
 // The list on show answers half a second after the others: it is built from its own reply, at
-// the first fill, once, and nothing is asked for its panels but their project's memberships.
+// the first fill, once, and nothing is asked for its panels, not even their project's memberships.
 void ListRefreshTest::eachListIsShownByItsOwnReply()
 {
     QFETCH(Shown, shown);
@@ -206,8 +206,8 @@ void ListRefreshTest::eachListIsShownByItsOwnReply()
     const QString all = targets.join(u'\n');
     QVERIFY2(server.Count(QStringLiteral("GET /time_entries.json")) == 0, qPrintable(all));
     QVERIFY2(server.Count(QStringLiteral("GET /issues/")) == 0, qPrintable(all));
-    // Shared by the panels of the project, also those made after its reply reached the client.
-    QCOMPARE(server.Count(QStringLiteral("GET /projects/1/memberships.json")), 1);
+    // Only a dialog asks for them.
+    QCOMPARE(server.Count(QStringLiteral("GET /projects/1/memberships.json")), 0);
     QCOMPARE(server.Count(QStringLiteral("GET /issues.json?assigned_to_id=me&")),
         shown == Shown::Assigned ? 1 : 0);
     QCOMPARE(server.Count(QStringLiteral("GET /issues.json?watcher_id=me&")), 1);
@@ -244,8 +244,8 @@ void ListRefreshTest::oneRebuildAndTheChainOnlyPerRefresh()
         qPrintable(
             QStringLiteral("%1 rebuilds for %2 refreshes and the fill\n").arg(rebuilds.size()).arg(projects)
             + all));
-    // The test and the account once; per projects reply the lists, the shown one included; the
-    // memberships of the one project at the fill; nothing else.
+    // The test and the account once; per projects reply the lists, the shown one included;
+    // nothing else.
     const QStringList each { QStringLiteral("GET /issues.json?watcher_id=me&"),
         QStringLiteral("GET /issues.json?offset=0&"), QStringLiteral("GET /issue_statuses.json"),
         QStringLiteral("GET /enumerations/issue_priorities.json"), QStringLiteral("GET /trackers.json") };
@@ -253,9 +253,9 @@ void ListRefreshTest::oneRebuildAndTheChainOnlyPerRefresh()
         QVERIFY2(server.Count(list) == projects, qPrintable(list + QLatin1Char('\n') + all));
     const int assigned = server.Count(QStringLiteral("GET /issues.json?assigned_to_id=me&"));
     QVERIFY2(assigned == (shown == Shown::Assigned ? projects : 0), qPrintable(all));
-    // Only the fill asks for memberships, none of the refreshes.
-    QCOMPARE(server.Count(QStringLiteral("GET /projects/1/memberships.json")), 1);
-    QCOMPARE(targets.size(), 2 + projects * (1 + int(each.size())) + assigned + 1);
+    // Neither the fill nor a refresh asks for memberships.
+    QCOMPARE(server.Count(QStringLiteral("GET /projects/1/memberships.json")), 0);
+    QCOMPARE(targets.size(), 2 + projects * (1 + int(each.size())) + assigned);
     window.reset();
 }
 

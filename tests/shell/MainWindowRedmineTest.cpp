@@ -419,12 +419,26 @@ void MainWindowRedmineTest::wrongKeyFixedInSettingsSignsIn()
 
 void MainWindowRedmineTest::assignedToMeIsTheServersOwnList()
 {
-    // Olle's five issues are the oldest of the more than a hundred he sees.
+    // Olle's five issues are the oldest of the many he sees.
     const QJsonObject olle = User("archivist");
     QList<int> seeded;
     for (const QJsonValue id : m_info.json()["archive"]["assigned_issue_ids"].toArray())
         seeded << id.toInt();
     QCOMPARE(seeded.size(), 5);
+    // A list holds the 200 most recently updated: the archive gets fillers newer than Olle's five
+    // until the 200 newest he sees leave all five out.
+    const QString olleKey = olle["api_key"].toString();
+    const int seen = RestCall("GET", m_info.string("url") + QStringLiteral("/issues.json?limit=1"), olleKey)
+                         .json["total_count"]
+                         .toInt();
+    for (int filler = seen; filler < Quorvel::Redmine::IssueListLength + seeded.size(); ++filler) {
+        const QJsonObject issue { { "project_id", m_info.json()["archive"]["project_id"].toInt() },
+            { "subject", QStringLiteral("Archive filler beyond a list %1").arg(filler) } };
+        QCOMPARE(RestCall("POST", m_info.string("url") + QStringLiteral("/issues.json"),
+                     User("admin")["api_key"].toString(), QJsonObject { { "issue", issue } })
+                     .status,
+            201);
+    }
     Settings settings = ServerSettings("archivist");
     settings.ShowAllIssues = false;
     settings.ShowWatcher = false;
@@ -443,8 +457,8 @@ void MainWindowRedmineTest::assignedToMeIsTheServersOwnList()
     QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 30000);
     const auto all = window->Issues();
     QVERIFY(all && all->issues);
-    QCOMPARE(all->issues->size(), qsizetype(100));
-    QVERIFY(all->total_count > 100);
+    QCOMPARE(all->issues->size(), qsizetype(Quorvel::Redmine::IssueListLength));
+    QVERIFY(all->total_count > Quorvel::Redmine::IssueListLength);
     for (const int id : seeded)
         QVERIFY2(!Ids(*all->issues).contains(id), qPrintable(QString::number(id)));
 }

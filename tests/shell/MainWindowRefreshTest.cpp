@@ -491,16 +491,17 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
     QVERIFY2(after.size() >= 9, qPrintable(after.join(u'\n')));
     QCOMPARE(after.mid(0, 3),
         (QStringList { "GET /users/current.json", "GET /my/account.json",
-            "GET /projects.json?include=time_entry_activities,trackers,enabled_modules&limit=200" }));
+            "GET /projects.json?include=time_entry_activities,trackers,enabled_modules&limit=100" }));
     QStringList lists = after.mid(3, 6);
     lists.sort();
     QCOMPARE(lists,
-        (QStringList { "GET /enumerations/issue_priorities.json", "GET /issue_statuses.json?limit=200",
-            "GET /issues.json?assigned_to_id=me&offset=0&limit=200&include=attachments&sort=updated_on:desc",
-            "GET /issues.json?offset=0&limit=200&include=attachments&sort=updated_on:desc",
-            "GET /issues.json?watcher_id=me&offset=0&limit=200&include=attachments,watchers,journals&sort="
+        (QStringList { "GET /enumerations/issue_priorities.json?limit=100",
+            "GET /issue_statuses.json?limit=100",
+            "GET /issues.json?assigned_to_id=me&offset=0&limit=100&include=attachments&sort=updated_on:desc",
+            "GET /issues.json?offset=0&limit=100&include=attachments&sort=updated_on:desc",
+            "GET /issues.json?watcher_id=me&offset=0&limit=100&include=attachments,watchers,journals&sort="
             "updated_on:desc",
-            "GET /trackers.json?limit=200" }));
+            "GET /trackers.json?limit=100" }));
     // From now on the periodic refresh, without the account.
     QTRY_VERIFY_WITH_TIMEOUT(server.count("/projects.json") >= 2, 5000);
     QCOMPARE(server.count("/my/account.json"), 2);
