@@ -151,9 +151,11 @@ ScriptedReply pagedReply(
             limit = pair.mid(6).toInt();
     }
     limit = qBound(1, limit, 100);
-    const int first = repeatAtPage > 0 && offset == repeatAtPage ? offset - 1 : offset;
+    // From `repeatAtPage` on, the list has moved down by one (a record slid onto the next page),
+    // as Redmine's own pages do when a record changes between two requests.
+    const int first = repeatAtPage > 0 && offset >= repeatAtPage ? offset - 1 : offset;
     QByteArrayList records;
-    for (int id = first + 1; id <= qMin(total, offset + limit); ++id)
+    for (int id = first + 1; id <= qMin(total, first + limit); ++id)
         records.append(QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"name":"R)"
             + QByteArray::number(id) + R"(","subject":"S)" + QByteArray::number(id) + "\"}");
     return ScriptedReply::json(200,
@@ -470,7 +472,9 @@ private slots:
         QTest::addColumn<Operation>("operation");
         QTest::addColumn<QByteArray>("member");
         QTest::addColumn<QString>("event");
-        const QString issues = QString::number(200);
+        // Each page is cut to the 100 it asked for; the next page brings nothing new and ends
+        // the read.
+        const QString issues = QString::number(100);
         QTest::newRow("issues") << Operation(&Redmine::GetIssues) << QByteArray("issues")
                                 << "Issues:" + issues;
         QTest::newRow("watched issues")
@@ -478,13 +482,13 @@ private slots:
         QTest::newRow("assigned issues")
             << Operation(&Redmine::GetIssuesAssigned) << QByteArray("issues") << "Assigned:" + issues;
         QTest::newRow("projects") << Operation(&Redmine::GetProjects) << QByteArray("projects")
-                                  << QStringLiteral("Projects:200");
+                                  << QStringLiteral("Projects:100");
         QTest::newRow("statuses") << Operation(&Redmine::GetIssueStatuses) << QByteArray("issue_statuses")
-                                  << QStringLiteral("Statuses:200");
+                                  << QStringLiteral("Statuses:100");
         QTest::newRow("trackers") << Operation(&Redmine::GetTrackers) << QByteArray("trackers")
-                                  << QStringLiteral("Trackers:200");
+                                  << QStringLiteral("Trackers:100");
         QTest::newRow("memberships") << Operation([](Redmine& r) { return r.GetMemberships(7); })
-                                     << QByteArray("memberships") << "Memberships:7:" + idList(200);
+                                     << QByteArray("memberships") << "Memberships:7:" + idList(100);
         QTest::newRow("time entries") << Operation([](Redmine& r) { return r.GetTimeEntries(1234); })
                                       << QByteArray("time_entries") << "TimeEntries:1234:" + idList(100);
     }
@@ -506,6 +510,8 @@ private slots:
         waitFor(operation(client));
 
         QCOMPARE(recorder.seen(), QStringList { event });
+        // A server that answers every page with the same records is not asked again and again.
+        QVERIFY2(server.requestCount() <= 2, qPrintable(QString::number(server.requestCount())));
     }
 
     // A read that brings nothing to raise says which read failed and why, in words fit for the
