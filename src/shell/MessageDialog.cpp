@@ -31,7 +31,12 @@ public:
         const int textWidth = std::max(width, widget()->minimumSizeHint().width());
         // A text wider than the area scrolls sideways, under a bar of its own.
         const int bar = textWidth > width ? horizontalScrollBar()->sizeHint().height() : 0;
-        return widget()->heightForWidth(textWidth) + bar;
+        // The area decides on its vertical bar at the width it has at that moment, and a bar
+        // once shown narrows the text, which then wraps into more lines and keeps the bar: a
+        // text whose last line fits only without the bar opened cut. With room for the text
+        // at the narrower width too, the bar goes again whenever the whole text fits.
+        const int narrower = std::max(textWidth - verticalScrollBar()->sizeHint().width(), 1);
+        return std::max(widget()->heightForWidth(textWidth), widget()->heightForWidth(narrower)) + bar;
     }
     QSize sizeHint() const override
     {
@@ -80,12 +85,41 @@ void MessageDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+bool MessageDialog::event(QEvent* event)
+{
+    // A window manager frames the window only once it is on its way to the screen, after the
+    // first fit, which therefore counted no frame. When the frame turns up (the window moves
+    // into it, or is activated) the window is fitted again, unless the user has resized it.
+    const QEvent::Type type = event->type();
+    if (m_fitted && (type == QEvent::Move || type == QEvent::WindowActivate) && windowHandle()
+        && windowHandle()->frameMargins() != m_fittedFrame && size() == m_fittedSize) {
+        FitToText();
+        KeepOnScreen();
+    }
+    return QDialog::event(event);
+}
+
+void MessageDialog::KeepOnScreen()
+{
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where)
+        return;
+    const QRect free = where->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QPoint topLeft(
+        std::clamp(frame.left(), free.left(), std::max(free.left(), free.right() + 1 - frame.width())),
+        std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height())));
+    if (topLeft != frame.topLeft())
+        move(topLeft);
+}
+
 void MessageDialog::FitToText()
 {
     const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!where)
         return;
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    m_fittedFrame = frame;
     const QSize available = where->availableGeometry().size().shrunkBy(frame);
     const QMargins margins = layout()->contentsMargins();
 
@@ -96,6 +130,7 @@ void MessageDialog::FitToText()
     const int height
         = std::max(LeastSize.height(), std::min(layout()->totalHeightForWidth(width), available.height()));
     resize(width, height);
+    m_fittedSize = size();
 }
 
 QString MessageDialog::WithReasons(const QString& text, const QStringList& reasons)
