@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/IssueChoice.h"
+#include "dialogs/ScreenFit.h"
 
 #include <QDialog>
 #include <memory>
@@ -20,6 +21,10 @@ class IssueDialog : public QDialog
 {
     Q_OBJECT
 
+public:
+    // The size the window opens with where the screen's free area allows it.
+    static constexpr QSize DesignedSize { 450, 650 };
+
 protected:
     IssueDialog(const Quorvel::RedmineView& owner, QWidget* parent);
 
@@ -29,6 +34,7 @@ protected:
     // Fills the boxes; runs once, before the window is first shown.
     virtual void OnFirstShown() = 0;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void OnCancelClick();
 
     // The text without its outer white space; a missing text is an empty one.
@@ -45,7 +51,12 @@ protected:
     IssueChoice m_assignee;
 
 private:
+    // The designed size, or less where the free area with the frame is smaller: the form
+    // scrolls then, while its buttons stay below it.
+    void FitToScreen();
+
     bool m_loaded = false;
+    ScreenFit m_screenFit;
 };
 
 } // namespace Quorvel

@@ -1,13 +1,10 @@
 #include "shell/MessageDialog.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -87,40 +84,19 @@ void MessageDialog::showEvent(QShowEvent* event)
 
 bool MessageDialog::event(QEvent* event)
 {
-    // A window manager frames the window only once it is on its way to the screen, after the
-    // first fit, which therefore counted no frame. When the frame turns up (the window moves
-    // into it, or is activated) the window is fitted again, unless the user has resized it.
-    const QEvent::Type type = event->type();
-    if (m_fitted && (type == QEvent::Move || type == QEvent::WindowActivate) && windowHandle()
-        && windowHandle()->frameMargins() != m_fittedFrame && size() == m_fittedSize) {
+    // The first fit came before the window manager had framed the window.
+    if (m_screenFit.FrameChanged(*this, *event)) {
         FitToText();
-        KeepOnScreen();
+        Quorvel::ScreenFit::KeepOnScreen(*this);
     }
     return QDialog::event(event);
 }
 
-void MessageDialog::KeepOnScreen()
-{
-    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!where)
-        return;
-    const QRect free = where->availableGeometry();
-    const QRect frame = frameGeometry();
-    const QPoint topLeft(
-        std::clamp(frame.left(), free.left(), std::max(free.left(), free.right() + 1 - frame.width())),
-        std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height())));
-    if (topLeft != frame.topLeft())
-        move(topLeft);
-}
-
 void MessageDialog::FitToText()
 {
-    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!where)
+    const QSize available = Quorvel::ScreenFit::FreeSize(*this);
+    if (available.isEmpty())
         return;
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    m_fittedFrame = frame;
-    const QSize available = where->availableGeometry().size().shrunkBy(frame);
     const QMargins margins = layout()->contentsMargins();
 
     // As narrow as it was designed unless a word of the text is wider; never wider than the
@@ -130,7 +106,7 @@ void MessageDialog::FitToText()
     const int height
         = std::max(LeastSize.height(), std::min(layout()->totalHeightForWidth(width), available.height()));
     resize(width, height);
-    m_fittedSize = size();
+    m_screenFit.Fitted(*this);
 }
 
 QString MessageDialog::WithReasons(const QString& text, const QStringList& reasons)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "dialogs/ScreenFit.h"
+
 #include <QDialog>
-#include <QMargins>
 #include <QStringList>
 
 class QLabel;
@@ -39,14 +40,10 @@ private:
     // The size that shows the whole text, as far as the available part of the screen allows,
     // frame included.
     void FitToText();
-    // Moves the window, frame included, into the free part of the screen where it sticks out.
-    void KeepOnScreen();
 
     QLabel* m_text;
     QScrollArea* m_area;
     QPushButton* m_ok;
     bool m_fitted = false;
-    // What the last fit knew of the frame, and the size it chose.
-    QMargins m_fittedFrame;
-    QSize m_fittedSize;
+    Quorvel::ScreenFit m_screenFit;
 };
