@@ -33,6 +33,13 @@ SettingsDialog::SettingsDialog(const Quorvel::RedmineView& owner, QWidget* paren
     , Owner(owner)
 {
     m_ui->setupUi(this);
+    // The line under the address keeps its room while it is hidden, one line of its font, so
+    // that nothing below it moves as the address is typed.
+    QLabel* line = m_ui->txtErrorMessage;
+    QSizePolicy policy = line->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    line->setSizePolicy(policy);
+    line->setMinimumHeight(line->fontMetrics().height());
     // Hooked after the form has put its example address into the box, so that
     // address is never checked; loading replaces it.
     connect(m_ui->UrlBox, &QLineEdit::textChanged, this, &SettingsDialog::OnUrlEdited);
