@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
@@ -773,7 +774,15 @@ void MainWindow::PostRebuild()
 
 void MainWindow::OnSearchClicked()
 {
+    ShowSearchResult();
+}
+
+void MainWindow::ShowSearchResult()
+{
     IssueListSource::Rebuild(*this);
+    // Another list than the one scrolled: its start is at the top. The bar is set before the
+    // list is laid out anew, which keeps the view and the bar together.
+    m_ui->IssueScrollViewer->verticalScrollBar()->setValue(0);
 }
 
 void MainWindow::OnSearchKeyPressed(QKeyEvent* event)
@@ -782,12 +791,12 @@ void MainWindow::OnSearchKeyPressed(QKeyEvent* event)
     case Qt::Key_Enter:
     case Qt::Key_Return:
         event->accept();
-        IssueListSource::Rebuild(*this);
+        ShowSearchResult();
         break;
     case Qt::Key_Escape:
         event->accept();
         eSearch->setText(QStringLiteral(""));
-        IssueListSource::Rebuild(*this);
+        ShowSearchResult();
         break;
     default:
         break;

@@ -250,6 +250,9 @@ private:
     // Search handlers, hooked when the window has loaded.
     void OnSearchClicked();
     void OnSearchKeyPressed(QKeyEvent* event);
+    // Builds the list for the search box as it reads now and shows it from its first panel; a
+    // refresh rebuilds through PostRebuild and leaves the list where it is scrolled to.
+    void ShowSearchResult();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     // Named controls of the form, looked up once after it is built.
