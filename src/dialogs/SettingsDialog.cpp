@@ -52,14 +52,19 @@ SettingsDialog::SettingsDialog(const Quorvel::RedmineView& owner, QWidget* paren
 
 SettingsDialog::~SettingsDialog() = default;
 
+// A border of a style sheet replaces the style's frame and with it the style's sign of the
+// focus, so each border says how it looks with the focus: twice as wide, the valid one in the
+// highlight colour. The wider border takes the room of the padding, so the box keeps its size.
 QString SettingsDialog::InvalidBorderStyle()
 {
-    return QStringLiteral("border: 1px solid #FF0000;");
+    return QStringLiteral("QLineEdit { border: 1px solid #FF0000; padding: 1px; }"
+                          " QLineEdit:focus { border: 2px solid #FF0000; padding: 0px; }");
 }
 
 QString SettingsDialog::ValidBorderStyle()
 {
-    return QStringLiteral("border: 1px solid #808080;");
+    return QStringLiteral("QLineEdit { border: 1px solid #808080; padding: 1px; }"
+                          " QLineEdit:focus { border: 2px solid palette(highlight); padding: 0px; }");
 }
 
 void SettingsDialog::showEvent(QShowEvent* event)
