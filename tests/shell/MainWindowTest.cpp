@@ -557,12 +557,18 @@ void MainWindowTest::keyboardFocusShowsARing()
     before->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(before->hasFocus());
     const QColor highlight = target->palette().color(QPalette::Active, QPalette::Highlight);
-    const int unfocused = HighlightPixels(target->grab().toImage(), highlight);
+    // What the window shows on the screen, not a fresh drawing: the control has to repaint itself
+    // when the focus comes.
+    const auto shown = [&] {
+        const QRect area(target->mapTo(top, QPoint(0, 0)), target->size());
+        return HighlightPixels(top->screen()->grabWindow(top->winId()).toImage().copy(area), highlight);
+    };
+    const int unfocused = shown();
 
     QTest::keyClick(before, Qt::Key_Tab);
     QTRY_VERIFY(target->hasFocus());
-    const int focused = HighlightPixels(target->grab().toImage(), highlight);
-    QVERIFY2(focused - unfocused >= 2 * target->height() + 40,
+    int focused = 0;
+    QTRY_VERIFY2((focused = shown()) - unfocused >= 2 * target->height() + 40,
         qPrintable(QStringLiteral("%1 pixels in the highlight colour with the focus, %2 without")
                        .arg(focused)
                        .arg(unfocused)));
