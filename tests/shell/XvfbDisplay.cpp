@@ -335,7 +335,16 @@ QString XvfbDisplay::TopWindow() const
                                                    .value_or(QByteArray()))
                                      .section(u'#', 1)
                                      .split(u',', Qt::SkipEmptyParts);
-    return stacking.isEmpty() ? QString() : Decimal(stacking.last());
+    // A panel stays above the windows whatever they do.
+    for (auto window = stacking.crbegin(); window != stacking.crend(); ++window) {
+        const QString id = Decimal(*window);
+        const QByteArray type = Run(
+            QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE") })
+                                    .value_or(QByteArray());
+        if (!type.contains("_NET_WM_WINDOW_TYPE_DOCK"))
+            return id;
+    }
+    return {};
 }
 
 QString XvfbDisplay::TrayIcon(qint64 pid) const
