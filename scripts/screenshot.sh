@@ -61,21 +61,30 @@ desktop_env=(env HOME="$work/desktop" XDG_CONFIG_HOME="$work/desktop/config"
     XDG_CACHE_HOME="$work/desktop/cache" XDG_DATA_HOME="$work/desktop/data")
 "${desktop_env[@]}" openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
-# It has taken the screen once it names its check window on the root.
+# It has taken the screen once it names its check window on the root, and set up
+# the desktop once it tells the free area.
+wm_ready() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+        && xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='
+}
 for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    wm_ready && break
     sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
-"${desktop_env[@]}" trayer --edge bottom --widthtype percent --width 100 --height 28 \
-    --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
-panel_pid=$!
-# Up once its strip has left the free area.
+wm_ready || { echo "openbox did not start" >&2; exit 1; }
+# Up once its strip has left the free area; one that slipped past the window
+# manager, which then never keeps its strip free, is started again.
 screen_height=$(xdotool getdisplaygeometry | cut -d' ' -f2)
 work_area_height() { xprop -root -notype _NET_WORKAREA | sed 's/.*= *//' | cut -d, -f4 | tr -d ' '; }
-for _ in $(seq 100); do
-    (( $(work_area_height) < screen_height )) && break
-    sleep 0.1
+for _ in 1 2 3 4 5; do
+    [[ -n "$panel_pid" ]] && kill "$panel_pid" 2>/dev/null
+    "${desktop_env[@]}" trayer --edge bottom --widthtype percent --width 100 --height 28 \
+        --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
+    panel_pid=$!
+    for _ in $(seq 30); do
+        (( $(work_area_height) < screen_height )) && break 2
+        sleep 0.1
+    done
 done
 (( $(work_area_height) < screen_height )) || { echo "trayer took no strip of the screen" >&2; exit 1; }
 

@@ -155,6 +155,10 @@ void App::OnShow()
         return;
     if (!m_mainWindow->isVisible())
         m_mainWindow->show();
+    // A minimised window is still visible to Qt; raising it would leave it an icon. Only the
+    // minimised state goes, so a window maximised before comes back maximised.
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
 }

@@ -10,6 +10,8 @@ namespace {
 
 // How long the window manager and the panel get to come up.
 constexpr int StartTimeout = 20000;
+// A panel takes its strip within a second when the window manager has seen it at all.
+constexpr int PanelTimeout = 3000;
 
 // A window id as xprop and xwininfo write it (0x60000d) in xdotool's decimal form.
 QString Decimal(const QString& id)
@@ -107,16 +109,21 @@ bool XvfbDisplay::start(const QString& screen)
                                  .split(u' ', Qt::SkipEmptyParts);
     const int screenHeight = size.value(1).toInt();
 
-    // The window manager has taken the screen once it names its check window on the root.
+    // The window manager names its check window on the root as soon as it has taken the
+    // screen, but sets up the desktop (the free area, the list of windows) only after that; a
+    // window mapped in between can stay unmanaged.
+    const auto rootHas = [this](const QString& property) {
+        const QString value = PropertyValue(
+            Run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("-notype"), property })
+                .value_or(QByteArray()));
+        return !value.isEmpty() && !value.contains(QLatin1String("not found"));
+    };
     if (!StartOnDisplay(m_windowManager, QStringLiteral("openbox"), { QStringLiteral("--sm-disable") })
         || !QTest::qWaitFor(
-            [this] {
-                return !Decimal(PropertyValue(Run(QStringLiteral("xprop"),
-                                                  { QStringLiteral("-root"), QStringLiteral("-notype"),
-                                                      QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
-                                                  .value_or(QByteArray()))
-                                    .section(u'#', 1))
-                            .isEmpty();
+            [&] {
+                return rootHas(QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
+                    && rootHas(QStringLiteral("_NET_WORKAREA"))
+                    && rootHas(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
             },
             StartTimeout)) {
         m_error = QStringLiteral("the window manager did not take display %1: %2")
@@ -124,20 +131,28 @@ bool XvfbDisplay::start(const QString& screen)
         return false;
     }
     // A dock along the bottom edge, as wide as the screen, whose strip the window manager
-    // keeps windows out of: once it has, the free area is lower than the screen.
-    if (!StartOnDisplay(m_panel, QStringLiteral("trayer"),
-            { QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--widthtype"),
-                QStringLiteral("percent"), QStringLiteral("--width"), QStringLiteral("100"),
-                QStringLiteral("--height"), QStringLiteral("28"), QStringLiteral("--SetDockType"),
-                QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true") })
-        || !QTest::qWaitFor(
-            [&] {
-                const QRect area = WorkArea();
-                return !area.isEmpty() && area.bottom() < screenHeight - 1;
-            },
-            StartTimeout)) {
-        m_error = QStringLiteral("the panel took no strip of display %1: %2")
-                      .arg(m_name, QString::fromLocal8Bit(m_panel.readAllStandardError()));
+    // keeps windows out of: once it has, the free area is lower than the screen. A panel that
+    // still slipped past the window manager is started again.
+    const auto stripTaken = [&] {
+        const QRect area = WorkArea();
+        return !area.isEmpty() && area.bottom() < screenHeight - 1;
+    };
+    for (int attempt = 0; attempt < 5 && !stripTaken(); ++attempt) {
+        Stop(m_panel);
+        if (!StartOnDisplay(m_panel, QStringLiteral("trayer"),
+                { QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--widthtype"),
+                    QStringLiteral("percent"), QStringLiteral("--width"), QStringLiteral("100"),
+                    QStringLiteral("--height"), QStringLiteral("28"), QStringLiteral("--SetDockType"),
+                    QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true") }))
+            return false;
+        static_cast<void>(QTest::qWaitFor(stripTaken, PanelTimeout));
+    }
+    if (!stripTaken()) {
+        m_error = QStringLiteral("the panel took no strip of display %1 (panel %2): %3")
+                      .arg(m_name,
+                          m_panel.state() == QProcess::Running ? QStringLiteral("running")
+                                                               : QStringLiteral("ended"),
+                          QString::fromLocal8Bit(m_panel.readAllStandardError()));
         return false;
     }
     return true;
@@ -335,7 +350,16 @@ QString XvfbDisplay::TopWindow() const
                                                    .value_or(QByteArray()))
                                      .section(u'#', 1)
                                      .split(u',', Qt::SkipEmptyParts);
-    return stacking.isEmpty() ? QString() : Decimal(stacking.last());
+    // A panel stays above the windows whatever they do.
+    for (auto window = stacking.crbegin(); window != stacking.crend(); ++window) {
+        const QString id = Decimal(*window);
+        const QByteArray type = Run(
+            QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE") })
+                                    .value_or(QByteArray());
+        if (!type.contains("_NET_WM_WINDOW_TYPE_DOCK"))
+            return id;
+    }
+    return {};
 }
 
 QString XvfbDisplay::TrayIcon(qint64 pid) const

@@ -67,8 +67,8 @@ public:
     // The _NET_WM_STATE atoms the window manager set on it ("_NET_WM_STATE_HIDDEN"...).
     QStringList NetStates(const QString& window) const;
     // The window that has the focus by the window manager's word (_NET_ACTIVE_WINDOW), and the
-    // managed window on top of all others (the last of _NET_CLIENT_LIST_STACKING); empty when
-    // there is none.
+    // managed window on top of all others but panels (from _NET_CLIENT_LIST_STACKING); empty
+    // when there is none.
     QString ActiveWindow() const;
     QString TopWindow() const;
     // The window of process `pid` that the panel has taken into its tray; empty while there
