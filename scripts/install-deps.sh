@@ -15,7 +15,7 @@ packages=(
 )
 test_packages=(
     clang libclang-rt-dev
-    xvfb xauth x11-apps x11-utils xdotool imagemagick
+    xvfb xauth x11-apps x11-utils xdotool imagemagick openbox trayer
     curl
     desktop-file-utils
     redmine redmine-sqlite ruby-webrick

@@ -16,7 +16,7 @@ start_x=383
 start_y=390
 start_button() { import -window "$window" -crop 80x22+$((start_x - 40))+$((start_y - 11)) +repage "$work/$1.png"; }
 press_start() { xdotool mousemove --window "$window" "$start_x" "$start_y" click 1; }
-# Without a window manager nobody gives the focus back when a dialog closes.
+# The focus goes back to the main window before each menu.
 menu() {
     xdotool windowfocus --sync "$window"
     xdotool key "$1"

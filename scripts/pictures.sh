@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the README's pictures (docs/pictures/*.png) from the real program: a
-# seeded local Redmine (tests/redmine/server/demo.sh), the app under Xvfb
+# seeded local Redmine (tests/redmine/server/demo.sh), the app on a private desktop
 # (scripts/screenshot.sh) driven by xdotool through scripts/pictures-steps.sh.
 #
 #   scripts/pictures.sh [<build folder>]     (make pictures)

@@ -258,8 +258,10 @@ int main(int argc, char** argv)
     if (binaries.isEmpty())
         binaries.append(QStringLiteral(QUORVEL_BINARY));
 
+    // The shown rows are taken with the focus in another window, as while the user works
+    // there: a focused text box blinks its cursor, which no beat of ours costs.
     XvfbDisplay display;
-    if (!display.start(QStringLiteral("1024x900x24"))) {
+    if (!display.start()) {
         std::fprintf(stderr, "%s\n", qPrintable(display.error()));
         return 1;
     }
@@ -282,6 +284,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the bare window did not appear\n");
             return 1;
         }
+        display.FocusElsewhere();
         QTest::qWait(2000);
         const Row shown = Measure(bare.Pid(), seconds, BareSubject, QStringLiteral("shown"));
         bareCpu = shown.cpuPercent;
@@ -297,6 +300,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the bare window with a clock did not appear\n");
             return 1;
         }
+        display.FocusElsewhere();
         QTest::qWait(2000);
         const Row shown
             = Measure(clock.Pid(), seconds, BareSubject + QStringLiteral(" + clock"), QStringLiteral("shown"));
@@ -318,6 +322,7 @@ int main(int argc, char** argv)
         // Loaded when the server has heard nothing for three seconds after the issue lists.
         [[maybe_unused]] const bool loaded
             = ScriptedRedmine::WaitUntilFilled(server, server.requestCount(), 120000);
+        display.FocusElsewhere();
         Print(Measure(program.Pid(), seconds, name, QStringLiteral("shown, idle")), bareCpu, clockCpu);
         SetShown(display, window, false);
         Print(Measure(program.Pid(), seconds, name, QStringLiteral("hidden, idle")), bareCpu, clockCpu);
@@ -337,6 +342,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: the timer did not start\n", qPrintable(binary));
             return 1;
         }
+        display.FocusElsewhere();
         QTest::qWait(2000);
         Print(Measure(program.Pid(), seconds, name, QStringLiteral("shown, running")), bareCpu, clockCpu);
         SetShown(display, window, false);

@@ -3,6 +3,8 @@
 #include "records/MembershipsReply.h"
 #include "records/ProjectsReply.h"
 
+#include <algorithm>
+
 namespace Quorvel {
 
 IssueDialog::IssueDialog(const Quorvel::RedmineView& owner, QWidget* parent)
@@ -49,8 +51,29 @@ void IssueDialog::showEvent(QShowEvent* event)
     if (!m_loaded) {
         m_loaded = true;
         OnFirstShown();
+        FitToScreen();
     }
     QDialog::showEvent(event);
+}
+
+bool IssueDialog::event(QEvent* event)
+{
+    // The first fit came before the window manager had framed the window.
+    if (m_screenFit.FrameChanged(*this, *event)) {
+        FitToScreen();
+        ScreenFit::KeepOnScreen(*this);
+    }
+    return QDialog::event(event);
+}
+
+void IssueDialog::FitToScreen()
+{
+    const QSize free = ScreenFit::FreeSize(*this);
+    if (free.isEmpty())
+        return;
+    setFixedSize(
+        std::min(DesignedSize.width(), free.width()), std::min(DesignedSize.height(), free.height()));
+    m_screenFit.Fitted(*this);
 }
 
 void IssueDialog::OnCancelClick()

@@ -2,6 +2,7 @@
 
 #include "dialogs/IssueChoice.h"
 #include "redmine/IssueFieldCheck.h"
+#include "dialogs/ScreenFit.h"
 
 #include <QDialog>
 #include <memory>
@@ -25,6 +26,8 @@ public:
     // What the boxes held when the user last pressed OK: the fields a role or a workflow may
     // set otherwise, to be compared with what the server stored.
     Quorvel::IssueFieldCheck::Fields AskedFields() const;
+    // The size the window opens with where the screen's free area allows it.
+    static constexpr QSize DesignedSize { 450, 650 };
 
 protected:
     IssueDialog(const Quorvel::RedmineView& owner, QWidget* parent);
@@ -37,6 +40,7 @@ protected:
     // The privacy the user chose; none while it is left undetermined.
     virtual std::optional<bool> AskedPrivacy() const = 0;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void OnCancelClick();
 
     // The text without its outer white space; a missing text is an empty one.
@@ -53,7 +57,12 @@ protected:
     IssueChoice m_assignee;
 
 private:
+    // The designed size, or less where the free area with the frame is smaller: the form
+    // scrolls then, while its buttons stay below it.
+    void FitToScreen();
+
     bool m_loaded = false;
+    ScreenFit m_screenFit;
 };
 
 } // namespace Quorvel

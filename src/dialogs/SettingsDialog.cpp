@@ -33,6 +33,13 @@ SettingsDialog::SettingsDialog(const Quorvel::RedmineView& owner, QWidget* paren
     , Owner(owner)
 {
     m_ui->setupUi(this);
+    // The line under the address keeps its room while it is hidden, one line of its font, so
+    // that nothing below it moves as the address is typed.
+    QLabel* line = m_ui->txtErrorMessage;
+    QSizePolicy policy = line->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    line->setSizePolicy(policy);
+    line->setMinimumHeight(line->fontMetrics().height());
     // Hooked after the form has put its example address into the box, so that
     // address is never checked; loading replaces it.
     connect(m_ui->UrlBox, &QLineEdit::textChanged, this, &SettingsDialog::OnUrlEdited);
@@ -45,14 +52,19 @@ SettingsDialog::SettingsDialog(const Quorvel::RedmineView& owner, QWidget* paren
 
 SettingsDialog::~SettingsDialog() = default;
 
+// A border of a style sheet replaces the style's frame and with it the style's sign of the
+// focus, so each border says how it looks with the focus: twice as wide, the valid one in the
+// highlight colour. The wider border takes the room of the padding, so the box keeps its size.
 QString SettingsDialog::InvalidBorderStyle()
 {
-    return QStringLiteral("border: 1px solid #FF0000;");
+    return QStringLiteral("QLineEdit { border: 1px solid #FF0000; padding: 1px; }"
+                          " QLineEdit:focus { border: 2px solid #FF0000; padding: 0px; }");
 }
 
 QString SettingsDialog::ValidBorderStyle()
 {
-    return QStringLiteral("border: 1px solid #808080;");
+    return QStringLiteral("QLineEdit { border: 1px solid #808080; padding: 1px; }"
+                          " QLineEdit:focus { border: 2px solid palette(highlight); padding: 0px; }");
 }
 
 void SettingsDialog::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "shell/App.h"
 
+#include "shell/FocusStyle.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
@@ -63,8 +64,10 @@ void App::ApplyLook()
     // Fusion draws with the palette of the platform theme, so windows follow the
     // desktop's light or dark appearance as far as Qt 6.4's theme reports it,
     // and a change of the desktop palette repaints them.
+    // The focus ring on top: Fusion's own shows too faintly on buttons and not at all on the
+    // issue list.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        setStyle(fusion);
+        setStyle(new FocusStyle(fusion));
 
     const QString inter = QStringLiteral("Inter");
     if (!QFontDatabase::families().contains(inter)) {
@@ -152,6 +155,10 @@ void App::OnShow()
         return;
     if (!m_mainWindow->isVisible())
         m_mainWindow->show();
+    // A minimised window is still visible to Qt; raising it would leave it an icon. Only the
+    // minimised state goes, so a window maximised before comes back maximised.
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
 }

@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
@@ -120,16 +121,11 @@ void MainWindow::SetUpForm()
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    const bool firstShow = !m_fitsScreen;
     if (!m_fitsScreen && windowHandle()) {
         m_fitsScreen = true;
-        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::FitMinimumHeightToScreen);
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::FitToScreen);
     }
-    FitMinimumHeightToScreen();
-    // The minimum has given way to a low screen; the window's own 800 must too, or without a
-    // window manager that shrinks it the status bar would open below the screen's edge.
-    if (firstShow)
-        resize(width(), std::min(height(), minimumHeight()));
+    FitToScreen();
     PostFirstStartSettings();
     if (m_loadedHooked && !m_loaded) {
         m_loaded = true;
@@ -137,21 +133,54 @@ void MainWindow::showEvent(QShowEvent* event)
     }
 }
 
-void MainWindow::FitMinimumHeightToScreen()
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    FitToNewFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FitToNewFrame();
+}
+
+void MainWindow::FitToNewFrame()
+{
+    // A window manager frames the window after it is first shown, and may frame it anew when
+    // it is maximised or restored; whatever was fitted without that frame is fitted again.
+    if (m_fitsScreen && windowHandle() && windowHandle()->frameMargins() != m_fittedFrame)
+        FitToScreen();
+}
+
+void MainWindow::FitToScreen()
 {
     // 800 high with a list of 660 unless the screen's free height (without the window frame)
     // is less: then both shrink by the difference, so the status bar and the lowest panel
-    // stay on screen. The window keeps the size it asked for until it is resized.
+    // stay on screen. The window gives way too, and its frame is kept inside the free area;
+    // a maximised window is the window manager's to place.
     constexpr int DesignedHeight = 800;
     constexpr int DesignedListHeight = 660;
     const QScreen* where = screen();
     if (!where)
         return;
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const int available = where->availableGeometry().height() - frame.top() - frame.bottom();
+    m_fittedFrame = frame;
+    const QRect free = where->availableGeometry();
+    const int available = free.height() - frame.top() - frame.bottom();
     const int shortfall = std::clamp(DesignedHeight - available, 0, DesignedListHeight);
     m_ui->IssueScrollViewer->setMinimumHeight(DesignedListHeight - shortfall);
     setMinimumHeight(DesignedHeight - shortfall);
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    if (height() > available)
+        resize(width(), std::max(minimumHeight(), available));
+    // pos() is where the frame begins.
+    const QSize outer = size().grownBy(frame);
+    const QPoint inside(std::clamp(x(), free.left(), std::max(free.left(), free.right() + 1 - outer.width())),
+        std::clamp(y(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
+    if (inside != pos())
+        move(inside);
 }
 
 void MainWindow::OnFirstShown()
@@ -843,7 +872,15 @@ void MainWindow::PostRebuild()
 
 void MainWindow::OnSearchClicked()
 {
+    ShowSearchResult();
+}
+
+void MainWindow::ShowSearchResult()
+{
     IssueListSource::Rebuild(*this);
+    // Another list than the one scrolled: its start is at the top. The bar is set before the
+    // list is laid out anew, which keeps the view and the bar together.
+    m_ui->IssueScrollViewer->verticalScrollBar()->setValue(0);
 }
 
 void MainWindow::OnSearchKeyPressed(QKeyEvent* event)
@@ -852,12 +889,12 @@ void MainWindow::OnSearchKeyPressed(QKeyEvent* event)
     case Qt::Key_Enter:
     case Qt::Key_Return:
         event->accept();
-        IssueListSource::Rebuild(*this);
+        ShowSearchResult();
         break;
     case Qt::Key_Escape:
         event->accept();
         eSearch->setText(QStringLiteral(""));
-        IssueListSource::Rebuild(*this);
+        ShowSearchResult();
         break;
     default:
         break;

@@ -18,6 +18,7 @@
 
 #include <QFuture>
 #include <QMainWindow>
+#include <QMargins>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -170,13 +171,18 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SetUpForm();
     // Window icon, search margins, search handlers: once, when first shown.
     void OnFirstShown();
-    // The window's minimum height, and its list's, give way on a screen too low for them.
-    void FitMinimumHeightToScreen();
+    // The window, its frame included, and its least height fit the screen's free area: the
+    // minimum heights of the window and its list give way on a screen too low for them.
+    void FitToScreen();
+    // Fits again once the window manager's frame around the window has changed.
+    void FitToNewFrame();
 
     // The start-up steps, in the order in which the constructor runs them.
     QString GetHomeDirectory();
@@ -264,6 +270,9 @@ private:
     // Search handlers, hooked when the window has loaded.
     void OnSearchClicked();
     void OnSearchKeyPressed(QKeyEvent* event);
+    // Builds the list for the search box as it reads now and shows it from its first panel; a
+    // refresh rebuilds through PostRebuild and leaves the list where it is scrolled to.
+    void ShowSearchResult();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     // Named controls of the form, looked up once after it is built.
@@ -286,6 +295,7 @@ private:
     bool m_loadedHooked = false;
     bool m_loaded = false;
     bool m_fitsScreen = false;
+    QMargins m_fittedFrame; // the frame the window was last fitted with
     bool m_settingsOnShow = false; // the first start's settings wait for the window to show
     QString m_folderProblem; // why the settings folder cannot be used; empty when it can
     QString m_movedAsideNotice; // names an unbooked entry of a moved-aside file, shown once

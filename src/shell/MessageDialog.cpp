@@ -1,13 +1,10 @@
 #include "shell/MessageDialog.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -31,7 +28,12 @@ public:
         const int textWidth = std::max(width, widget()->minimumSizeHint().width());
         // A text wider than the area scrolls sideways, under a bar of its own.
         const int bar = textWidth > width ? horizontalScrollBar()->sizeHint().height() : 0;
-        return widget()->heightForWidth(textWidth) + bar;
+        // The area decides on its vertical bar at the width it has at that moment, and a bar
+        // once shown narrows the text, which then wraps into more lines and keeps the bar: a
+        // text whose last line fits only without the bar opened cut. With room for the text
+        // at the narrower width too, the bar goes again whenever the whole text fits.
+        const int narrower = std::max(textWidth - verticalScrollBar()->sizeHint().width(), 1);
+        return std::max(widget()->heightForWidth(textWidth), widget()->heightForWidth(narrower)) + bar;
     }
     QSize sizeHint() const override
     {
@@ -80,13 +82,21 @@ void MessageDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+bool MessageDialog::event(QEvent* event)
+{
+    // The first fit came before the window manager had framed the window.
+    if (m_screenFit.FrameChanged(*this, *event)) {
+        FitToText();
+        Quorvel::ScreenFit::KeepOnScreen(*this);
+    }
+    return QDialog::event(event);
+}
+
 void MessageDialog::FitToText()
 {
-    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!where)
+    const QSize available = Quorvel::ScreenFit::FreeSize(*this);
+    if (available.isEmpty())
         return;
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize available = where->availableGeometry().size().shrunkBy(frame);
     const QMargins margins = layout()->contentsMargins();
 
     // As narrow as it was designed unless a word of the text is wider; never wider than the
@@ -96,6 +106,7 @@ void MessageDialog::FitToText()
     const int height
         = std::max(LeastSize.height(), std::min(layout()->totalHeightForWidth(width), available.height()));
     resize(width, height);
+    m_screenFit.Fitted(*this);
 }
 
 QString MessageDialog::WithReasons(const QString& text, const QStringList& reasons)

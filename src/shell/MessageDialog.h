@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/ScreenFit.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -32,13 +34,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    // The size that shows the whole text, as far as the available part of the screen allows.
+    // The size that shows the whole text, as far as the available part of the screen allows,
+    // frame included.
     void FitToText();
 
     QLabel* m_text;
     QScrollArea* m_area;
     QPushButton* m_ok;
     bool m_fitted = false;
+    Quorvel::ScreenFit m_screenFit;
 };

@@ -132,6 +132,48 @@ private slots:
         QCOMPARE(url->styleSheet(), SettingsDialog::InvalidBorderStyle());
     }
 
+    void nothingMovesWhileTheAddressIsTyped_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a good address stored") << QStringLiteral("https://redmine.example.org");
+        QTest::newRow("none stored") << QString("");
+    }
+
+    void nothingMovesWhileTheAddressIsTyped()
+    {
+        // The line under the address comes and goes as it is typed; every control keeps its
+        // place meanwhile, so a click aimed at one lands on it.
+        QFETCH(QString, stored);
+        Store(stored, false, false);
+        SettingsDialog dialog(*m_owner);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* url = Control<QLineEdit>(dialog, "UrlBox");
+        auto* message = Control<QLabel>(dialog, "txtErrorMessage");
+        const QList<QWidget*> others = dialog.findChildren<QWidget*>();
+        const auto places = [&] {
+            QCoreApplication::sendPostedEvents();
+            QList<QRect> rects;
+            for (QWidget* widget : others)
+                rects.append(widget == message ? QRect() : widget->geometry());
+            return rects;
+        };
+        const QList<QRect> before = places();
+
+        url->setFocus();
+        for (const QString& typed : { QStringLiteral("ftp://host.example"), QStringLiteral("http://intranet"),
+                 QStringLiteral("https://redmine.example.com"), QString() }) {
+            url->selectAll();
+            QTest::keyClick(url, Qt::Key_Delete);
+            QTest::keyClicks(url, typed);
+            QCOMPARE(message->isVisible(), typed != QStringLiteral("https://redmine.example.com"));
+            QCOMPARE(places(), before);
+            // The line shown has the room for its text.
+            if (message->isVisible())
+                QVERIFY(message->height() >= message->sizeHint().height());
+        }
+    }
+
     void switchesExcludeEachOtherOnClicks()
     {
         SettingsDialog dialog(*m_owner);

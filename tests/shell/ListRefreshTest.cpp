@@ -3,6 +3,7 @@
 // it is the one shown, and no request per panel in the fill or the refresh.
 
 #include "../redmine/Replies.h"
+#include "../shell/WindowControls.h"
 #include "records/SettingsFile.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,9 +55,10 @@ QByteArray IssuesReply(const QList<int>& ids)
 class ChainRedmine
 {
 public:
-    ChainRedmine(Shown shown, int lateMs)
+    ChainRedmine(Shown shown, int lateMs, QList<int> allIds = AllIds)
         : m_shown(shown)
         , m_lateMs(lateMs)
+        , m_allIds(std::move(allIds))
     {
         m_server.setHandler([this](const ScriptedRequest& request) { return Answer(request); });
     }
@@ -92,7 +96,7 @@ private:
                 : query.contains("assigned_to_id")          ? Shown::Assigned
                                                             : Shown::All;
             ScriptedReply reply = ScriptedReply::json(200,
-                IssuesReply(list == Shown::All   ? AllIds
+                IssuesReply(list == Shown::All   ? m_allIds
                         : list == Shown::Watched ? WatchedIds
                                                  : AssignedIds));
             return list == m_shown ? reply.delayed(m_lateMs) : reply;
@@ -110,6 +114,7 @@ private:
 
     const Shown m_shown;
     const int m_lateMs;
+    const QList<int> m_allIds;
     // Last, so that it stops answering before what its handler reads goes away.
     ScriptedHttpServer m_server;
 };
@@ -137,6 +142,8 @@ private slots:
     void eachListIsShownByItsOwnReply();
     void oneRebuildAndTheChainOnlyPerRefresh_data();
     void oneRebuildAndTheChainOnlyPerRefresh();
+    void searchAndEscapeShowTheListFromItsTopARefreshLeavesItWhereItIs_data();
+    void searchAndEscapeShowTheListFromItsTopARefreshLeavesItWhereItIs();
 
 private:
     std::unique_ptr<MainWindow> Start(const ChainRedmine& server, Shown shown, int interval);
@@ -256,6 +263,77 @@ void ListRefreshTest::oneRebuildAndTheChainOnlyPerRefresh()
     // Neither the fill nor a refresh asks for memberships.
     QCOMPARE(server.Count(QStringLiteral("GET /projects/1/memberships.json")), 0);
     QCOMPARE(targets.size(), 2 + projects * (1 + int(each.size())) + assigned);
+    window.reset();
+}
+
+void ListRefreshTest::searchAndEscapeShowTheListFromItsTopARefreshLeavesItWhereItIs_data()
+{
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("Return in the search box") << false;
+    QTest::newRow("the Search button") << true;
+}
+
+// The list scrolled to its end, a search narrows it and Escape brings it all back: each time the
+// list shows its first panel at the top and the scroll bar stands at its start. A refresh that
+// changes nothing leaves the list where it was scrolled to.
+void ListRefreshTest::searchAndEscapeShowTheListFromItsTopARefreshLeavesItWhereItIs()
+{
+    QFETCH(bool, byButton);
+    QList<int> ids;
+    for (int id = 1; id <= 24; ++id)
+        ids.append(id);
+    ChainRedmine server(Shown::All, 0, ids);
+    auto window = Start(server, Shown::All, 1);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(PanelIds(*window), ids, 10000);
+    const WindowControls controls = Controls(window.get());
+    auto* list = window->findChild<QScrollArea*>(QStringLiteral("IssueScrollViewer"));
+    QVERIFY(list);
+    QScrollBar* bar = list->verticalScrollBar();
+    // Lets the list be laid out anew, then tells where the view shows it from: the top of the
+    // list's content in the view, in pixels down the list.
+    const auto shownFrom = [&] {
+        QCoreApplication::sendPostedEvents();
+        return -list->widget()->y();
+    };
+    const auto firstPanelTop = [&] {
+        const auto panels = window->IssuePanelViewModel()->IssuePanels();
+        return panels.isEmpty() ? -1 : panels.first()->mapTo(list->viewport(), QPoint(0, 0)).y();
+    };
+    QTRY_VERIFY(bar->maximum() > 0);
+
+    bar->setValue(bar->maximum());
+    QVERIFY(shownFrom() > 0);
+    controls.eSearch->setText(QStringLiteral("Issue 1"));
+    if (byButton)
+        QTest::mouseClick(controls.btnSearch, Qt::LeftButton);
+    else
+        QTest::keyClick(controls.eSearch, Qt::Key_Return);
+    QCOMPARE(PanelIds(*window), (QList<int> { 1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 }));
+    QCOMPARE(shownFrom(), 0);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(firstPanelTop(), 0);
+
+    bar->setValue(bar->maximum());
+    QVERIFY(shownFrom() > 0);
+    QTest::keyClick(controls.eSearch, Qt::Key_Escape);
+    QCOMPARE(PanelIds(*window), ids);
+    QCOMPARE(shownFrom(), 0);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(firstPanelTop(), 0);
+
+    // A refresh rebuilds the same list: the view stays where the user left it.
+    QSignalSpy rebuilds(window->IssuePanelViewModel(), &Quorvel::IssuePanelViewModel::Reconciled);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = shownFrom();
+    QVERIFY(scrolled > 0);
+    QCOMPARE(bar->value(), scrolled);
+    QTRY_VERIFY_WITH_TIMEOUT(rebuilds.size() >= 2, 10000);
+    QCOMPARE(PanelIds(*window), ids);
+    QCOMPARE(shownFrom(), scrolled);
+    QCOMPARE(bar->value(), scrolled);
     window.reset();
 }
 

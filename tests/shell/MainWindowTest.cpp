@@ -1,6 +1,8 @@
 #include "shell/MainWindow.h"
 
 #include "WindowControls.h"
+#include "dialogs/NewDialog.h"
+#include "dialogs/SettingsDialog.h"
 #include "shell/App.h"
 #include "shell/Program.h"
 #include "shell/QVIcons.h"
@@ -25,6 +27,8 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <array>
+#include <memory>
 
 using Quorvel::MainWindow;
 
@@ -87,6 +91,21 @@ protected:
     }
 };
 
+// Pixels of an image in the highlight colour, or nearly (a faint or darkened outline is not).
+int HighlightPixels(const QImage& image, const QColor& highlight)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int red = pixel.red() - highlight.red();
+            const int green = pixel.green() - highlight.green();
+            const int blue = pixel.blue() - highlight.blue();
+            count += red * red + green * green + blue * blue <= 40 * 40 ? 1 : 0;
+        }
+    return count;
+}
+
 const QColor Idle(0xF2, 0xF2, 0xF2);
 const QColor Running(0xFF, 0x00, 0x00);
 
@@ -106,6 +125,8 @@ private slots:
     void fitsAScreenLowerThanItself();
     void listHasAOnePixelBorder();
     void loadedWindowHasIconAndSearchMargins();
+    void keyboardFocusShowsARing_data();
+    void keyboardFocusShowsARing();
     void closingHidesAndShowBringsItBack();
     void closingWithoutATrayMinimises();
     void trayIconAndMenu();
@@ -485,6 +506,73 @@ void MainWindowTest::clockBeatRepaintsOnlyTheClock()
     QCOMPARE(watch.painted.value(controls.DynamicContainer).rectCount(), 0);
     for (auto it = watch.layoutRequests.cbegin(); it != watch.layoutRequests.cend(); ++it)
         QVERIFY2(it.value() == 0, qPrintable(it.key()->objectName() + QStringLiteral(" was laid out again")));
+}
+
+void MainWindowTest::keyboardFocusShowsARing_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text"); // put into the control first, when it is a text box
+    const QList<std::array<const char*, 4>> rows {
+        { "Search button", "main", "btnSearch", "" },
+        { "search box", "main", "eSearch", "" },
+        { "issue list", "main", "IssueScrollViewer", "" },
+        { "settings: address box", "settings", "UrlBox", "https://redmine.example.com" },
+        { "settings: check box", "settings", "ShowWatcher", "" },
+        { "settings: OK", "settings", "btnOk", "" },
+        { "new issue: combo box", "new issue", "cbTracker", "" },
+        { "new issue: Cancel", "new issue", "btnCancel", "" },
+    };
+    for (const auto& [row, window, control, text] : rows)
+        QTest::newRow(row) << QString::fromLatin1(window) << QString::fromLatin1(control)
+                           << QString::fromLatin1(text);
+}
+
+// Tab onto a control: it shows a ring of the highlight colour around a part at least as tall
+// as itself, which it did not show before.
+void MainWindowTest::keyboardFocusShowsARing()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    std::unique_ptr<QDialog> dialog;
+    if (window == QLatin1String("settings"))
+        dialog = std::make_unique<Quorvel::SettingsDialog>(*m_window);
+    else if (window == QLatin1String("new issue"))
+        dialog = std::make_unique<Quorvel::NewDialog>(*m_window);
+    QWidget* top = dialog ? static_cast<QWidget*>(dialog.get()) : m_window;
+    top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(top));
+    top->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), top);
+    auto* target = top->findChild<QWidget*>(control);
+    QVERIFY(target);
+    if (auto* box = qobject_cast<QLineEdit*>(target); box && !text.isEmpty())
+        box->setText(text);
+    QWidget* before = target->previousInFocusChain();
+    while (before != target
+        && !(before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus)))
+        before = before->previousInFocusChain();
+    QVERIFY(before != target);
+    before->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(before->hasFocus());
+    const QColor highlight = target->palette().color(QPalette::Active, QPalette::Highlight);
+    // What the window shows on the screen, not a fresh drawing: the control has to repaint itself
+    // when the focus comes.
+    const auto shown = [&] {
+        const QRect area(target->mapTo(top, QPoint(0, 0)), target->size());
+        return HighlightPixels(top->screen()->grabWindow(top->winId()).toImage().copy(area), highlight);
+    };
+    const int unfocused = shown();
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(target->hasFocus());
+    int focused = 0;
+    QTRY_VERIFY2((focused = shown()) - unfocused >= 2 * target->height() + 40,
+        qPrintable(QStringLiteral("%1 pixels in the highlight colour with the focus, %2 without")
+                       .arg(focused)
+                       .arg(unfocused)));
+    target->clearFocus();
 }
 
 #include "MainWindowTest.moc"

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -51,10 +52,37 @@ void MessageDialogTest::shownOverIsModalToItsWindowAndGoesWhenClosed()
     QTRY_VERIFY(notice.isNull());
 }
 
+namespace {
+
+// A refused booking's text whose reason is just too long for one line beside a vertical scroll
+// bar, though it fits on one without: wrapped at the narrower width, the text is a line taller.
+QString RefusedBookingAtTheBarsWidth()
+{
+    MessageDialog probe(QStringLiteral("Save"), QString());
+    probe.ensurePolished();
+    const QMargins margins = probe.layout()->contentsMargins();
+    const int width = MessageDialog::LeastSize.width() - margins.left() - margins.right();
+    const int narrower = width - probe.TextArea()->verticalScrollBar()->sizeHint().width();
+    QLabel* text = probe.TextBlock();
+    QString reason = QStringLiteral("Ticket ist nicht");
+    for (int letters = 1; letters < 200; ++letters) {
+        const QString message = QStringLiteral("Error submitting time entry\n\nNot booked: issue #160, "
+                                               "0.03 h on 2026-12-17.\n%1\nPlease book it by hand.")
+                                    .arg(reason);
+        text->setText(message);
+        if (text->heightForWidth(narrower) > text->heightForWidth(width))
+            return message;
+        reason += letters % 6 == 0 ? QLatin1Char(' ') : QLatin1Char('g');
+    }
+    qFatal("no reason fits the text's width but not beside a scroll bar");
+}
+
+} // namespace
+
 void MessageDialogTest::theWindowFitsItsText_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("size"); // least, taller, wider, or the screen's height
+    QTest::addColumn<QString>("size"); // least, taller, wider, the screen's height, or any
     QTest::newRow("short") << QStringLiteral("Error updating issue") << "least";
     QTest::newRow("a booking kept for later")
         << QStringLiteral("Kept to be booked later: issue #115, 0.03 h on 2026-12-16: Connection refused")
@@ -68,6 +96,7 @@ void MessageDialogTest::theWindowFitsItsText_data()
         << QStringLiteral("Unknown host: %1")
                .arg(QStringLiteral("supercalifragilisticexpialidocious").repeated(2))
         << "wider";
+    QTest::newRow("a line that fits only without a scroll bar") << RefusedBookingAtTheBarsWidth() << "any";
     QTest::newRow("taller than the screen")
         << QStringLiteral("A line of the text\n").repeated(400).trimmed() << "screen";
 }

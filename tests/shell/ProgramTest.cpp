@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -124,7 +125,10 @@ void ProgramTest::okClosesTheNotice()
 
 void ProgramTest::applicationLook()
 {
-    QCOMPARE(qApp->style()->name(), QStringLiteral("fusion"));
+    // Fusion, beneath the ring that shows the keyboard's focus.
+    const auto* look = qobject_cast<const QProxyStyle*>(qApp->style());
+    QVERIFY(look && look->baseStyle());
+    QCOMPARE(look->baseStyle()->name(), QStringLiteral("fusion"));
     // fonts-inter is part of the installed packages; the application uses it.
     QVERIFY2(QFontDatabase::families().contains(QStringLiteral("Inter")), "fonts-inter is not installed");
     QCOMPARE(QApplication::font().families().value(0), QStringLiteral("Inter"));

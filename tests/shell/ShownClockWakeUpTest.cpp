@@ -56,7 +56,7 @@ Wakes WakesOf(qint64 pid)
 void ShownClockWakeUpTest::initTestCase()
 {
     QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_BINARY)), "the program is not built: " QUORVEL_BINARY);
-    QVERIFY2(m_display.start(QStringLiteral("1024x900x24")), qPrintable(m_display.error()));
+    QVERIFY2(m_display.start(), qPrintable(m_display.error()));
 }
 
 void ShownClockWakeUpTest::aBeatWakesTheUiThreadAlone()
@@ -78,6 +78,9 @@ void ShownClockWakeUpTest::aBeatWakesTheUiThreadAlone()
     QCOMPARE(m_display.waitForWindows(QStringLiteral("Quorvel"), 30000).size(), 1);
 
     QVERIFY(ScriptedRedmine::WaitUntilFilled(server, 0, 60000));
+    // The window manager gives a new window the focus, and the search box's cursor would blink
+    // in it; the beat alone is counted while the user works in another window.
+    QVERIFY(m_display.FocusElsewhere());
 
     constexpr int Seconds = 8;
     const Wakes before = WakesOf(program.pid());

@@ -37,7 +37,7 @@ void SingleInstanceTest::initTestCase()
 {
     QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_BINARY)), "the program is not built: " QUORVEL_BINARY);
     QVERIFY(m_runtime.isValid() && m_otherRuntime.isValid() && m_home.isValid());
-    QVERIFY2(m_display.start(QStringLiteral("1024x900x24")), qPrintable(m_display.error()));
+    QVERIFY2(m_display.start(), qPrintable(m_display.error()));
 }
 
 std::unique_ptr<QProcess> SingleInstanceTest::startProgram(
