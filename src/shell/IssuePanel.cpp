@@ -143,23 +143,25 @@ void CallOnUiThread(QPointer<IssuePanel> panel, void (IssuePanel::*handler)(cons
 
 } // namespace
 
-IssuePanel::NoProjectError::NoProjectError(int issueId)
-    : std::runtime_error(
-        "The project of issue " + std::to_string(issueId) + " is not among the loaded projects.")
+std::unique_ptr<IssuePanel> IssuePanel::Create(
+    Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue)
 {
+    std::shared_ptr<Quorvel::Project> project;
+    if (issue && issue->project)
+        project = mainWindow->FindProject(issue->project->id);
+    if (!project)
+        return nullptr;
+    return std::unique_ptr<IssuePanel>(new IssuePanel(mainWindow, std::move(issue), std::move(project)));
 }
 
-IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue)
+IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue,
+    std::shared_ptr<Quorvel::Project> project)
     : m_mainWindow(mainWindow)
     , m_issue(std::move(issue))
+    , m_project(std::move(project))
     , m_memberships(std::make_shared<Quorvel::Memberships>())
     , m_name(QString::number(m_issue->id))
 {
-
-    if (m_issue->project)
-        m_project = m_mainWindow->FindProject(m_issue->project->id);
-    if (!m_project)
-        throw NoProjectError(m_issue->id);
     // Redmine refuses every time entry of a project without its time tracking, whatever the
     // activities say; a reply that does not list the modules leaves the start to the server.
     if (m_project->enabled_modules)
@@ -447,7 +449,9 @@ void IssuePanel::OpenEditDialog()
 
 void IssuePanel::OnStartClicked()
 {
-    if (m_startButton->text() == QStringLiteral("Start"))
+    // The state decides, not the button's text, which a platform theme may change (an
+    // accelerator manager adds its "&").
+    if (!m_running)
         StartRun();
     else
         StopRun();

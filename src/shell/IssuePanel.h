@@ -43,17 +43,12 @@ class IssuePanel : public IssuePanelFrame
 {
     Q_OBJECT
 public:
-    // Thrown when the issue belongs to a project the window has not loaded.
-    class NoProjectError : public std::runtime_error
-    {
-    public:
-        explicit NoProjectError(int issueId);
-    };
-
     // UI thread only; also sends the request for the project's memberships. A panel made while
     // some other issue is being timed starts out with Start and the activity box greyed, as the
-    // panels already there are.
-    IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue);
+    // panels already there are. Null when the issue's project is not among the window's loaded
+    // projects: such an issue gets no panel.
+    static std::unique_ptr<IssuePanel> Create(
+        Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue);
     ~IssuePanel() override;
 
     Quorvel::MainWindow* MainWindow() const { return m_mainWindow; }
@@ -123,6 +118,9 @@ signals:
     void Leaving();
 
 private:
+    // `project` is the issue's own, as the window loaded it.
+    IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue,
+        std::shared_ptr<Quorvel::Project> project);
     struct ClockRun;
 
     void CreateDynamicBlock();

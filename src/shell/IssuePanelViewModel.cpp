@@ -75,13 +75,10 @@ void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<Quorvel::Issue>>
             m_issuePanels.at(index)->UpdateIssue(issue);
             continue;
         }
-        IssuePanel* panel = nullptr;
-        try {
-            panel = new IssuePanel(MainWindow, issue);
-        } catch (const IssuePanel::NoProjectError&) {
-            // Its project is beyond the loaded page of projects: no panel, the others go on.
+        // Its project may be beyond the loaded page of projects: no panel, the others go on.
+        IssuePanel* panel = IssuePanel::Create(MainWindow, issue).release();
+        if (!panel)
             continue;
-        }
         // A panel deleted by someone else (its window) leaves the list, as the layout drops it.
         // It says so before its pointers are cleared, so it is found by address.
         connect(panel, &IssuePanel::Leaving, this, [this, panel] {

@@ -202,7 +202,9 @@ std::unique_ptr<IssuePanel> DialogsRedmineTest::PanelFor(MainWindow& window, int
     auto read = Quorvel::ReplyContracts::Options().Read<Quorvel::IssueRoot>(reply.body);
     if (!read.ok() || !read.record || !read.record->issue)
         qFatal("cannot read issue %d", issueId);
-    auto panel = std::make_unique<IssuePanel>(&window, read.record->issue);
+    auto panel = IssuePanel::Create(&window, read.record->issue);
+    if (!panel)
+        qFatal("issue %d has no panel: its project is not loaded", issueId);
     // The panel asks for its project's memberships itself.
     (void)QTest::qWaitFor([&] { return panel->Memberships() && panel->Memberships()->memberships; }, 20000);
     return panel;
