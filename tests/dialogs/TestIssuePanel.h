@@ -7,10 +7,14 @@
 #include "shell/IssuePanel.h"
 #include "shell/MainWindow.h"
 
+#include <QtGlobal>
 #include <memory>
 
 inline std::unique_ptr<Quorvel::IssuePanel> MakeTestPanel(
     Quorvel::MainWindow& window, std::shared_ptr<Quorvel::Issue> issue)
 {
-    return std::make_unique<Quorvel::IssuePanel>(&window, std::move(issue));
+    auto panel = Quorvel::IssuePanel::Create(&window, std::move(issue));
+    if (!panel)
+        qFatal("the test panel's project is not among the window's projects");
+    return panel;
 }
