@@ -11,6 +11,9 @@ class Console
 {
 public:
     static void Line(const QString& text);
+    // Only inside a catch block: one line that names `where` it was caught and what it was
+    // (its what() for a std::exception), so that no failure passes unseen.
+    static void Caught(const QString& where);
 };
 
 } // namespace Quorvel

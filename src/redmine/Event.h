@@ -1,5 +1,7 @@
 #pragma once
 
+#include "redmine/Console.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <atomic>
@@ -99,6 +101,7 @@ public:
                     subscription->handler(sender, args);
             }
         } catch (...) {
+            Console::Caught(QStringLiteral("An event handler failed; the handlers after it were not called"));
         }
     }
 

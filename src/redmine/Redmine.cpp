@@ -213,6 +213,7 @@ QFuture<void> Redmine::Read(
                             OnReadFailed(ReadFailure(which, reply, why));
                     }
                 } catch (...) {
+                    Console::Caught(QStringLiteral("Reading a server reply into its event failed"));
                 }
                 done->finish();
             });

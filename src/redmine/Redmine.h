@@ -7,6 +7,7 @@
 #include "redmine/AccountEventArgs.h"
 #include "redmine/ApiResponse.h"
 #include "redmine/ConnectionTestResult.h"
+#include "redmine/Console.h"
 #include "redmine/Event.h"
 #include "redmine/HttpReply.h"
 #include "redmine/HttpStatus.h"
@@ -307,6 +308,7 @@ public:
                 try {
                     then(reply, result);
                 } catch (...) {
+                    Console::Caught(QStringLiteral("A handler of a server reply failed"));
                 }
             }
             promise->addResult(result);

@@ -44,8 +44,32 @@ QIcon IconOf(const QImage& image)
 
 } // namespace
 
+namespace {
+
+// Whether the arguments hold Qt's own "-style" option, read as Qt reads it; QApplication takes
+// its options out of argv, so this is asked before it is made.
+bool NamesStyle(int argc, char** argv)
+{
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        QByteArray argument(argv[i]);
+        if (argument.startsWith("--"))
+            argument.remove(0, 1);
+        if (argument.startsWith("-style=") || (argument == "-style" && i + 1 < argc))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 App::App(int& argc, char** argv)
+    : App(argc, argv, NamesStyle(argc, argv))
+{
+}
+
+App::App(int& argc, char** argv, bool styleNamed)
     : QApplication(argc, argv)
+    , m_styleNamed(styleNamed)
 {
     InitAssets();
     setApplicationName(QStringLiteral("Quorvel"));
@@ -63,10 +87,10 @@ void App::ApplyLook()
 
     // Fusion draws with the palette of the platform theme, so windows follow the
     // desktop's light or dark appearance as far as Qt 6.4's theme reports it,
-    // and a change of the desktop palette repaints them.
-    // The focus ring on top: Fusion's own shows too faintly on buttons and not at all on the
-    // issue list.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+    // and a change of the desktop palette repaints them. A style asked for on the command
+    // line is the user's choice and stays. The focus ring on top: Fusion's own shows too
+    // faintly on buttons and not at all on the issue list.
+    if (QStyle* fusion = m_styleNamed ? nullptr : QStyleFactory::create(QStringLiteral("Fusion")))
         setStyle(new FocusStyle(fusion));
 
     const QString inter = QStringLiteral("Inter");

@@ -50,12 +50,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // `styleNamed`: the command line names a style, which then wins over Fusion.
+    App(int& argc, char** argv, bool styleNamed);
     void SetupTrayIcon();
     void ApplyLook();
     // Presses Start/Stop on the first issue panel of the given issue, exactly as
     // its own button would; nothing happens when the issue has no panel.
     void ClickStartOfIssuePanel(int issueId);
 
+    bool m_styleNamed = false;
     std::unique_ptr<Quorvel::MainWindow> m_mainWindow;
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;

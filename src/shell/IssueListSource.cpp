@@ -2,6 +2,7 @@
 
 #include "records/IssueReplies.h"
 #include "records/SettingsFile.h"
+#include "redmine/Console.h"
 #include "shell/IssuePanelViewModel.h"
 #include "shell/MainWindow.h"
 
@@ -86,6 +87,7 @@ void IssueListSource::Rebuild(MainWindow& window)
         }
     } catch (const std::exception&) {
         // A failure leaves the panels as far as they got.
+        Console::Caught(QStringLiteral("Building the issue panels failed"));
     }
     // "Ready", or while the server cannot be reached why not.
     if (text.isEmpty())

@@ -442,7 +442,9 @@ void IssuePanel::OpenEditDialogWhenReady()
 
 void IssuePanel::OnStartClicked()
 {
-    if (m_startButton->text() == QStringLiteral("Start"))
+    // The state decides, not the button's text, which a platform theme may change (an
+    // accelerator manager adds its "&").
+    if (!m_running)
         StartRun();
     else
         StopRun();

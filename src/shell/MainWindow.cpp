@@ -753,6 +753,7 @@ void MainWindow::AutoUpdateThread()
         try {
             RefreshOnce();
         } catch (...) {
+            Console::Caught(QStringLiteral("The periodic refresh failed"));
         }
     }
 }
@@ -814,6 +815,7 @@ void MainWindow::AutoUpdateSettings()
             // A failed save is told by SaveSettings; the next cycle tries again.
             static_cast<void>(SaveSettings());
         } catch (...) {
+            Console::Caught(QStringLiteral("The periodic save of the settings failed"));
         }
     }
 }

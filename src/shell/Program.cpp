@@ -16,7 +16,7 @@ namespace Quorvel {
 
 std::unique_ptr<InstanceLock> Program::InstanceMutex;
 
-std::unique_ptr<App> Program::BuildApp(char* programName)
+std::unique_ptr<App> Program::BuildApp(int& argc, char** argv)
 {
     // On X11, Qt hands a window's pixels to the server through shared memory, and before it
     // draws again over pixels it handed over, it waits for the server to answer a round trip
@@ -27,9 +27,6 @@ std::unique_ptr<App> Program::BuildApp(char* programName)
     // X11 platform plugin alone; a value the user set is left as it is.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
-    // QApplication keeps a reference to argc and argv for its whole life.
-    static int argc = 1;
-    static char* argv[] = { programName, nullptr };
     return std::make_unique<App>(argc, argv);
 }
 
@@ -43,9 +40,8 @@ int Program::ShowAlreadyRunning(App& app)
     return 0;
 }
 
-int Program::Main(int argc, char** argv)
+int Program::Main(int& argc, char** argv)
 {
-    Q_UNUSED(argc);
 #if defined(__GLIBC__)
     // Replies of megabytes are read on several threads at once. By default glibc raises its
     // mmap threshold to the size of each large block freed, so later blocks of that size come
@@ -72,7 +68,7 @@ int Program::Main(int argc, char** argv)
         return 0;
     }
 
-    std::unique_ptr<App> app = BuildApp(argv[0]);
+    std::unique_ptr<App> app = BuildApp(argc, argv);
     if (InstanceMutex->state() == InstanceLock::State::HeldElsewhere) {
         ShowAlreadyRunning(*app);
         InstanceMutex.reset();

@@ -21,12 +21,13 @@ public:
     // Held for the life of the process by the running instance.
     static std::unique_ptr<InstanceLock> InstanceMutex;
 
-    // Always returns 0, on every path. Command-line arguments are not used.
-    static int Main(int argc, char** argv);
+    // Always returns 0, on every path. The arguments are Qt's alone (-platform, -style,
+    // -session, ...); QApplication keeps a reference to them, so they outlive the run.
+    static int Main(int& argc, char** argv);
 
-    // The configured application object (look, font, logging). The arguments are
-    // not handed on, so no option of the toolkit's own changes anything.
-    static std::unique_ptr<App> BuildApp(char* programName);
+    // The configured application object (look, font, logging), given the command line so
+    // that Qt's own options take effect. `argc` and `argv` must outlive it.
+    static std::unique_ptr<App> BuildApp(int& argc, char** argv);
 
     // The second start: shows "Application Already Running" without an owner and
     // returns 0 once the user has pressed "OK" or closed the notice.

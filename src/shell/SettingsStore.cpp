@@ -89,6 +89,27 @@ int ReadUpTo(int fd, qint64 limit, QByteArray& bytes)
     return 0;
 }
 
+// True when `path` is already the user's private regular file holding exactly `text`: then a
+// save has nothing to do, and an idle laptop's disk is not woken every interval for it.
+bool HoldsExactly(const QByteArray& path, const QByteArray& text)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 07777) == (S_IRUSR | S_IWUSR) && info.st_size == text.size();
+    if (same) {
+        // One byte more than expected tells a file that grew since the look above.
+        QByteArray bytes;
+        same = ReadUpTo(fd, text.size() + 1, bytes) == 0 && bytes == text;
+    }
+    ::close(fd);
+    return same;
+}
+
 // The time entry a bad file still holds and that waits to be booked: looked for in what was
 // read of it already, then in what follows, a piece at a time, up to `limit` bytes in all.
 std::optional<Timer> UnbookedEntryIn(const QByteArray& read, int fd, qint64 limit)
@@ -448,6 +469,10 @@ QString SettingsStore::WriteFile(const QByteArray& text)
             folderName = slash > 0 ? target.left(slash) : QByteArray("/");
         }
     }
+    // Compared with the disk, not with the last save: a file edited by hand, or written by an
+    // older version, still takes this program's form at the first save.
+    if (HoldsExactly(target, text))
+        return {};
     // mkostemp makes the file 0600 whatever the umask, before a byte of the key is in it.
     QByteArray temporary = target + ".XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

@@ -118,8 +118,9 @@ public:
     // and renames it over the old file only when every byte was written and synced: a full
     // disk, a write error or a kill leaves the old file as it was. A settings file that is a
     // link stays one: the file it points to is replaced the same way, from its own folder. A
-    // record larger than MaxFileSize is not written at all. Saves are serialized. A failure is
-    // reported on the console once, until a save succeeds or the cause changes.
+    // record larger than MaxFileSize is not written at all. When the file on disk already holds
+    // these very bytes, private and regular, nothing is written or synced. Saves are serialized.
+    // A failure is reported on the console once, until a save succeeds or the cause changes.
     SaveResult Save(const Quorvel::Settings& settings);
     // The same, with the record taken by `takeSnapshot` while this save holds the write turn,
     // so that saves reach the disk in the order of their snapshots.

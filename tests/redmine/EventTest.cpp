@@ -1,5 +1,7 @@
 #include "redmine/Event.h"
 
+#include "support/ConsoleCapture.h"
+
 #include <QObject>
 #include <QTest>
 #include <QThread>
@@ -94,6 +96,35 @@ private slots:
         // The next raise calls every handler again.
         event.Raise(&sender, Args { 10 });
         QCOMPARE(calls, (std::vector<int> { 1, 11, 13 }));
+    }
+
+    void throwingHandlerIsToldOnTheConsole_data()
+    {
+        QTest::addColumn<bool>("standard"); // a std::exception, or something else
+        QTest::addColumn<QString>("told"); // what the line says about it
+        QTest::newRow("std::exception") << true << QStringLiteral("handler failed");
+        QTest::newRow("anything else") << false << QStringLiteral("unknown type");
+    }
+
+    void throwingHandlerIsToldOnTheConsole()
+    {
+        QFETCH(bool, standard);
+        QFETCH(QString, told);
+        Event<Sender, Args> event;
+        event.Add([standard](Sender*, const Args&) {
+            if (standard)
+                throw std::runtime_error("handler failed");
+            throw 7;
+        });
+        Sender sender;
+        const auto raised = Quorvel::Testing::ConsoleCapture::During([&] {
+            event.Raise(&sender, Args {});
+            return true;
+        });
+        QCOMPARE(raised.lines.size(), 1);
+        QVERIFY2(raised.lines.first().contains(told), qPrintable(raised.lines.first()));
+        QVERIFY2(
+            raised.lines.first().contains(QStringLiteral("event handler")), qPrintable(raised.lines.first()));
     }
 
     void handlerAddedDuringRaiseWaitsForTheNextRaise()

@@ -326,6 +326,12 @@ void EndToEndRedmineTest::wrongKeyIsToldOnTheConsole()
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
     WriteSettingsFile(home.path(), settings);
     const QString settingsFile = RunningProgram::SettingsFile(home.path());
+    // A line end the program does not write: its first save has something to replace.
+    {
+        QFile file(settingsFile);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write("\n"), qint64(1));
+    }
     const quint64 writtenInode = Inode(settingsFile);
 
     RunningProgram program(home.path(), runtime.path());

@@ -121,6 +121,7 @@ private slots:
     }
 
     void startAndStopChangeTheLooks();
+    void startOrStopFollowsTheTimerNotTheButtonText();
     void disabledStartLooksDisabled();
     void stopLeavesTheListWhereItIs();
     void liveTimeStartsAtTheLoggedTotal();
@@ -236,6 +237,21 @@ void IssueTimerTest::startAndStopChangeTheLooks()
     QVERIFY(Controls(window()).mnuSettings->isEnabled());
     QCOMPARE(window()->RunningIssue(), 0);
     QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
+}
+
+void IssueTimerTest::startOrStopFollowsTheTimerNotTheButtonText()
+{
+    IssuePanel* panel = TwoPanels();
+    // As a platform theme's accelerator manager leaves the texts.
+    panel->StartButton()->setText(QStringLiteral("&Start"));
+    QTest::mouseClick(panel->StartButton(), Qt::LeftButton);
+    QVERIFY(panel->Running());
+    QCOMPARE(window()->RunningIssue(), 42);
+
+    panel->StartButton()->setText(QStringLiteral("&Stop"));
+    QTest::mouseClick(panel->StartButton(), Qt::LeftButton);
+    QVERIFY(!panel->Running());
+    QCOMPARE(window()->RunningIssue(), 0);
 }
 
 void IssueTimerTest::disabledStartLooksDisabled()

@@ -67,6 +67,12 @@ void WriteSettingsFile(const QTemporaryDir& home, const QByteArray& text)
     QCOMPARE(file.write(text), text.size());
 }
 
+QByteArray ReadAllOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray WriteSettings(const Settings& settings)
 {
     return Quorvel::SettingsContract::Default().Settings.Write(settings);
@@ -349,10 +355,12 @@ void MainWindowRefreshTest::periodicSaveRewritesTheFile()
 void MainWindowRefreshTest::nonPositiveIntervalIsNoBusyLoop()
 {
     WriteSettingsFile(*m_home, "{\"TimeEntryInterval\":0,\"IssueListUpdateInterval\":-5}");
+    const QByteArray handWritten = ReadAllOf(SettingsFile(*m_home));
     auto window = Build();
-    // Every save replaces the file by a new one, which exists before the old one goes, so each
-    // save shows as a change of inode (a later file may get back the number of an earlier one,
-    // never that of the file it replaces).
+    // A save replaces a file that differs from what it writes by a new one, which exists before
+    // the old one goes, so each such save shows as a change of inode (a later file may get back
+    // the number of an earlier one, never that of the file it replaces). The hand-written text
+    // is put back in place after each, so that every save has something to write.
     int files = 0;
     ino_t last = 0;
     QElapsedTimer watch;
@@ -361,6 +369,9 @@ void MainWindowRefreshTest::nonPositiveIntervalIsNoBusyLoop()
         if (const ino_t inode = Inode(SettingsFile(*m_home)); inode && inode != last) {
             ++files;
             last = inode;
+            QFile file(SettingsFile(*m_home));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(handWritten), handWritten.size());
         }
         QTest::qWait(5);
     }

@@ -462,7 +462,7 @@ int main(int argc, char** argv)
                    R"("IssueTime":{"Issue":0,"UserID":0,"Activity":0,"Seconds":0,"Submitted":true}})");
     settings.close();
 
-    std::unique_ptr<Quorvel::App> application = Quorvel::Program::BuildApp(argv[0]);
+    std::unique_ptr<Quorvel::App> application = Quorvel::Program::BuildApp(argc, argv);
     application->OnFrameworkInitializationCompleted();
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);

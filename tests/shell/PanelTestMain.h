@@ -18,7 +18,7 @@ template <class Test> int RunWithMainWindow(int argc, char** argv)
     if (!home.isValid())
         return 1;
     qputenv("HOME", QFile::encodeName(home.path()));
-    std::unique_ptr<Quorvel::App> application = Quorvel::Program::BuildApp(argv[0]);
+    std::unique_ptr<Quorvel::App> application = Quorvel::Program::BuildApp(argc, argv);
     FakeRedmine server;
     QDir(home.path()).mkpath(QStringLiteral(".Quorvel"));
     QFile settings(home.path() + QStringLiteral("/.Quorvel/.Quorvel.json"));

@@ -141,7 +141,7 @@ void ProgramTest::applicationLook()
 
 int main(int argc, char** argv)
 {
-    std::unique_ptr<Quorvel::App> app = Program::BuildApp(argv[0]);
+    std::unique_ptr<Quorvel::App> app = Program::BuildApp(argc, argv);
     ProgramTest test;
     return QTest::qExec(&test, argc, argv);
 }

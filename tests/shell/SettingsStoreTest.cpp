@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -138,6 +139,24 @@ bool IsNumbered(const Settings& settings)
         && settings.IssueTime && settings.IssueTime->Seconds == expected.IssueTime->Seconds;
 }
 
+// What tells a file that was replaced or written from one left alone.
+struct FileStamp
+{
+    ino_t inode = 0;
+    qint64 modifiedNs = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp Stamp(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return { info.st_ino, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
+}
+
 // Child mode of the crash test: save numbered records until killed.
 int SaveLoop(const QString& folder)
 {
@@ -196,6 +215,9 @@ private slots:
     void failedWriteLeavesTheOldFile();
     void fullFileSystemLeavesTheOldFile();
     void everySaveIsPrivate();
+    void unchangedSaveLeavesTheDiskAlone();
+    void saveReplacesAFileThatDiffers_data();
+    void saveReplacesAFileThatDiffers();
     void concurrentSavesKeepSnapshotOrder();
     void killedSaverLeavesValidFile();
 };
@@ -579,6 +601,77 @@ void SettingsStoreTest::everySaveIsPrivate()
     const auto loaded = store.Load();
     QCOMPARE(loaded.outcome, Outcome::Loaded);
     QCOMPARE(loaded.settings.LastIssue, 2);
+}
+
+void SettingsStoreTest::unchangedSaveLeavesTheDiskAlone()
+{
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    QVERIFY(store.Save(Numbered(1)));
+    const QByteArray before = ReadAll(store.FilePath());
+    const FileStamp file = Stamp(store.FilePath());
+    const FileStamp folder = Stamp(store.Folder());
+    QVERIFY(file.inode != 0);
+
+    std::atomic<int> writes { 0 };
+    std::atomic<int> syncs { 0 };
+    store.SetFileCalls({ [&](int fd, const char* data, size_t size) {
+                            ++writes;
+                            return ::write(fd, data, size);
+                        },
+        [&](int fd) {
+            ++syncs;
+            return ::fsync(fd);
+        } });
+    // Both ways in, and a new store as a restart makes: the file is compared, not remembered.
+    QVERIFY(store.Save(Numbered(1)));
+    QVERIFY(store.Save([] { return Numbered(1); }));
+    SettingsStore restarted(store.Folder());
+    QVERIFY(restarted.Save(restarted.Load().settings));
+
+    QCOMPARE(writes.load(), 0);
+    QCOMPARE(syncs.load(), 0);
+    QVERIFY(Stamp(store.FilePath()) == file);
+    QVERIFY(Stamp(store.Folder()) == folder);
+    QCOMPARE(ReadAll(store.FilePath()), before);
+    QVERIFY(store.LastFailure().isEmpty());
+}
+
+void SettingsStoreTest::saveReplacesAFileThatDiffers_data()
+{
+    // What happens to the file between a save of Numbered(1) and the next one.
+    QTest::addColumn<QString>("edit"); // "indented", "newline added" or "" (left as saved)
+    QTest::addColumn<int>("mode"); // the file's mode before the second save
+    QTest::addColumn<int>("record"); // the second save's Numbered record
+    QTest::newRow("record changed") << QString() << 0600 << 2;
+    QTest::newRow("same record, indented by hand") << QStringLiteral("indented") << 0600 << 1;
+    QTest::newRow("same record, newline added") << QStringLiteral("newline added") << 0600 << 1;
+    QTest::newRow("same bytes, readable by others") << QString() << 0644 << 1;
+}
+
+void SettingsStoreTest::saveReplacesAFileThatDiffers()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, mode);
+    QFETCH(int, record);
+    QTemporaryDir home;
+    SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
+    QVERIFY(store.Save(Numbered(1)));
+    const QString path = store.FilePath();
+    const QByteArray saved = ReadAll(path);
+    if (edit == QLatin1String("indented"))
+        WriteAll(path, QJsonDocument::fromJson(saved).toJson(QJsonDocument::Indented));
+    else if (edit == QLatin1String("newline added"))
+        WriteAll(path, saved + '\n');
+    QVERIFY(ReadAll(path) != saved || edit.isEmpty());
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    const ino_t before = Stamp(path).inode;
+
+    QVERIFY(store.Save(Numbered(record)));
+    // Replaced by a new file in this program's form, private again.
+    QVERIFY(Stamp(path).inode != before);
+    QCOMPARE(Mode(path), 0600);
+    QCOMPARE(ReadAll(path), Quorvel::SettingsContract::Default().Settings.Write(Numbered(record)));
 }
 
 void SettingsStoreTest::concurrentSavesKeepSnapshotOrder()
