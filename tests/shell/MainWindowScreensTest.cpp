@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     screens.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
 
-    std::unique_ptr<Quorvel::App> application = Quorvel::Program::BuildApp(argv[0]);
+    std::unique_ptr<Quorvel::App> application = Quorvel::Program::BuildApp(argc, argv);
     application->OnFrameworkInitializationCompleted();
     MainWindowScreensTest test;
     return QTest::qExec(&test, argc, argv);
