@@ -65,26 +65,26 @@ void NewDialog::TakeSelections(IssueChoice& choice, std::function<void(const Ite
 
 void NewDialog::OnFirstShown()
 {
-    // 1. Every tracker; selecting the first builds its status list.
+    // The project comes last: choosing it narrows the trackers to its own and asks for its
+    // members, so the boxes it fills are bound by then. Selecting a tracker builds its
+    // status list.
     const std::shared_ptr<Quorvel::Trackers> allTrackers = Owner.Trackers();
     const QList<Item> trackers = allTrackers ? IssueItems::Of(allTrackers->trackers) : QList<Item>();
     m_tracker.Replace(trackers);
     TakeSelections(m_tracker, [this](const Item& tracker) { ShowStatusesFor(tracker.Id); });
     m_ui->cbTracker->setCurrentIndex(trackers.isEmpty() ? -1 : 0);
 
-    // 2. No estimate, then 0 to 100 hours.
     QList<Item> hours { Item { -1, QStringLiteral("") } };
     hours.append(IssueItems::Numbers(0, 100));
     m_estimatedHours.Replace(hours);
     TakeSelections(m_estimatedHours);
     m_ui->cbEstimatedHours->setCurrentIndex(0);
 
-    // 3. The statuses came with the tracker; its first is already selected.
+    // The statuses came with the tracker; its first is already selected.
     TakeSelections(m_status);
     if (m_status.Model().rowCount() > 0)
         m_ui->cbStatus->setCurrentIndex(0);
 
-    // 4. Priorities.
     const std::shared_ptr<Quorvel::IssuePriorities> allPriorities = Owner.IssuePriorities();
     const QList<Item> priorities
         = allPriorities ? IssueItems::Of(allPriorities->issue_priorities) : QList<Item>();
@@ -92,18 +92,16 @@ void NewDialog::OnFirstShown()
     TakeSelections(m_priority);
     m_ui->cbPriority->setCurrentIndex(priorities.isEmpty() ? -1 : 0);
 
-    // 5. Members arrive with the memberships answer.
+    // Members arrive with the memberships answer.
     TakeSelections(m_assignee);
     TakeSelections(m_watcher);
 
-    // 6. Projects that have a tracker to offer; selecting the first asks for
-    // its members.
+    // Only projects that have a tracker to offer.
     const QList<Item> projects = IssueItems::ProjectsWithTrackers(Owner.Projects());
     m_project.Replace(projects);
     TakeSelections(m_project, [this](const Item& project) { OnProjectChosen(project); });
     m_ui->cbProject->setCurrentIndex(projects.isEmpty() ? -1 : 0);
 
-    // 7.
     m_ui->txtSubject->setText(QStringLiteral(""));
     m_ui->txtDescription->setPlainText(QStringLiteral(""));
     for (QComboBox* box : { m_ui->cbProject, m_ui->cbTracker, m_ui->cbStatus, m_ui->cbPriority,

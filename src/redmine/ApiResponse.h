@@ -7,12 +7,14 @@
 namespace Quorvel {
 
 // The result of one call to the server; calls never throw, failures come back
-// here. Success is told by ErrorMessage alone: exactly "" (empty, not null)
-// means the call succeeded, whatever StatusCode says.
+// here. An empty ErrorMessage (test it with isEmpty()) means the call succeeded;
+// a failure always says why. A read succeeds only with its record: a blank or
+// JSON null answer to a read is a failure.
 //
 // Data is a shared pointer for every T, also for T = QString (the text of a
-// PUT reply): null when the reply was blank, for the JSON text null, when the
-// call failed, and for a time entry too short to be sent.
+// PUT reply): null when the call failed, and after a success only for a write
+// that returns nothing to read (a blank PUT reply, a time entry too short to be
+// sent, a 201 without a readable entry).
 template <class T> struct ApiResponse
 {
     std::shared_ptr<T> Data;

@@ -32,43 +32,32 @@
 namespace Quorvel {
 
 MainWindow::MainWindow(Quorvel::App* app)
-    // The fields start with the values given in the class; the window has no parent.
     : QMainWindow(nullptr)
     , m_app(app)
     , m_wait(std::make_shared<BackgroundWait>())
 {
-    // The form's controls, and the named ones looked up once.
     SetUpForm();
-    // The settings folder, created when missing.
     m_homeDirectory = GetHomeDirectory();
-    // Default settings, then the settings file if there is one; without one the first-start
-    // settings dialog is due once the window is visible.
     ReadSettings();
-    // The one client, with this window as its owner.
     CreateRedmine();
-    // The list of issue panels, shown in the window.
     CreateIssuePanelViewModel();
-    // The rebuild of the issue list: the first handler of the all-issues event.
+    // The rebuild of the issue list is the first handler of the all-issues event, so the one
+    // SubscribeClientEvents adds, which stores the new list, runs second; the rebuild it posts
+    // is queued and so still sees the new list.
     SubscribeAutoUpdate();
-    // "SubmitPendingTime": books a time entry an earlier run left pending once issues are in.
     StartSubmitPendingTime();
-    // Subscribed after SubscribeAutoUpdate, so the handler storing the all-issues list runs
-    // second; the rebuild it posts is queued and so still sees the new list.
     SubscribeClientEvents();
-    // The connection test, under way while the window shows; once it is over, the account
-    // request, which starts the refresh chain (unless a newer test, from the settings dialog
-    // confirmed meanwhile, came first: then that one's outcome decides about the account).
+    // The account request, which starts the refresh chain, waits for the connection test,
+    // unless a newer test (from the settings dialog, confirmed meanwhile) came first: then
+    // that one's outcome decides about the account.
     TestConnection([this](bool counted) {
         if (counted)
             RequestAccount();
     });
-    // "UpdateProjectThread" refreshes the projects and "UpdateSettingsThread" saves the
-    // settings, each at its interval.
     StartUpdateProjectThread();
     StartUpdateSettingsThread();
-    // The wall clock in the status bar.
     StartClock();
-    // From now on the first show runs OnFirstShown (window icon, search row).
+    // From here on the first show runs OnFirstShown (window icon, search row).
     m_loadedHooked = true;
 }
 
@@ -242,6 +231,11 @@ void MainWindow::EnableSearch(bool enable)
     eSearch->setEnabled(enable);
     btnSearch->setEnabled(enable);
     mnuSettings->setEnabled(enable);
+}
+
+QString MainWindow::Version() const
+{
+    return QStringLiteral(QUORVEL_VERSION);
 }
 
 QString MainWindow::SearchText() const

@@ -109,7 +109,8 @@ public:
     bool FirstStart() const { return m_firstStart; }
     // Path of the settings folder.
     QString HomeDirectory() const { return m_homeDirectory; }
-    QString Version() const override { return QStringLiteral("1.02"); }
+    // The version the build was given (project() in CMakeLists.txt).
+    QString Version() const override;
 
     // The server address and key for the client, read under the settings lock.
     Quorvel::RedmineAccess CurrentAccess() const override;

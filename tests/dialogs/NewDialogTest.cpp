@@ -647,7 +647,7 @@ private slots:
             dialog.show();
             dialog.reject();
         }
-        // The handler of the destroyed dialog stays subscribed and does nothing.
+        // The destroyed dialog's handler left with it: the answer finds no dialog to fill.
         Members(10, { { 5, "Mia" } });
     }
 };
