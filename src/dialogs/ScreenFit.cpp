@@ -54,10 +54,13 @@ void ScreenFit::Fitted(const QWidget& window)
 
 bool ScreenFit::FrameChanged(const QWidget& window, const QEvent& event) const
 {
-    // The window moves into its frame, or is activated, once the window manager has it.
+    // The window moves into its frame, or is activated, once the window manager has it. The
+    // event's type is looked at first: a window's event() also sees the events of its own
+    // construction (ChildAdded, ...), before this member of it has been made.
     const QEvent::Type type = event.type();
-    return m_fitted && (type == QEvent::Move || type == QEvent::WindowActivate) && window.windowHandle()
-        && FrameOf(window) != m_frame && window.size() == m_size;
+    if (type != QEvent::Move && type != QEvent::WindowActivate)
+        return false;
+    return m_fitted && window.windowHandle() && FrameOf(window) != m_frame && window.size() == m_size;
 }
 
 } // namespace Quorvel

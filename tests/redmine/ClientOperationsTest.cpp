@@ -575,7 +575,10 @@ private slots:
         recorder.subscribeAll(client);
         FailureRecorder failures;
         failures.subscribe(client);
-        Redmine::SetRequestTimeout(1500ms);
+        // Short enough for the trickled reply to be cut, long enough for the endless one to pass
+        // the size limit first on a slow (sanitized, loaded) machine.
+        Redmine::SetRequestTimeout(
+            QTest::currentDataTag() == QLatin1String("projects cut by the time-out") ? 1500ms : 60s);
         const auto restore = qScopeGuard([] { Redmine::SetRequestTimeout(10s); });
 
         waitFor(operation(client));
