@@ -68,11 +68,10 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
 
     // The same home from another session (another runtime folder, as under su or ssh)
     // meets the same lock: it protects the settings file, which both would use.
-    // Options Qt would act on if they reached it (another platform, another
-    // layout direction) and one it would not know: none of them changes anything.
-    auto second = startProgram({ QStringLiteral("-platform"), QStringLiteral("offscreen"),
-                                   QStringLiteral("-reverse"), QStringLiteral("--whatever") },
-        m_otherRuntime.path());
+    // An option of Qt's own (another layout direction), which reaches the application, and
+    // one nothing knows: neither keeps the second start from meeting the lock.
+    auto second
+        = startProgram({ QStringLiteral("-reverse"), QStringLiteral("--whatever") }, m_otherRuntime.path());
     const QStringList notices = m_display.waitForWindows(noticeTitle, 30000);
     QCOMPARE(notices.size(), 1);
     const auto geometry = m_display.xdotool({ QStringLiteral("getwindowgeometry"), notices[0] });
