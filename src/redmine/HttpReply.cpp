@@ -1,5 +1,7 @@
 #include "redmine/HttpReply.h"
 
+#include "redmine/HttpStatus.h"
+
 #include <QList>
 #include <QStringDecoder>
 
@@ -41,6 +43,29 @@ HttpReply HttpReply::Failed(FailureKind failure, const QString& message)
     reply.Failure = failure;
     reply.ErrorMessage = message;
     return reply;
+}
+
+std::optional<QString> HttpReply::UnansweredWriteCause() const
+{
+    switch (Failure) {
+    case FailureKind::Other:
+        return std::nullopt;
+    case FailureKind::Timeout:
+        return QStringLiteral("The server did not answer in time");
+    case FailureKind::TooLarge:
+        // The server answered, with something that is no answer to the write.
+        return ErrorMessage;
+    case FailureKind::Network:
+        if (!MayHaveArrived)
+            return std::nullopt;
+        return QStringLiteral("The connection broke before the server's answer arrived");
+    case FailureKind::None:
+        break;
+    }
+    // A proxy's 502 or a server that failed half-way: the write may be stored all the same.
+    if (StatusCode >= 500)
+        return QStringLiteral("The server answered %1").arg(HttpStatus::Text(StatusCode));
+    return std::nullopt;
 }
 
 } // namespace Quorvel

@@ -32,6 +32,11 @@ struct HttpReply
 
     bool Received() const { return Failure == FailureKind::None; }
 
+    // For a write: why this reply cannot tell whether the server carried it out, in words for
+    // the user (a time-out, an answer too large to read, a connection that broke after the
+    // request went out, a 5xx); nothing when the reply does tell.
+    std::optional<QString> UnansweredWriteCause() const;
+
     // The body as text, or why it cannot be read as text.
     struct DecodedText
     {

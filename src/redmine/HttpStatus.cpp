@@ -95,4 +95,9 @@ QString HttpStatus::Name(int statusCode)
     return QString::number(statusCode);
 }
 
+QString HttpStatus::Text(int statusCode)
+{
+    return QString::number(statusCode) + QLatin1Char(' ') + Name(statusCode);
+}
+
 } // namespace Quorvel

@@ -11,6 +11,8 @@ class HttpStatus
 {
 public:
     static QString Name(int statusCode);
+    // "502 BadGateway": the code and its name, for messages to the user.
+    static QString Text(int statusCode);
     static bool IsSuccess(int statusCode) { return statusCode >= 200 && statusCode <= 299; }
 };
 

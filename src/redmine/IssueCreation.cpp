@@ -4,15 +4,6 @@
 
 namespace Quorvel {
 
-namespace {
-
-QString StatusText(int statusCode)
-{
-    return QString::number(statusCode) + QLatin1Char(' ') + HttpStatus::Name(statusCode);
-}
-
-} // namespace
-
 IssueCreation IssueCreation::FromReply(const HttpReply& reply, const ApiResponse<CreatedIssue>& response)
 {
     IssueCreation creation;
@@ -27,37 +18,13 @@ IssueCreation IssueCreation::FromReply(const HttpReply& reply, const ApiResponse
         creation.Response
             = { nullptr, 500, QStringLiteral("Exception occurred: the reply is not the created issue") };
 
-    switch (reply.Failure) {
-    case HttpReply::FailureKind::Other:
-        return creation;
-    case HttpReply::FailureKind::Timeout:
+    if (const std::optional<QString> cause = reply.UnansweredWriteCause()) {
         creation.Result = Outcome::MayBeCreated;
-        creation.Cause = QStringLiteral("The server did not answer in time");
-        return creation;
-    case HttpReply::FailureKind::TooLarge:
-        // The server answered, with something that is no created issue of its.
+        creation.Cause = *cause;
+    } else if (reply.Received() && HttpStatus::IsSuccess(reply.StatusCode)) {
         creation.Result = Outcome::MayBeCreated;
-        creation.Cause = reply.ErrorMessage;
-        return creation;
-    case HttpReply::FailureKind::Network:
-        if (!reply.MayHaveArrived)
-            return creation;
-        creation.Result = Outcome::MayBeCreated;
-        creation.Cause = QStringLiteral("The connection broke before the server's answer arrived");
-        return creation;
-    case HttpReply::FailureKind::None:
-        break;
-    }
-
-    const int status = reply.StatusCode;
-    if (HttpStatus::IsSuccess(status)) {
-        creation.Result = Outcome::MayBeCreated;
-        creation.Cause
-            = QStringLiteral("The server answered %1 without the created issue").arg(StatusText(status));
-    } else if (status >= 500) {
-        // A proxy's 502 or a server that failed half-way: the issue may be stored all the same.
-        creation.Result = Outcome::MayBeCreated;
-        creation.Cause = QStringLiteral("The server answered %1").arg(StatusText(status));
+        creation.Cause = QStringLiteral("The server answered %1 without the created issue")
+                             .arg(HttpStatus::Text(reply.StatusCode));
     }
     return creation;
 }

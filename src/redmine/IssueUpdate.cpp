@@ -1,15 +1,8 @@
 #include "redmine/IssueUpdate.h"
 
-#include "redmine/HttpStatus.h"
-
 namespace Quorvel {
 
 namespace {
-
-QString StatusText(int statusCode)
-{
-    return QString::number(statusCode) + QLatin1Char(' ') + HttpStatus::Name(statusCode);
-}
 
 // Redmine may store a note's line breaks as CR LF.
 QString Comparable(const QString& note)
@@ -30,31 +23,9 @@ IssueUpdate IssueUpdate::FromReply(const HttpReply& reply, const ApiResponse<QSt
         update.Result = Outcome::Updated;
         return update;
     }
-    switch (reply.Failure) {
-    case HttpReply::FailureKind::Other:
-        return update;
-    case HttpReply::FailureKind::Timeout:
+    if (const std::optional<QString> cause = reply.UnansweredWriteCause()) {
         update.Result = Outcome::MayBeUpdated;
-        update.Cause = QStringLiteral("The server did not answer in time");
-        return update;
-    case HttpReply::FailureKind::TooLarge:
-        // The server answered, with something that is no answer to an update of its.
-        update.Result = Outcome::MayBeUpdated;
-        update.Cause = reply.ErrorMessage;
-        return update;
-    case HttpReply::FailureKind::Network:
-        if (!reply.MayHaveArrived)
-            return update;
-        update.Result = Outcome::MayBeUpdated;
-        update.Cause = QStringLiteral("The connection broke before the server's answer arrived");
-        return update;
-    case HttpReply::FailureKind::None:
-        break;
-    }
-    // A proxy's 502 or a server that failed half-way: the edit may be stored all the same.
-    if (reply.StatusCode >= 500) {
-        update.Result = Outcome::MayBeUpdated;
-        update.Cause = QStringLiteral("The server answered %1").arg(StatusText(reply.StatusCode));
+        update.Cause = *cause;
     }
     return update;
 }

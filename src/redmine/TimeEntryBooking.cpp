@@ -10,11 +10,6 @@ namespace Quorvel {
 
 namespace {
 
-QString StatusText(int statusCode)
-{
-    return QString::number(statusCode) + QLatin1Char(' ') + HttpStatus::Name(statusCode);
-}
-
 QString KeptReason(const HttpReply& reply)
 {
     switch (reply.Failure) {
@@ -36,13 +31,14 @@ QString KeptReason(const HttpReply& reply)
     if (status >= 300 && status <= 399) {
         const QString target = QString::fromUtf8(reply.Location);
         return QStringLiteral("The server answered %1 and points to %2; check the server address in Settings")
-            .arg(StatusText(status), target.isEmpty() ? QStringLiteral("no address") : target);
+            .arg(HttpStatus::Text(status), target.isEmpty() ? QStringLiteral("no address") : target);
     }
     if (status == 401)
-        return QStringLiteral("The server did not accept the API key (%1)").arg(StatusText(status));
+        return QStringLiteral("The server did not accept the API key (%1)").arg(HttpStatus::Text(status));
     if (HttpStatus::IsSuccess(status))
-        return QStringLiteral("The server answered %1 without the booked time entry").arg(StatusText(status));
-    return QStringLiteral("The server answered %1").arg(StatusText(status));
+        return QStringLiteral("The server answered %1 without the booked time entry")
+            .arg(HttpStatus::Text(status));
+    return QStringLiteral("The server answered %1").arg(HttpStatus::Text(status));
 }
 
 } // namespace
@@ -96,7 +92,7 @@ TimeEntryBooking TimeEntryBooking::FromReply(const HttpReply& reply)
         booking.Result = Outcome::Refused;
         booking.Reason = Redmine::ServerReasons(reply.Body).join(QStringLiteral("; "));
         if (booking.Reason.isEmpty())
-            booking.Reason = QStringLiteral("The server refused it (%1)").arg(StatusText(status));
+            booking.Reason = QStringLiteral("The server refused it (%1)").arg(HttpStatus::Text(status));
     } else {
         booking.Reason = KeptReason(reply);
     }
