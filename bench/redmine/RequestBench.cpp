@@ -19,6 +19,7 @@
 #include "redmine/Redmine.h"
 #include "support/RedmineServerInfo.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/TransportWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,6 +39,7 @@
 
 using namespace Quorvel;
 using Quorvel::Testing::RedmineServerInfo;
+using Quorvel::Testing::TransportWait;
 
 namespace {
 
@@ -64,7 +66,8 @@ bool OnOwnThread(const std::function<bool()>& run)
 // The transport alone: no record decoded, no future, the caller woken where the reply arrives.
 bool GetBare(HttpTransport& transport, const QString& url, const QString& key)
 {
-    return transport.SendAndWait("GET", url, key, std::nullopt, std::chrono::seconds(60)).StatusCode == 200;
+    return TransportWait::Send(transport, "GET", url, key, std::nullopt, std::chrono::seconds(60)).StatusCode
+        == 200;
 }
 
 bool GetThrough(HttpTransport& transport, const QString& url, const QString& key)
@@ -189,7 +192,7 @@ bool Compare(const QString& title, const QString& url, const QString& key, const
     std::printf("  runner, one kept-alive connection : %8.3f ms\n", r);
     std::printf("  fresh client and connection each  : %8.3f ms\n", f);
     std::printf("  curl, one connection              : %8.3f ms\n", c);
-    std::printf("  transport alone (SendAndWait)     : %8.3f ms\n", b);
+    std::printf("  transport alone, waited           : %8.3f ms\n", b);
     std::printf("  Qt Network alone, one thread      : %8.3f ms\n", q);
     std::printf("  ratio runner / curl  : %.2f\n", c > 0 ? r / c : 0.0);
     std::printf("  runner over curl     : %+.3f ms per request\n", r - c);
@@ -232,9 +235,8 @@ int main(int argc, char** argv)
     {
         HttpTransport transport;
         OnOwnThread([&] {
-            body = transport
-                       .SendAndWait(
-                           "GET", info.string("url") + path, key, std::nullopt, std::chrono::seconds(60))
+            body = TransportWait::Send(
+                transport, "GET", info.string("url") + path, key, std::nullopt, std::chrono::seconds(60))
                        .Body;
             return true;
         });

@@ -177,9 +177,17 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
     HttpTransport transport;
     std::vector<QFuture<void>> replays;
     std::vector<QFuture<ApiResponse<IssueRoot>>> details;
+    // The earlier way read each panel's time entries as well.
+    std::vector<QFuture<ApiResponse<TimeEntries>>> entries;
+    const auto entriesOf = [&](int issueId) {
+        return Redmine::RedmineHelper<TimeEntries>(transport).MakeGetCallResponseAsJson(
+            url + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId), key);
+    };
     const auto replaysDone = [&] {
-        return std::all_of(replays.begin(), replays.end(), [](const auto& f) { return f.isFinished(); })
-            && std::all_of(details.begin(), details.end(), [](const auto& f) { return f.isFinished(); });
+        const auto finished = [](const auto& futures) {
+            return std::all_of(futures.begin(), futures.end(), [](const auto& f) { return f.isFinished(); });
+        };
+        return finished(replays) && finished(details) && finished(entries);
     };
     qint64 offset = QFileInfo(log).size();
     QElapsedTimer watch;
@@ -201,7 +209,7 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
                     if (replayed.contains(id))
                         continue;
                     replayed.insert(id);
-                    replays.push_back(client.GetTimeEntries(id));
+                    entries.push_back(entriesOf(id));
                     const int project = panel->Issue()->project ? panel->Issue()->project->id : 0;
                     if (!replayedProjects.contains(project)) {
                         replayedProjects.insert(project);
@@ -233,6 +241,7 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
         // One refresh, as "UpdateProjectThread" starts it.
         replays.clear();
         details.clear();
+        entries.clear();
         bool rebuilt = false;
         QObject::connect(window.IssuePanelViewModel(), &IssuePanelViewModel::Reconciled, &window, [&] {
             if (rebuilt)
@@ -240,7 +249,7 @@ Round Fill(const QString& url, const QString& key, const QString& log, bool earl
             rebuilt = true;
             if (earlier)
                 for (const auto& panel : window.IssuePanelViewModel()->IssuePanels())
-                    replays.push_back(client.GetTimeEntries(panel->Issue()->id));
+                    entries.push_back(entriesOf(panel->Issue()->id));
         });
         offset = QFileInfo(log).size();
         watch.restart();

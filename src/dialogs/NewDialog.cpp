@@ -12,15 +12,10 @@
 #include "redmine/ProjectMemberships.h"
 #include "redmine/Redmine.h"
 #include "redmine/RedmineView.h"
-#include "redmine/ThreadHandOver.h"
 #include "ui_NewDialog.h"
 
-#include <QApplication>
-#include <QMetaObject>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QStringList>
-#include <QThread>
 
 namespace Quorvel {
 
@@ -33,21 +28,11 @@ NewDialog::NewDialog(const Quorvel::RedmineView& owner, QWidget* parent)
     m_watcher.Bind(m_ui->cbWatcher);
     m_estimatedHours.Bind(m_ui->cbEstimatedHours);
 
-    {
-        // The handler ends with the dialog; an answer raised on a worker thread
-        // goes to the dialog's thread and finds it only if it is still there.
-        Owner.Redmine().GetMembershipsLoaded.Add(this,
-            [dialog = QPointer<NewDialog>(this)](
-                Quorvel::Redmine* sender, const Quorvel::MembershipsEventArgs& args) {
-                if (QThread::currentThread() == qApp->thread()) {
-                    if (dialog)
-                        dialog->SetMemberships(sender, args);
-                    return;
-                }
-                Quorvel::ThreadHandOver::PostToUiThread(
-                    dialog, [dialog, sender, args] { dialog->SetMemberships(sender, args); });
-            });
-    }
+    // Ends with the dialog, and runs on its thread (see Event::Add).
+    Owner.Redmine().GetMembershipsLoaded.Add(
+        this, [this](Quorvel::Redmine* sender, const Quorvel::MembershipsEventArgs& args) {
+            SetMemberships(sender, args);
+        });
     connect(m_ui->btnOk, &QPushButton::clicked, this, &NewDialog::OnOkClick);
     connect(m_ui->btnCancel, &QPushButton::clicked, this, &NewDialog::OnCancelClick);
 }

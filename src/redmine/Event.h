@@ -1,9 +1,12 @@
 #pragma once
 
 #include "redmine/Console.h"
+#include "redmine/ThreadHandOver.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <list>
@@ -19,10 +22,13 @@ namespace Quorvel {
 //
 // A handler added with a context object ends when that object is destroyed,
 // Qt's rule for a connection with a context: a panel or a dialog that goes
-// leaves nothing behind, and later raises no longer pass it. As with a direct
-// connection, a call that another thread had already begun runs to its end, so
-// a handler that may run off its context's thread reaches the context only
-// through a queued hop that checks it is still there (QPointer). A handler
+// leaves nothing behind, and later raises no longer pass it. A context of the
+// UI thread (every window and widget) also decides where its handler runs:
+// raised on the UI thread, the handler is called in its turn like the others;
+// raised on any other thread, it is queued to the UI thread with a copy of the
+// arguments, and dropped there if the context has gone (or the event ended) by
+// then. So a widget's handler is plain UI code. A context of another thread has
+// its handler called on the raising thread, as one without a context. A handler
 // added without a context lives as long as the event.
 //
 // Adding, removing and raising are safe from any thread. A raise calls the
@@ -33,7 +39,9 @@ namespace Quorvel {
 // snapshot is made again only after the list changed, so adding a handler
 // copies nothing. (A std::mutex rather than std::atomic<std::shared_ptr>:
 // libstdc++ 12 releases that one's internal lock with relaxed order on load,
-// a race ThreadSanitizer reports.)
+// a race ThreadSanitizer reports.) A queued call learns on the UI thread
+// whether the event has ended, so an event with handlers of UI-thread contexts
+// is destroyed or cleared on the UI thread.
 template <class TSender, class TArgs> class Event
 {
 public:
@@ -43,26 +51,14 @@ public:
         : m_state(std::make_shared<State>())
     {
     }
-    ~Event()
-    {
-        std::list<std::shared_ptr<Subscription>> ending;
-        {
-            std::lock_guard lock(m_state->mutex);
-            for (const auto& subscription : m_state->subscriptions)
-                subscription->connected = false;
-            ending.swap(m_state->subscriptions);
-            m_state->snapshot.reset();
-        }
-        // Outside the lock: a context being destroyed right now waits for it in Remove().
-        for (const auto& subscription : ending)
-            QObject::disconnect(subscription->contextGone);
-    }
+    ~Event() { Clear(); }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
     void Add(Handler handler) { Insert(std::make_shared<Subscription>(std::move(handler))); }
 
-    // The handler ends when `context` is destroyed (on whichever thread that happens).
+    // The handler ends when `context` is destroyed (on whichever thread that happens). Called on
+    // the context's thread, or while the context is sure to live.
     void Add(const QObject* context, Handler handler)
     {
         if (!context) {
@@ -70,6 +66,8 @@ public:
             return;
         }
         const auto subscription = std::make_shared<Subscription>(std::move(handler));
+        const QCoreApplication* app = QCoreApplication::instance();
+        subscription->onUiThread = app && context->thread() == app->thread();
         Insert(subscription);
         // Without a receiver the call is direct, inside the context's destructor.
         auto gone = QObject::connect(context, &QObject::destroyed,
@@ -84,6 +82,23 @@ public:
             subscription->contextGone = std::move(gone);
     }
 
+    // Ends every handler, as if each one's context had gone: raises from now on call none, and
+    // calls queued for the UI thread but not yet made are dropped once there.
+    void Clear()
+    {
+        std::list<std::shared_ptr<Subscription>> ending;
+        {
+            std::lock_guard lock(m_state->mutex);
+            for (const auto& subscription : m_state->subscriptions)
+                subscription->connected = false;
+            ending.swap(m_state->subscriptions);
+            m_state->snapshot.reset();
+        }
+        // Outside the lock: a context being destroyed right now waits for it in Remove().
+        for (const auto& subscription : ending)
+            QObject::disconnect(subscription->contextGone);
+    }
+
     bool Empty() const
     {
         std::lock_guard lock(m_state->mutex);
@@ -91,13 +106,19 @@ public:
     }
 
     // A handler that throws ends this raise: the handlers after it are not
-    // called and the exception goes no further.
+    // called and the exception goes no further. A queued call that throws ends
+    // only itself.
     void Raise(TSender* sender, const TArgs& args) const
     {
         const auto current = m_state->Current();
+        const bool onUiThread = OnUiThread();
         try {
             for (const auto& subscription : *current) {
-                if (subscription->connected)
+                if (!subscription->connected)
+                    continue;
+                if (subscription->onUiThread && !onUiThread)
+                    Queue(subscription, sender, args);
+                else
                     subscription->handler(sender, args);
             }
         } catch (...) {
@@ -113,6 +134,8 @@ private:
         {
         }
         const Handler handler;
+        // Set before the subscription is listed: its context lives on the UI thread.
+        bool onUiThread = false;
         // Cleared, under the state's lock, when the subscription leaves the list.
         std::atomic<bool> connected { true };
         // Set under the state's lock; only for a handler with a context.
@@ -147,6 +170,27 @@ private:
             return snapshot;
         }
     };
+
+    static bool OnUiThread()
+    {
+        const QCoreApplication* app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    }
+
+    // The context lives on the UI thread and is destroyed there, so `connected`, read there, tells
+    // whether it is still there.
+    static void Queue(const std::shared_ptr<Subscription>& subscription, TSender* sender, const TArgs& args)
+    {
+        ThreadHandOver::PostToUiThread([subscription, sender, args] {
+            if (!subscription->connected)
+                return;
+            try {
+                subscription->handler(sender, args);
+            } catch (...) {
+                Console::Caught(QStringLiteral("An event handler failed on the UI thread"));
+            }
+        });
+    }
 
     void Insert(const std::shared_ptr<Subscription>& subscription)
     {

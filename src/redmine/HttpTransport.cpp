@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -450,16 +449,6 @@ void HttpTransport::Send(const QByteArray& method, const QString& url, const QSt
     Start(method, url, apiKey, jsonBody, timeout, [resumeOnUi, resume = std::move(resume)](HttpReply reply) {
         ResumeWith(resumeOnUi, resume, std::move(reply));
     });
-}
-
-HttpReply HttpTransport::SendAndWait(const QByteArray& method, const QString& url, const QString& apiKey,
-    const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout)
-{
-    auto promise = std::make_shared<std::promise<HttpReply>>();
-    auto result = promise->get_future();
-    Start(method, url, apiKey, jsonBody, timeout,
-        [promise](HttpReply reply) { promise->set_value(std::move(reply)); });
-    return result.get();
 }
 
 } // namespace Quorvel

@@ -41,10 +41,6 @@ public:
     void Send(const QByteArray& method, const QString& url, const QString& apiKey,
         const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout, Resume resume);
 
-    // The same, blocking the calling thread until the outcome is there.
-    HttpReply SendAndWait(const QByteArray& method, const QString& url, const QString& apiKey,
-        const std::optional<QByteArray>& jsonBody, std::chrono::milliseconds timeout);
-
     // Checks what can be checked before anything is sent, then hands the
     // request to the network thread; `done` runs there (or at once, on the
     // calling thread, for a request that cannot be made).

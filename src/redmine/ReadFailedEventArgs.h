@@ -22,7 +22,6 @@ struct ReadFailedEventArgs
         Memberships,
         Trackers,
         IssuePriorities,
-        TimeEntries,
     };
 
     Read Failed = Read::Account;

@@ -46,10 +46,6 @@ auto* ListOf(IssuePriorities& reply)
 {
     return &reply.issue_priorities;
 }
-auto* ListOf(TimeEntries& reply)
-{
-    return &reply.time_entries;
-}
 
 // The `limit` that a request's query asks for; none without one.
 std::optional<qsizetype> AskedLimit(const QString& path)
@@ -107,8 +103,6 @@ QString ReadName(ReadFailedEventArgs::Read read)
         return QStringLiteral("list of trackers");
     case Read::IssuePriorities:
         return QStringLiteral("list of priorities");
-    case Read::TimeEntries:
-        return QStringLiteral("list of time entries");
     }
     return QStringLiteral("reply");
 }
@@ -166,8 +160,22 @@ Redmine::~Redmine()
 
 void Redmine::StopEvents()
 {
-    std::unique_lock lock(m_lifetime->lock);
-    m_lifetime->alive = false;
+    {
+        std::unique_lock lock(m_lifetime->lock);
+        m_lifetime->alive = false;
+    }
+    // Calls queued for the UI thread by raises before now are dropped there too.
+    GetAccountLoaded.Clear();
+    GetIssuesLoaded.Clear();
+    GetIssuesWatchersLoaded.Clear();
+    GetIssuesAssignedLoaded.Clear();
+    GetIssueLoaded.Clear();
+    GetProjectsLoaded.Clear();
+    GetIssueStatusesLoaded.Clear();
+    GetMembershipsLoaded.Clear();
+    GetTrackersLoaded.Clear();
+    GetIssuePrioritiesLoaded.Clear();
+    ReadFailed.Clear();
 }
 
 std::chrono::milliseconds Redmine::RequestTimeout()
@@ -182,7 +190,13 @@ void Redmine::SetRequestTimeout(std::chrono::milliseconds timeout)
 
 RedmineAccess Redmine::CurrentAccess() const
 {
-    return Owner ? Owner->CurrentAccess() : RedmineAccess {};
+    return m_owner ? m_owner->CurrentAccess() : RedmineAccess {};
+}
+
+template <class TArgs> void Redmine::Raise(const Event<Redmine, TArgs>& event, const TArgs& args)
+{
+    if (!event.Empty())
+        event.Raise(this, args);
 }
 
 template <class T>
@@ -201,16 +215,17 @@ QFuture<void> Redmine::Read(
                 try {
                     // The record is this call's own (see RedmineHelper::Run), so it may be cut.
                     QString why = response.ErrorMessage;
-                    if (why.isEmpty() && response.Data) {
-                        why = MissingPart(*response.Data);
+                    if (why.isEmpty())
+                        why = response.Data ? MissingPart(*response.Data)
+                                            : QStringLiteral("the reply holds no record");
+                    if (why.isEmpty())
                         CutToLimit(*response.Data, limit);
-                    }
                     std::shared_lock lock(lifetime->lock);
                     if (lifetime->alive) {
                         if (why.isEmpty())
                             raise(response.Data);
                         else
-                            OnReadFailed(ReadFailure(which, reply, why));
+                            Raise(ReadFailed, ReadFailure(which, reply, why));
                     }
                 } catch (...) {
                     Console::Caught(QStringLiteral("Reading a server reply into its event failed"));
@@ -289,7 +304,7 @@ template <class T> struct Redmine::PagedRead : std::enable_shared_from_this<Page
             }
             if (!why.isEmpty()) {
                 // A failed page fails the whole read: what was loaded before stays.
-                client->OnReadFailed(ReadFailure(which, reply, why));
+                client->Raise(client->ReadFailed, ReadFailure(which, reply, why));
                 done->finish();
                 return;
             }
@@ -378,7 +393,9 @@ QFuture<void> Redmine::GetAccount()
     if (!ValidateUrl(CurrentAccess().RedmineUrl))
         return QtFuture::makeReadyFuture();
     return Read<Account>(ReadFailedEventArgs::Read::Account, QStringLiteral("/my/account.json"),
-        [this](std::shared_ptr<Account> account) { OnGetAccountLoaded(std::move(account)); });
+        [this](std::shared_ptr<Account> account) {
+            Raise(GetAccountLoaded, AccountEventArgs { std::move(account) });
+        });
 }
 
 QFuture<void> Redmine::GetIssues()
@@ -390,7 +407,10 @@ QFuture<void> Redmine::GetIssues()
                 .arg(offset)
                 .arg(PageLength);
         },
-        IssueListLength, [this](std::shared_ptr<Issues> issues) { OnGetIssuesLoaded(std::move(issues)); });
+        IssueListLength,
+        [this](std::shared_ptr<Issues> issues) {
+            Raise(GetIssuesLoaded, IssuesEventArgs { std::move(issues) });
+        });
 }
 
 QFuture<void> Redmine::GetIssuesWatchers()
@@ -405,7 +425,9 @@ QFuture<void> Redmine::GetIssuesWatchers()
                 .arg(PageLength);
         },
         IssueListLength,
-        [this](std::shared_ptr<Issues> issues) { OnGetIssuesWatchersLoaded(std::move(issues)); });
+        [this](std::shared_ptr<Issues> issues) {
+            Raise(GetIssuesWatchersLoaded, IssuesEventArgs { std::move(issues) });
+        });
 }
 
 QFuture<void> Redmine::GetIssuesAssigned()
@@ -419,20 +441,22 @@ QFuture<void> Redmine::GetIssuesAssigned()
                 .arg(PageLength);
         },
         IssueListLength,
-        [this](std::shared_ptr<Issues> issues) { OnGetIssuesAssignedLoaded(std::move(issues)); });
+        [this](std::shared_ptr<Issues> issues) {
+            Raise(GetIssuesAssignedLoaded, IssuesEventArgs { std::move(issues) });
+        });
 }
 
 QFuture<void> Redmine::GetIssue(int issueId)
 {
     return Read<IssueRoot>(ReadFailedEventArgs::Read::Issue, QStringLiteral("/issues/%1.json").arg(issueId),
-        [this](std::shared_ptr<IssueRoot> root) { OnGetIssueLoaded(std::move(root)); });
+        [this](std::shared_ptr<IssueRoot> root) { Raise(GetIssueLoaded, IssueEventArgs { root->issue }); });
 }
 
 QFuture<void> Redmine::GetIssueDetails(int issueId)
 {
     return Read<IssueRoot>(ReadFailedEventArgs::Read::IssueDetails,
         QStringLiteral("/issues/%1.json?include=allowed_statuses").arg(issueId),
-        [this](std::shared_ptr<IssueRoot> root) { OnGetIssueLoaded(std::move(root)); });
+        [this](std::shared_ptr<IssueRoot> root) { Raise(GetIssueLoaded, IssueEventArgs { root->issue }); });
 }
 
 QFuture<void> Redmine::GetProjects()
@@ -440,25 +464,21 @@ QFuture<void> Redmine::GetProjects()
     return ReadPages<Projects>(ReadFailedEventArgs::Read::Projects,
         FromOffset(QStringLiteral(
             "/projects.json?include=time_entry_activities,trackers,enabled_modules&limit=100")),
-        All, [this](std::shared_ptr<Projects> projects) { OnGetProjectsLoaded(std::move(projects)); });
+        All, [this](std::shared_ptr<Projects> projects) {
+            Raise(GetProjectsLoaded, ProjectsEventArgs { std::move(projects) });
+        });
 }
 
 QFuture<void> Redmine::GetIssueStatuses()
 {
     return ReadPages<IssueStatuses>(ReadFailedEventArgs::Read::IssueStatuses,
         FromOffset(QStringLiteral("/issue_statuses.json?limit=100")), All,
-        [this](std::shared_ptr<IssueStatuses> statuses) { OnGetIssueStatusesLoaded(std::move(statuses)); });
+        [this](std::shared_ptr<IssueStatuses> statuses) {
+            Raise(GetIssueStatusesLoaded, IssueStatusesEventArgs { std::move(statuses) });
+        });
 }
 
-QFuture<ApiResponse<QString>> Redmine::UpdateIssue(const QString& issueId, const QByteArray& editIssueJson)
-{
-    const RedmineAccess access = CurrentAccess();
-    return RedmineHelper<QString>(*m_transport, m_sharedGets.get())
-        .MakeJsonPutCall(access.RedmineUrl + QStringLiteral("/issues/") + issueId + QStringLiteral(".json"),
-            editIssueJson, access.ApiKey);
-}
-
-QFuture<IssueUpdate> Redmine::UpdateIssueSorted(int issueId, const QByteArray& editIssueJson)
+QFuture<IssueUpdate> Redmine::UpdateIssue(int issueId, const QByteArray& editIssueJson)
 {
     auto promise = std::make_shared<QPromise<IssueUpdate>>();
     promise->start();
@@ -479,22 +499,19 @@ QFuture<IssueUpdate> Redmine::UpdateIssueSorted(int issueId, const QByteArray& e
     return future;
 }
 
-QFuture<ApiResponse<CreatedIssue>> Redmine::CreateIssue(const QByteArray& newIssueJson)
-{
-    const RedmineAccess access = CurrentAccess();
-    return RedmineHelper<CreatedIssue>(*m_transport, m_sharedGets.get())
-        .MakeJsonPostCall(access.RedmineUrl + QStringLiteral("/issues.json"), newIssueJson, access.ApiKey);
-}
-
-QFuture<IssueCreation> Redmine::CreateIssueSorted(const QByteArray& newIssueJson)
+QFuture<IssueCreation> Redmine::CreateIssue(const QByteArray& newIssueJson)
 {
     auto promise = std::make_shared<QPromise<IssueCreation>>();
     promise->start();
     QFuture<IssueCreation> future = promise->future();
     const RedmineAccess access = CurrentAccess();
     const auto sentAt = std::chrono::steady_clock::now();
+    // The list read after it must not share one sent before the new issue was there.
+    std::function<void()> noteWrite = m_sharedGets->WriteNoter();
+    noteWrite();
     m_transport->Send("POST", access.RedmineUrl + QStringLiteral("/issues.json"), access.ApiKey, newIssueJson,
-        RequestTimeout(), [promise, sentAt](const HttpReply& reply) {
+        RequestTimeout(), [promise, sentAt, noteWrite = std::move(noteWrite)](const HttpReply& reply) {
+            noteWrite();
             IssueCreation creation
                 = IssueCreation::FromReply(reply, RedmineHelper<CreatedIssue>::DecodeJson(reply));
             creation.SentAt = sentAt;
@@ -610,7 +627,7 @@ QFuture<void> Redmine::GetMemberships(int projectId)
     return ReadPages<Memberships>(ReadFailedEventArgs::Read::Memberships,
         FromOffset(QStringLiteral("/projects/%1/memberships.json?limit=100").arg(projectId)), All,
         [this, projectId](std::shared_ptr<Memberships> memberships) {
-            OnGetMembershipsLoaded(std::move(memberships), projectId);
+            Raise(GetMembershipsLoaded, MembershipsEventArgs { std::move(memberships), projectId });
         });
 }
 
@@ -618,7 +635,9 @@ QFuture<void> Redmine::GetTrackers()
 {
     return ReadPages<Trackers>(ReadFailedEventArgs::Read::Trackers,
         FromOffset(QStringLiteral("/trackers.json?limit=100")), All,
-        [this](std::shared_ptr<Trackers> trackers) { OnGetTrackersLoaded(std::move(trackers)); });
+        [this](std::shared_ptr<Trackers> trackers) {
+            Raise(GetTrackersLoaded, TrackersEventArgs { std::move(trackers) });
+        });
 }
 
 QFuture<void> Redmine::GetIssuePriorities()
@@ -626,16 +645,8 @@ QFuture<void> Redmine::GetIssuePriorities()
     return ReadPages<IssuePriorities>(ReadFailedEventArgs::Read::IssuePriorities,
         FromOffset(QStringLiteral("/enumerations/issue_priorities.json?limit=100")), All,
         [this](std::shared_ptr<IssuePriorities> priorities) {
-            OnGetIssuePrioritiesLoaded(std::move(priorities));
+            Raise(GetIssuePrioritiesLoaded, IssuePrioritiesEventArgs { std::move(priorities) });
         });
-}
-
-QFuture<void> Redmine::GetTimeEntries(int issueId)
-{
-    return Read<TimeEntries>(ReadFailedEventArgs::Read::TimeEntries,
-        QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
-        [this, issueId](
-            std::shared_ptr<TimeEntries> entries) { OnGetTimeEntriesLoaded(issueId, std::move(entries)); });
 }
 
 QStringList Redmine::ServerReasons(const QByteArray& body)
@@ -666,19 +677,6 @@ double Redmine::HoursOf(qint64 seconds)
     const qint64 minutesComponent = (seconds / 60) % 60;
     const double minutePart = minutesComponent == 0 ? 0.0 : double(minutesComponent * 100 / 60) / 100.0;
     return double(hoursComponent) + minutePart;
-}
-
-QFuture<ApiResponse<NewTimeEntryResponse>> Redmine::PostTimeEntries(
-    int issueId, int userId, int activityId, qint64 seconds)
-{
-    auto promise = std::make_shared<QPromise<ApiResponse<NewTimeEntryResponse>>>();
-    promise->start();
-    QFuture<ApiResponse<NewTimeEntryResponse>> future = promise->future();
-    BookTimeEntry(issueId, userId, activityId, seconds, QDate(), [promise](const TimeEntryBooking& booking) {
-        promise->addResult(booking.Response);
-        promise->finish();
-    });
-    return future;
 }
 
 void Redmine::BookTimeEntry(int issueId, int userId, int activityId, qint64 seconds, QDate spentOn,
@@ -794,22 +792,6 @@ ConnectionTestResult Redmine::JudgeConnectionTest(const HttpReply& reply, const 
     return failed(line, line);
 }
 
-bool Redmine::PassesConnectionTest()
-{
-    return TestConnection().Connected;
-}
-
-ConnectionTestResult Redmine::TestConnection()
-{
-    const RedmineAccess access = CurrentAccess();
-    const std::optional<QString> url = ConnectionTestUrl(access);
-    if (!url)
-        return { false, QStringLiteral("No server address or API key") };
-    return JudgeConnectionTest(
-        m_transport->SendAndWait("GET", *url, access.ApiKey, std::nullopt, RequestTimeout()),
-        access.RedmineUrl);
-}
-
 void Redmine::StartConnectionTest(std::function<void(const ConnectionTestResult&)> done)
 {
     const RedmineAccess access = CurrentAccess();
@@ -821,82 +803,6 @@ void Redmine::StartConnectionTest(std::function<void(const ConnectionTestResult&
     m_transport->Send("GET", *url, access.ApiKey, std::nullopt, RequestTimeout(),
         [done = std::move(done), server = access.RedmineUrl](
             const HttpReply& reply) { done(JudgeConnectionTest(reply, server)); });
-}
-
-void Redmine::OnGetAccountLoaded(std::shared_ptr<Account> account)
-{
-    if (!GetAccountLoaded.Empty())
-        GetAccountLoaded.Raise(this, AccountEventArgs { std::move(account) });
-}
-
-void Redmine::OnGetIssuesLoaded(std::shared_ptr<Issues> issues)
-{
-    if (!GetIssuesLoaded.Empty())
-        GetIssuesLoaded.Raise(this, IssuesEventArgs { std::move(issues) });
-}
-
-void Redmine::OnGetIssuesWatchersLoaded(std::shared_ptr<Issues> issues)
-{
-    if (!GetIssuesWatchersLoaded.Empty())
-        GetIssuesWatchersLoaded.Raise(this, IssuesEventArgs { std::move(issues) });
-}
-
-void Redmine::OnGetIssuesAssignedLoaded(std::shared_ptr<Issues> issues)
-{
-    if (!GetIssuesAssignedLoaded.Empty())
-        GetIssuesAssignedLoaded.Raise(this, IssuesEventArgs { std::move(issues) });
-}
-
-void Redmine::OnGetIssueLoaded(std::shared_ptr<IssueRoot> root)
-{
-    // A blank reply has no root to take the issue from: nothing to report.
-    if (!root || GetIssueLoaded.Empty())
-        return;
-    IssueEventArgs args;
-    args.Issue = root->issue;
-    GetIssueLoaded.Raise(this, args);
-}
-
-void Redmine::OnGetProjectsLoaded(std::shared_ptr<Projects> projects)
-{
-    if (!GetProjectsLoaded.Empty())
-        GetProjectsLoaded.Raise(this, ProjectsEventArgs { std::move(projects) });
-}
-
-void Redmine::OnGetIssueStatusesLoaded(std::shared_ptr<IssueStatuses> statuses)
-{
-    if (!GetIssueStatusesLoaded.Empty())
-        GetIssueStatusesLoaded.Raise(this, IssueStatusesEventArgs { std::move(statuses) });
-}
-
-void Redmine::OnGetMembershipsLoaded(std::shared_ptr<Memberships> memberships, int projectId)
-{
-    if (!GetMembershipsLoaded.Empty())
-        GetMembershipsLoaded.Raise(this, MembershipsEventArgs { std::move(memberships), projectId });
-}
-
-void Redmine::OnGetTrackersLoaded(std::shared_ptr<Trackers> trackers)
-{
-    if (!GetTrackersLoaded.Empty())
-        GetTrackersLoaded.Raise(this, TrackersEventArgs { std::move(trackers) });
-}
-
-void Redmine::OnGetIssuePrioritiesLoaded(std::shared_ptr<IssuePriorities> priorities)
-{
-    if (!GetIssuePrioritiesLoaded.Empty())
-        GetIssuePrioritiesLoaded.Raise(this, IssuePrioritiesEventArgs { std::move(priorities) });
-}
-
-void Redmine::OnGetTimeEntriesLoaded(int issueId, std::shared_ptr<TimeEntries> timeEntries)
-{
-    if (!GetTimeEntriesLoaded.Empty())
-        GetTimeEntriesLoaded.Raise(this, TimeEntriesEventArgs { std::move(timeEntries), issueId });
-}
-
-void Redmine::OnReadFailed(const ReadFailedEventArgs& args)
-{
-    if (!ReadFailed.Empty())
-        ReadFailed.Raise(this, args);
 }
 
 } // namespace Quorvel

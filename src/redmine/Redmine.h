@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/CreatedIssueReply.h"
-#include "records/NewTimeEntryReply.h"
 #include "records/ReplyContracts.h"
 #include "records/ServerErrorsReply.h"
 #include "redmine/AccountEventArgs.h"
@@ -23,7 +22,6 @@
 #include "redmine/ReadFailedEventArgs.h"
 #include "redmine/RedmineOwner.h"
 #include "redmine/SharedGets.h"
-#include "redmine/TimeEntriesEventArgs.h"
 #include "redmine/TimeEntryBooking.h"
 #include "redmine/TrackersEventArgs.h"
 
@@ -42,7 +40,7 @@ namespace Quorvel {
 // The one client of the Redmine server: one operation per server call. The
 // reading operations report what they loaded through the event of the same
 // name, and raise ReadFailed instead when the call failed; the server address
-// and key are read from Owner at the start of every call. A list longer than
+// and key are read from the owner at the start of every call. A list longer than
 // its request's `limit` is cut to that many entries before it is raised.
 //
 // Threads: a call started on the UI thread decodes its reply and raises its
@@ -51,7 +49,7 @@ namespace Quorvel {
 // after its event has been raised (or after it was decided not to raise), so
 // a background caller can wait on it. Never wait on such a future on the UI
 // thread for a call started there: its reply is handled by the UI thread's
-// event loop. Only PassesConnectionTest and TestConnection block.
+// event loop. No call blocks.
 class Redmine
 {
 public:
@@ -59,20 +57,24 @@ public:
 
     Redmine();
     // Calls still under way end without raising anything; their futures finish.
-    virtual ~Redmine();
-    // No event is raised from now on; returns once every raise under way on another thread has
-    // finished, so nothing a handler reads is in use any more. The owner calls it before it frees
-    // what its handlers read; the operations themselves still work. Never from inside a handler.
+    ~Redmine();
+    // No event is raised from now on, and no handler is called: a call queued for the UI thread
+    // is dropped there. Returns once every raise under way on another thread has finished, so
+    // nothing a handler reads is in use any more. The owner calls it on the UI thread before it
+    // frees what its handlers read; the operations themselves still work. Never from inside a
+    // handler.
     void StopEvents();
     Redmine(const Redmine&) = delete;
     Redmine& operator=(const Redmine&) = delete;
 
     // Set once, right after construction, before any operation runs.
-    RedmineOwner* Owner = nullptr;
+    void SetOwner(RedmineOwner* owner) { m_owner = owner; }
 
     // Handlers run in the order they were added, with this client as sender,
-    // on the thread described above; one that throws ends that raise and the
-    // handlers after it are skipped. Adding is safe from any thread.
+    // on the thread described above, or on the UI thread for a handler added
+    // with a widget as its context (see Event); one that throws ends that
+    // raise and the handlers after it are skipped. Adding is safe from any
+    // thread.
     Event<Redmine, AccountEventArgs> GetAccountLoaded;
     Event<Redmine, IssuesEventArgs> GetIssuesLoaded;
     Event<Redmine, IssuesEventArgs> GetIssuesWatchersLoaded;
@@ -83,7 +85,6 @@ public:
     Event<Redmine, MembershipsEventArgs> GetMembershipsLoaded;
     Event<Redmine, TrackersEventArgs> GetTrackersLoaded;
     Event<Redmine, IssuePrioritiesEventArgs> GetIssuePrioritiesLoaded;
-    Event<Redmine, TimeEntriesEventArgs> GetTimeEntriesLoaded;
     // Which read failed and why, in place of its own event; raised like it.
     Event<Redmine, ReadFailedEventArgs> ReadFailed;
 
@@ -103,18 +104,16 @@ public:
     // The collections below are read whole, page by page, and raised once.
     QFuture<void> GetProjects();
     QFuture<void> GetIssueStatuses();
-    // `editIssueJson`: an EditIssue as written by EditIssueContract (UTF-8).
-    QFuture<ApiResponse<QString>> UpdateIssue(const QString& issueId, const QByteArray& editIssueJson);
-    // The same update with its outcome sorted for the caller (see IssueUpdate).
-    QFuture<IssueUpdate> UpdateIssueSorted(int issueId, const QByteArray& editIssueJson);
+    // `editIssueJson`: an EditIssue as written by EditIssueContract (UTF-8). The outcome comes
+    // sorted for the caller (see IssueUpdate).
+    QFuture<IssueUpdate> UpdateIssue(int issueId, const QByteArray& editIssueJson);
     // The issue with its history as the server holds it now, not shared with a read sent before.
     // `since` (by the steady clock) comes back on the server's clock: the Date of its answer,
     // less the time gone by since then, so a client clock that is off changes nothing.
     QFuture<IssueReadBack> ReadBackIssue(int issueId, std::chrono::steady_clock::time_point since);
-    // `newIssueJson`: a NewIssue as written by NewIssueContract (UTF-8).
-    QFuture<ApiResponse<CreatedIssue>> CreateIssue(const QByteArray& newIssueJson);
-    // The same post with its outcome sorted for the caller (see IssueCreation).
-    QFuture<IssueCreation> CreateIssueSorted(const QByteArray& newIssueJson);
+    // `newIssueJson`: a NewIssue as written by NewIssueContract (UTF-8). The outcome comes
+    // sorted for the caller (see IssueCreation).
+    QFuture<IssueCreation> CreateIssue(const QByteArray& newIssueJson);
     // Whether a post of a new issue whose answer never came made the issue after all: among the
     // key's user's issues of the project with that subject, the one the server made after
     // `sentAt`. The server's clock decides (the Date of its answer, less the time gone by on the
@@ -124,19 +123,14 @@ public:
     QFuture<void> GetMemberships(int projectId);
     QFuture<void> GetTrackers();
     QFuture<void> GetIssuePriorities();
-    QFuture<void> GetTimeEntries(int issueId);
 
-    // Books `seconds` on the issue for today's local date. ErrorMessage ""
-    // means booked (see TimeEntryBooking), or too short (under 0.02 h) to be
-    // sent at all. Durations of a day or more book all their hours.
-    QFuture<ApiResponse<NewTimeEntryResponse>> PostTimeEntries(
-        int issueId, int userId, int activityId, qint64 seconds);
-
-    // The same booking on the day the time was worked (today when `spentOn` is null),
-    // with its outcome sorted for the caller. The comment is empty. `done` runs once, on the
-    // thread the call resumes on (see above), or at once for a duration too short to send.
-    // With `onlyOn` given, the post goes out only while the owner's address names that
-    // server (UrlValidator::SameServer); else nothing is sent and the entry is kept.
+    // Books `seconds` on the issue for the day the time was worked (today when `spentOn` is
+    // null), with an empty comment and its outcome sorted for the caller (see
+    // TimeEntryBooking): an entry under 0.02 h is not sent at all, and durations of a day or
+    // more book all their hours. `done` runs once, on the thread the call resumes on (see
+    // above), or at once for a duration too short to send. With `onlyOn` given, the post goes
+    // out only while the owner's address names that server (UrlValidator::SameServer); else
+    // nothing is sent and the entry is kept.
     void BookTimeEntry(int issueId, int userId, int activityId, qint64 seconds, QDate spentOn,
         std::function<void(const TimeEntryBooking&)> done, const QString& onlyOn = QString());
     // The hours that a booking of `seconds` sends.
@@ -152,15 +146,10 @@ public:
     void FindTimeEntries(int issueId, int userId, QDate spentOn,
         std::function<void(const ApiResponse<TimeEntries>&)> done, const QString& onlyOn = QString());
 
-    // Asks the server who the key belongs to; blocks the calling thread until
-    // the answer is there. Findings go to the console; the key never does.
-    bool PassesConnectionTest();
-    // The same test with its cause, blocking.
-    ConnectionTestResult TestConnection();
-    // The same test without blocking: `done` runs once with the outcome, on the
+    // Asks the server who the key belongs to: `done` runs once with the outcome, on the
     // thread described above (at once, on the calling thread, for a blank
-    // address or key). A test still under way when the client goes ends as
-    // "Cannot reach the server".
+    // address or key). Findings go to the console; the key never does. A test
+    // still under way when the client goes ends as "Cannot reach the server".
     void StartConnectionTest(std::function<void(const ConnectionTestResult&)> done);
 
     // The most issues one list holds, and the most records Redmine answers per request.
@@ -179,24 +168,13 @@ public:
     static std::chrono::milliseconds RequestTimeout();
     static void SetRequestTimeout(std::chrono::milliseconds timeout);
 
-protected:
-    virtual void OnGetAccountLoaded(std::shared_ptr<Account> account);
-    virtual void OnGetIssuesLoaded(std::shared_ptr<Issues> issues);
-    virtual void OnGetIssuesWatchersLoaded(std::shared_ptr<Issues> issues);
-    virtual void OnGetIssuesAssignedLoaded(std::shared_ptr<Issues> issues);
-    virtual void OnGetIssueLoaded(std::shared_ptr<IssueRoot> root);
-    virtual void OnGetProjectsLoaded(std::shared_ptr<Projects> projects);
-    virtual void OnGetIssueStatusesLoaded(std::shared_ptr<IssueStatuses> statuses);
-    virtual void OnGetMembershipsLoaded(std::shared_ptr<Memberships> memberships, int projectId);
-    virtual void OnGetTrackersLoaded(std::shared_ptr<Trackers> trackers);
-    virtual void OnGetIssuePrioritiesLoaded(std::shared_ptr<IssuePriorities> priorities);
-    virtual void OnGetTimeEntriesLoaded(int issueId, std::shared_ptr<TimeEntries> timeEntries);
-    virtual void OnReadFailed(const ReadFailedEventArgs& args);
-
 private:
     struct Lifetime;
 
     RedmineAccess CurrentAccess() const;
+    // Every raise of the client goes through here, and only while its events have not stopped
+    // (the caller holds the lifetime's lock).
+    template <class TArgs> void Raise(const Event<Redmine, TArgs>& event, const TArgs& args);
     // The test URL for `access`, or nothing (no request at all) for a blank address or key.
     static std::optional<QString> ConnectionTestUrl(const RedmineAccess& access);
     // What a connection test's reply means; writes the console line of a failure.
@@ -205,9 +183,9 @@ private:
     static ConnectionTestResult JudgeConnectionTest(const HttpReply& reply, const QString& serverUrl);
     static CreatedIssueSearch JudgeCreatedIssueSearch(const HttpReply& reply, int projectId,
         const QString& subject, std::chrono::steady_clock::time_point sentAt);
-    // GET `path` below the server URL and hand a successful reply to `raise`, or the failure
-    // of read `which` to OnReadFailed, on the thread described above, unless the client is
-    // gone by then.
+    // GET `path` below the server URL and hand a successful reply to `raise`, or raise the
+    // failure of read `which` with ReadFailed, on the thread described above, unless the
+    // client is gone by then.
     template <class T>
     QFuture<void> Read(
         ReadFailedEventArgs::Read which, const QString& path, std::function<void(std::shared_ptr<T>)> raise);
@@ -217,17 +195,18 @@ private:
     // Read for a collection, which Redmine hands out at most 100 records at a time: page after
     // page until the reply's total_count, or `most` records, are in. `raise` gets them as one
     // record (the first page's, the later pages' records appended), or, when any page failed,
-    // OnReadFailed gets the failure of read `which`.
+    // ReadFailed is raised with the failure of read `which`.
     template <class T>
     QFuture<void> ReadPages(ReadFailedEventArgs::Read which, PagePath pagePath, int most,
         std::function<void(std::shared_ptr<T>)> raise);
 
+    RedmineOwner* m_owner = nullptr;
     std::shared_ptr<Lifetime> m_lifetime;
     std::unique_ptr<HttpTransport> m_transport;
     std::unique_ptr<SharedGets> m_sharedGets;
 };
 
-// Sends one request and turns its outcome into an ApiResponse<T>:
+// Sends one GET and turns its outcome into an ApiResponse<T>:
 //   ""                                       and the status, for a 2xx reply;
 //   "Request failed with status code: Name"  and the status, for any other status;
 //   "Exception occurred: reason"             and 500, when there is no usable reply
@@ -240,10 +219,8 @@ public:
     using Then = std::function<void(const ApiResponse<T>&)>;
     // The same, also given the reply the result was made from.
     using ThenWithReply = std::function<void(const HttpReply&, const ApiResponse<T>&)>;
-    using Decode = std::function<ApiResponse<T>(const HttpReply&)>;
 
-    // GETs go through `sharedGets` when given (and while sharing is on); other calls tell it of
-    // their write.
+    // GETs go through `sharedGets` when given (and while sharing is on).
     explicit RedmineHelper(HttpTransport& transport, SharedGets* sharedGets = nullptr)
         : m_transport(transport)
         , m_sharedGets(sharedGets)
@@ -254,27 +231,13 @@ public:
     QFuture<ApiResponse<T>> MakeGetCallResponseAsJson(
         const QString& url, const QString& apiKey, Then then = {})
     {
-        return Run("GET", url, apiKey, std::nullopt, &DecodeJson, WithReply(std::move(then)));
+        return Get(url, apiKey, WithReply(std::move(then)));
     }
 
     // The same GET, whose `then` also sees the reply.
     QFuture<ApiResponse<T>> ReadJson(const QString& url, const QString& apiKey, ThenWithReply then)
     {
-        return Run("GET", url, apiKey, std::nullopt, &DecodeJson, std::move(then));
-    }
-
-    // Data: the reply read from JSON as T.
-    QFuture<ApiResponse<T>> MakeJsonPostCall(
-        const QString& url, const QByteArray& json, const QString& apiKey, Then then = {})
-    {
-        return Run("POST", url, apiKey, json, &DecodeJson, WithReply(std::move(then)));
-    }
-
-    // Data: the reply's text itself (T = QString).
-    QFuture<ApiResponse<T>> MakeJsonPutCall(
-        const QString& url, const QByteArray& json, const QString& apiKey, Then then = {})
-    {
-        return Run("PUT", url, apiKey, json, &DecodeText, WithReply(std::move(then)));
+        return Get(url, apiKey, std::move(then));
     }
 
     static ThenWithReply WithReply(Then then)
@@ -284,26 +247,14 @@ public:
         return [then = std::move(then)](const HttpReply&, const ApiResponse<T>& result) { then(result); };
     }
 
-    QFuture<ApiResponse<T>> Run(const QByteArray& method, const QString& url, const QString& apiKey,
-        const std::optional<QByteArray>& body, Decode decode, ThenWithReply then)
+    QFuture<ApiResponse<T>> Get(const QString& url, const QString& apiKey, ThenWithReply then)
     {
         auto promise = std::make_shared<QPromise<ApiResponse<T>>>();
         promise->start();
         QFuture<ApiResponse<T>> future = promise->future();
-        const bool read = method == "GET" && !body;
-        // A write is marked as it starts and again once answered, so that no later read is
-        // answered by a request sent before the server took it.
-        std::function<void()> noteWrite;
-        if (m_sharedGets && !read) {
-            noteWrite = m_sharedGets->WriteNoter();
-            noteWrite();
-        }
         // Each caller decodes its own record from the reply, shared or not.
-        HttpTransport::Resume resume = [promise, decode = std::move(decode), then = std::move(then),
-                                           noteWrite = std::move(noteWrite)](const HttpReply& reply) {
-            if (noteWrite)
-                noteWrite();
-            const ApiResponse<T> result = decode(reply);
+        HttpTransport::Resume resume = [promise, then = std::move(then)](const HttpReply& reply) {
+            const ApiResponse<T> result = DecodeJson(reply);
             if (then) {
                 try {
                     then(reply, result);
@@ -314,10 +265,10 @@ public:
             promise->addResult(result);
             promise->finish();
         };
-        if (m_sharedGets && read && SharedGets::Enabled())
+        if (m_sharedGets && SharedGets::Enabled())
             m_sharedGets->Send(url, apiKey, Redmine::RequestTimeout(), std::move(resume));
         else
-            m_transport.Send(method, url, apiKey, body, Redmine::RequestTimeout(), std::move(resume));
+            m_transport.Send("GET", url, apiKey, std::nullopt, Redmine::RequestTimeout(), std::move(resume));
         return future;
     }
 

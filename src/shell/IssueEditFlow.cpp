@@ -96,7 +96,7 @@ void IssueEditFlow::Send(const Quorvel::EditIssue& edit, bool noteKept)
     }
     const QByteArray json = EditIssueContract::Default().EditIssue.Write(edit);
     m_window->Redmine()
-        .UpdateIssueSorted(m_issue->id, json)
+        .UpdateIssue(m_issue->id, json)
         .then(this, [this, noteKept](const IssueUpdate& update) { OnSent(update, noteKept); });
 }
 

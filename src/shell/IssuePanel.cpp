@@ -9,7 +9,6 @@
 #include "redmine/Console.h"
 #include "redmine/ProjectMemberships.h"
 #include "redmine/Redmine.h"
-#include "redmine/ThreadHandOver.h"
 #include "shell/ActivityComboBox.h"
 #include "shell/DurationText.h"
 #include "shell/IssueEditFlow.h"
@@ -22,15 +21,12 @@
 #include "shell/TimeEntryBooker.h"
 #include "shell/WallClock.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -129,19 +125,6 @@ template <class Record> QString NameOf(const std::shared_ptr<Record>& record)
     return record ? record->name : QString();
 }
 
-// Calls a panel's handler on the UI thread, and not at all once the panel is gone.
-template <class Args>
-void CallOnUiThread(QPointer<IssuePanel> panel, void (IssuePanel::*handler)(const Args&), const Args& args)
-{
-    if (QThread::currentThread() == qApp->thread()) {
-        if (panel)
-            (panel.data()->*handler)(args);
-        return;
-    }
-    // Through a lock a thread checker sees: the answer was decoded on this thread.
-    ThreadHandOver::PostToUiThread(panel, [panel, handler, args] { (panel.data()->*handler)(args); });
-}
-
 } // namespace
 
 IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel::Issue> issue)
@@ -176,21 +159,15 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel:
     // The list's figure; the issue's details wait until Edit needs them.
     SetSpentHours(m_issue->spent_hours);
 
-    Redmine& client = Client();
-    // Each handler ends with this panel. Raises on a worker thread reach the panel only
-    // through the queued hop, which checks it is still there.
-    const QPointer<IssuePanel> self(this);
+    // Both handlers end with this panel and run on the UI thread (see Event::Add).
     const int issueId = m_issue->id;
-    client.GetIssueLoaded.Add(this, [self, issueId](Redmine*, const IssueEventArgs& args) {
-        // The reload after a booking is raised on a worker thread for every panel; only the
-        // panel of that issue goes on to the UI thread.
+    Client().GetIssueLoaded.Add(this, [this, issueId](Redmine*, const IssueEventArgs& args) {
+        // The reload after a booking is heard by every panel; only that issue's takes it.
         if (args.Issue && args.Issue->id == issueId)
-            CallOnUiThread(self, &IssuePanel::SetProperties, args);
+            SetProperties(args);
     });
-
-    m_mainWindow->EnablePanel.Add(this, [self](Quorvel::MainWindow*, const IssueEventArgs& args) {
-        CallOnUiThread(self, &IssuePanel::EnablePanel, args);
-    });
+    m_mainWindow->EnablePanel.Add(
+        this, [this](Quorvel::MainWindow*, const IssueEventArgs& args) { EnablePanel(args); });
 }
 
 IssuePanel::~IssuePanel()

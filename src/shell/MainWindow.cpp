@@ -396,12 +396,8 @@ SettingsStore::SaveResult MainWindow::SaveSettings()
     SettingsStore::SaveResult result = m_settingsStore->Save([this] { return SettingsSnapshot(); });
     // The status bar reads the store's last outcome: it changes when a save fails, and when one
     // succeeds after a failure.
-    if (m_saveFailed.exchange(!result.Saved()) || !result.Saved()) {
-        if (QThread::currentThread() == thread())
-            ShowConnectionStatus();
-        else
-            Quorvel::ThreadHandOver::PostToUiThread(QPointer(this), [this] { ShowConnectionStatus(); });
-    }
+    if (m_saveFailed.exchange(!result.Saved()) || !result.Saved())
+        PostConnectionStatus();
     return result;
 }
 
@@ -414,7 +410,7 @@ Quorvel::RedmineAccess MainWindow::CurrentAccess() const
 void MainWindow::CreateRedmine()
 {
     m_redmine = std::make_unique<Quorvel::Redmine>();
-    m_redmine->Owner = this;
+    m_redmine->SetOwner(this);
     m_projectMemberships = std::make_unique<Quorvel::ProjectMemberships>(*m_redmine);
 }
 
@@ -719,7 +715,6 @@ void MainWindow::OnReadFailed(Quorvel::Redmine*, const Quorvel::ReadFailedEventA
     case Read::Issue:
     case Read::IssueDetails:
     case Read::Memberships:
-    case Read::TimeEntries:
         break;
     }
 }

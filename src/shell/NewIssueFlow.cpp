@@ -68,7 +68,7 @@ void NewIssueFlow::OnFinished(int outcome)
 void NewIssueFlow::Post(const Quorvel::NewIssue& issue)
 {
     const QByteArray json = Quorvel::NewIssueContract::Default().NewIssue.Write(issue);
-    m_client.CreateIssueSorted(json).then(
+    m_client.CreateIssue(json).then(
         this, [this](const Quorvel::IssueCreation& creation) { OnPosted(creation); });
 }
 

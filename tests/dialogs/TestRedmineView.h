@@ -16,7 +16,7 @@
 class TestRedmineView : public Quorvel::RedmineView, public Quorvel::RedmineOwner
 {
 public:
-    TestRedmineView() { m_client.Owner = this; }
+    TestRedmineView() { m_client.SetOwner(this); }
     ~TestRedmineView() override { m_client.StopEvents(); }
 
     std::shared_ptr<Quorvel::Projects> Projects() const override { return Locked(m_projects); }

@@ -14,7 +14,6 @@
 using namespace std::chrono_literals;
 using namespace Quorvel;
 using Quorvel::ProjectsEventArgs;
-using Quorvel::TimeEntriesEventArgs;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
@@ -126,13 +125,6 @@ struct Recorder
                             ? a.IssuePriorities->issue_priorities->size()
                             : -1));
         });
-        client.GetTimeEntriesLoaded.Add([this](Redmine* s, const TimeEntriesEventArgs& a) {
-            QStringList ids;
-            if (a.TimeEntries && a.TimeEntries->time_entries)
-                for (const auto& e : *a.TimeEntries->time_entries)
-                    ids << QString::number(e->id);
-            note(s, QString("TimeEntries:%1:%2").arg(a.IssueId).arg(ids.join(',')));
-        });
     }
 };
 
@@ -178,12 +170,14 @@ using Call = std::function<QString(Redmine&, Recorder&)>;
 
 const QString Success = QStringLiteral("success");
 
-template <class T> QString messageOf(QFuture<ApiResponse<T>> future)
+// For a write's sorted outcome, the message of the result it holds.
+template <class T> QString messageOf(QFuture<T> future)
 {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000); }();
     if (!future.isFinished())
         return QStringLiteral("unfinished");
-    return future.result().ErrorMessage.isEmpty() ? Success : future.result().ErrorMessage;
+    const QString message = future.result().Response.ErrorMessage;
+    return message.isEmpty() ? Success : message;
 }
 
 Call readCall(Operation operation)
@@ -297,9 +291,6 @@ private slots:
         QTest::newRow("priorities") << Operation(&Redmine::GetIssuePriorities)
                                     << QByteArray("/enumerations/issue_priorities.json?limit=100")
                                     << "Priorities:5";
-        QTest::newRow("time entries")
-            << Operation([](Redmine& r) { return r.GetTimeEntries(1234); })
-            << QByteArray("/time_entries.json?issue_id=1234&limit=100") << "TimeEntries:1234:2";
     }
 
     void readingOperations()
@@ -311,7 +302,7 @@ private slots:
         server.setHandler(cannedReply);
         FakeOwner owner(server.url(), "the-key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
@@ -402,7 +393,7 @@ private slots:
             [member, total](const ScriptedRequest& request) { return pagedReply(request, member, total); });
         FakeOwner owner(server.url(), "the-key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
@@ -425,7 +416,7 @@ private slots:
             [](const ScriptedRequest& request) { return pagedReply(request, "issues", 250, 100); });
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         QList<int> ids;
         int raised = 0;
         client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs& args) {
@@ -455,7 +446,7 @@ private slots:
         });
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
@@ -489,8 +480,6 @@ private slots:
                                   << QStringLiteral("Trackers:100");
         QTest::newRow("memberships") << Operation([](Redmine& r) { return r.GetMemberships(7); })
                                      << QByteArray("memberships") << "Memberships:7:" + idList(100);
-        QTest::newRow("time entries") << Operation([](Redmine& r) { return r.GetTimeEntries(1234); })
-                                      << QByteArray("time_entries") << "TimeEntries:1234:" + idList(100);
     }
 
     void listsLongerThanAskedForAreCut()
@@ -503,7 +492,7 @@ private slots:
         server.setReply(ScriptedReply::json(200, listReply(member, 2000)));
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
@@ -570,7 +559,7 @@ private slots:
         server.setReply(script);
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
         FailureRecorder failures;
@@ -600,7 +589,7 @@ private slots:
         server.setHandler(cannedReply);
         FakeOwner owner(server.url() + "/redmine/", "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         waitFor(client.GetTrackers());
         QCOMPARE(server.requests().value(0).target, QByteArray("/redmine//trackers.json?limit=100"));
     }
@@ -613,7 +602,7 @@ private slots:
         second.setHandler(cannedReply);
         FakeOwner owner(first.url(), "key-1");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         waitFor(client.GetTrackers());
         owner.set(second.url(), "key-2");
         waitFor(client.GetTrackers());
@@ -641,7 +630,6 @@ private slots:
             { "memberships", readCall([](Redmine& r) { return r.GetMemberships(3); }) },
             { "trackers", readCall(&Redmine::GetTrackers) },
             { "priorities", readCall(&Redmine::GetIssuePriorities) },
-            { "time entries", readCall([](Redmine& r) { return r.GetTimeEntries(42); }) },
             { "time entries of a day",
                 [](Redmine& client, Recorder&) {
                     const auto found = handedBack<ApiResponse<Quorvel::TimeEntries>>([&](auto done) {
@@ -689,7 +677,7 @@ private slots:
         server.setReply(script);
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
@@ -706,10 +694,6 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("toldWhere"); // the failure names the Location (reads tell nobody)
         const Call connectionTest = [](Redmine& client, Recorder&) {
-            const ConnectionTestResult result = client.TestConnection();
-            return result.Connected ? Success : result.Cause;
-        };
-        const Call connectionTestInTheBackground = [](Redmine& client, Recorder&) {
             const auto result = handedBack<ConnectionTestResult>(
                 [&](auto done) { client.StartConnectionTest(std::move(done)); });
             return !result ? QStringLiteral("unfinished") : result->Connected ? Success : result->Cause;
@@ -730,10 +714,8 @@ private slots:
         QTest::newRow("connection test, 302") << connectionTest << 302 << true;
         QTest::newRow("connection test, 301") << connectionTest << 301 << true;
         QTest::newRow("connection test, 307") << connectionTest << 307 << true;
-        QTest::newRow("connection test in the background, 302")
-            << connectionTestInTheBackground << 302 << true;
         QTest::newRow("update issue, 302") << Call([](Redmine& client, Recorder&) {
-            return messageOf(client.UpdateIssue("42", R"({"issue":{"notes":"n"}})"));
+            return messageOf(client.UpdateIssue(42, R"({"issue":{"notes":"n"}})"));
         }) << 302 << true;
         QTest::newRow("create issue, 307") << Call([](Redmine& client, Recorder&) {
             return messageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
@@ -758,7 +740,7 @@ private slots:
         });
         FakeOwner owner(server.url(), "the-key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
@@ -796,7 +778,7 @@ private slots:
         server.setHandler(cannedReply);
         FakeOwner owner(url.contains("%1") ? url.arg(server.port()) : url, "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
@@ -837,7 +819,7 @@ private slots:
         server.setHandler(cannedReply);
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         QStringList calls;
         bool failFirst = true;
         client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs&) {
@@ -861,7 +843,7 @@ private slots:
         server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(200); });
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         QFuture<void> future = client.GetProjects();
         QTRY_COMPARE(server.requestCount(), 1);
         int calls = 0;
@@ -875,18 +857,18 @@ private slots:
         ScriptedHttpServer server;
         server.setHandler([](const ScriptedRequest& r) {
             auto reply = cannedReply(r);
-            return r.query().contains("issue_id=1&") ? reply.delayed(400) : reply;
+            return r.path() == "/issues/1.json" ? reply.delayed(400) : reply;
         });
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
-        auto slow = client.GetTimeEntries(1);
-        auto fast = client.GetTimeEntries(2);
+        auto slow = client.GetIssue(1);
+        auto fast = client.GetTrackers();
         waitFor(slow);
         waitFor(fast);
-        QCOMPARE(recorder.seen(), (QStringList { "TimeEntries:2:2", "TimeEntries:1:2" }));
+        QCOMPARE(recorder.seen(), (QStringList { "Trackers:3", "Issue:2:Issue 1 report" }));
     }
 
     void callsFromAWorkerThreadRaiseOnAWorkerThread()
@@ -895,7 +877,7 @@ private slots:
         server.setHandler(cannedReply);
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
@@ -930,7 +912,7 @@ private slots:
         int calls = 0;
         {
             Redmine client;
-            client.Owner = &owner;
+            client.SetOwner(&owner);
             client.GetProjectsLoaded.Add([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
             uiCall = client.GetProjects();
             std::atomic<bool> ended { false }; // seen by thread checkers, unlike QThread::wait
@@ -961,7 +943,7 @@ private slots:
         });
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
         std::mutex recordsMutex;
@@ -1031,16 +1013,16 @@ private slots:
         server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(200); });
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
         SharedGets::SetEnabled(sharingOn);
         const auto restore = qScopeGuard([] { SharedGets::SetEnabled(true); });
 
-        auto first = client.GetTimeEntries(5);
+        auto first = client.GetIssue(5);
         if (otherKey)
             owner.set(server.url(), "other key");
-        auto second = client.GetTimeEntries(5);
+        auto second = client.GetIssue(5);
         waitFor(first);
         waitFor(second);
         QCOMPARE(server.requestCount(), 2);
@@ -1048,7 +1030,7 @@ private slots:
         QCOMPARE(requests.at(0).header("X-Redmine-API-Key"), QByteArray("key"));
         QCOMPARE(requests.at(1).header("X-Redmine-API-Key"),
             otherKey ? QByteArray("other key") : QByteArray("key"));
-        QCOMPARE(recorder.seen(), (QStringList { "TimeEntries:5:2", "TimeEntries:5:2" }));
+        QCOMPARE(recorder.seen(), (QStringList { "Issue:2:Issue 1 report", "Issue:2:Issue 1 report" }));
     }
 
     void aReadAfterAWriteSharesNoEarlierRead_data()
@@ -1084,7 +1066,7 @@ private slots:
         });
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
@@ -1097,12 +1079,9 @@ private slots:
             client.BookTimeEntry(
                 5, 1, 9, 1800, QDate(), [&writeDone](const TimeEntryBooking&) { writeDone = true; });
         else if (write == QLatin1String("update"))
-            client.UpdateIssue(QStringLiteral("5"), "{}").then([&writeDone](const ApiResponse<QString>&) {
-                writeDone = true;
-            });
+            client.UpdateIssue(5, "{}").then([&writeDone](const IssueUpdate&) { writeDone = true; });
         else
-            client.CreateIssue("{}").then(
-                [&writeDone](const ApiResponse<CreatedIssue>&) { writeDone = true; });
+            client.CreateIssue("{}").then([&writeDone](const IssueCreation&) { writeDone = true; });
         if (answered)
             QTRY_VERIFY_WITH_TIMEOUT(writeDone.load(), 5000);
         QVERIFY(!first.isFinished());
@@ -1124,7 +1103,7 @@ private slots:
         server.setHandler([](const ScriptedRequest&) { return ScriptedReply::empty(404).delayed(200); });
         FakeOwner owner(server.url(), "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
         auto first = client.GetIssue(9);
@@ -1145,18 +1124,22 @@ private slots:
         });
         FakeOwner owner(server.url() + "/redmine/", "key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
 
         auto created = client.CreateIssue(R"({"issue":{"subject":"New"}})");
-        auto updated = client.UpdateIssue("42", R"({"issue":{"notes":"n"}})");
+        auto updated = client.UpdateIssue(42, R"({"issue":{"notes":"n"}})");
         QTRY_VERIFY(created.isFinished() && updated.isFinished());
 
-        QCOMPARE(created.result().StatusCode, 201);
-        QCOMPARE(created.result().ErrorMessage, QString(""));
-        QVERIFY(created.result().Data && created.result().Data->issue);
-        QCOMPARE(updated.result().StatusCode, 204);
-        QCOMPARE(updated.result().ErrorMessage, QString(""));
-        QVERIFY(!updated.result().Data);
+        const ApiResponse<CreatedIssue> creation = created.result().Response;
+        QCOMPARE(created.result().Result, IssueCreation::Outcome::Created);
+        QCOMPARE(creation.StatusCode, 201);
+        QCOMPARE(creation.ErrorMessage, QString(""));
+        QVERIFY(creation.Data && creation.Data->issue);
+        const ApiResponse<QString> update = updated.result().Response;
+        QCOMPARE(updated.result().Result, IssueUpdate::Outcome::Updated);
+        QCOMPARE(update.StatusCode, 204);
+        QCOMPARE(update.ErrorMessage, QString(""));
+        QVERIFY(!update.Data);
 
         const auto requests = server.requests();
         QCOMPARE(requests.size(), 2);

@@ -96,30 +96,18 @@ private slots:
         server.setReply(script);
         FakeOwner owner(server.url() + "/redmine///", "connection-key");
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
 
-        const auto [result, printed] = ConsoleCapture::During([&] { return client.PassesConnectionTest(); });
+        const auto [result, printed] = ConsoleCapture::During([&] { return StartedTest(client); });
 
-        QCOMPARE(result, connected);
+        QCOMPARE(result.Connected, connected);
+        QCOMPARE(result.Cause, lines.value(0));
         QCOMPARE(printed, lines);
         const auto requests = server.requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].method, QByteArray("GET"));
         QCOMPARE(requests[0].target, QByteArray("/redmine/users/current.json")); // trailing slashes removed
         QCOMPARE(requests[0].header("X-Redmine-API-Key"), QByteArray("connection-key"));
-
-        // The forms with a cause agree, blocking and not, and ask the same.
-        const QString cause = lines.value(0);
-        ConsoleCapture console;
-        const ConnectionTestResult blocking = client.TestConnection();
-        QCOMPARE(blocking.Connected, connected);
-        QCOMPARE(blocking.Cause, cause);
-        const ConnectionTestResult started = StartedTest(client);
-        QCOMPARE(started.Connected, connected);
-        QCOMPARE(started.Cause, cause);
-        QCOMPARE(console.lines(), lines + lines);
-        QCOMPARE(server.requestCount(), 3);
-        QCOMPARE(server.requests()[2].target, QByteArray("/redmine/users/current.json"));
     }
 
     void blankSettingsAnswerFalseSilently_data()
@@ -144,16 +132,12 @@ private slots:
         server.setReply(ScriptedReply::json(200, redmineReply("users-current.json")));
         FakeOwner owner(url == "SERVER" ? server.url() : url, key);
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
 
         ConsoleCapture console;
-        QVERIFY(!client.PassesConnectionTest());
-        const ConnectionTestResult blocking = client.TestConnection();
         const ConnectionTestResult started = StartedTest(client);
-        for (const ConnectionTestResult& result : { blocking, started }) {
-            QVERIFY(!result.Connected);
-            QCOMPARE(result.Cause, QStringLiteral("No server address or API key"));
-        }
+        QVERIFY(!started.Connected);
+        QCOMPARE(started.Cause, QStringLiteral("No server address or API key"));
         QVERIFY(console.text().isEmpty());
         QCOMPARE(server.requestCount(), 0);
     }
@@ -216,15 +200,13 @@ private slots:
         }
         FakeOwner owner(url, key);
         Redmine client;
-        client.Owner = &owner;
+        client.SetOwner(&owner);
         Redmine::SetRequestTimeout(300ms);
 
-        bool result = true;
         ConnectionTestResult started;
         QStringList printed;
         {
             ConsoleCapture console;
-            result = client.PassesConnectionTest();
             started = StartedTest(client);
             printed = console.lines();
         }
@@ -232,11 +214,6 @@ private slots:
 
         QVERIFY(!started.Connected);
         QCOMPARE(started.Cause, cause);
-        QCOMPARE(printed.size(), 2);
-        QCOMPARE(printed[1].left(linePrefix.size()), linePrefix);
-        printed.removeLast();
-
-        QVERIFY(!result);
         QCOMPARE(printed.size(), 1);
         QVERIFY2(printed[0].startsWith(linePrefix), qPrintable(printed[0]));
         QVERIFY(printed[0].size() > linePrefix.size());

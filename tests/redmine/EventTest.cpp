@@ -2,6 +2,7 @@
 
 #include "support/ConsoleCapture.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QTest>
 #include <QThread>
@@ -9,10 +10,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 using Quorvel::Event;
+using Quorvel::Testing::ConsoleCapture;
 
 namespace {
 
@@ -290,6 +293,90 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "Event::Add: a handler without its context object is not added");
         event.Add(nullptr, [](Sender*, const Args&) {});
         QVERIFY(event.Empty());
+    }
+
+    void aRaiseOffTheUiThreadReachesAWidgetOnTheUiThread_data()
+    {
+        QTest::addColumn<QString>("afterTheRaise");
+        QTest::newRow("context still there") << "nothing";
+        QTest::newRow("context gone before its turn") << "context gone";
+        QTest::newRow("event ended before its turn") << "event cleared";
+        QTest::newRow("handler throws") << "nothing";
+    }
+
+    // A handler of a UI-thread context is queued to the UI thread; one without a context, or of
+    // another thread's context, runs where the raise does, in its turn.
+    void aRaiseOffTheUiThreadReachesAWidgetOnTheUiThread()
+    {
+        QFETCH(QString, afterTheRaise);
+        const bool throws = QTest::currentDataTag() == QByteArray("handler throws");
+        Event<Sender, Args> event;
+        std::mutex mutex;
+        std::vector<std::pair<int, QThread*>> calls;
+        const auto note = [&](int handler, int value) {
+            std::lock_guard lock(mutex);
+            calls.push_back({ handler * 100 + value, QThread::currentThread() });
+        };
+        auto widget = std::make_unique<QObject>();
+        event.Add([&](Sender*, const Args& a) { note(1, a.value); });
+        event.Add(widget.get(), [&](Sender*, const Args& a) {
+            note(2, a.value);
+            if (throws)
+                throw std::runtime_error("the widget's handler failed");
+        });
+        Sender sender;
+        QThread* worker = nullptr;
+        const auto threads = StartThreads(1, [&] {
+            {
+                std::lock_guard lock(mutex);
+                worker = QThread::currentThread();
+            }
+            auto workerContext = std::make_unique<QObject>();
+            event.Add(workerContext.get(), [&](Sender*, const Args& a) { note(3, a.value); });
+            event.Raise(&sender, Args { 7 });
+        });
+        QVERIFY(threads.front()->wait(10000));
+        {
+            std::lock_guard lock(mutex);
+            // The raise has returned; the widget's turn waits for the UI thread's loop.
+            QCOMPARE(calls.size(), size_t(2));
+            QCOMPARE(calls[0], std::make_pair(107, worker));
+            QCOMPARE(calls[1], std::make_pair(307, worker));
+        }
+        if (afterTheRaise == "context gone")
+            widget.reset();
+        else if (afterTheRaise == "event cleared")
+            event.Clear();
+
+        const bool delivered = afterTheRaise == "nothing";
+        ConsoleCapture console;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !delivered ||
+                [&] {
+                    std::lock_guard lock(mutex);
+                    return calls.size() == 3;
+                }(),
+            5000);
+        QCoreApplication::processEvents();
+        std::lock_guard lock(mutex);
+        QCOMPARE(calls.size(), size_t(delivered ? 3 : 2));
+        if (delivered)
+            QCOMPARE(calls[2], std::make_pair(207, QCoreApplication::instance()->thread()));
+        QCOMPARE(console.lines().join('|').contains("the widget's handler failed"), throws);
+    }
+
+    // On the UI thread the widget's handler is called in its turn, before the raise returns.
+    void aRaiseOnTheUiThreadCallsEveryHandlerInItsTurn()
+    {
+        Event<Sender, Args> event;
+        std::vector<int> calls;
+        QObject widget;
+        event.Add([&calls](Sender*, const Args&) { calls.push_back(1); });
+        event.Add(&widget, [&calls](Sender*, const Args&) { calls.push_back(2); });
+        event.Add([&calls](Sender*, const Args&) { calls.push_back(3); });
+        Sender sender;
+        event.Raise(&sender, Args {});
+        QCOMPARE(calls, (std::vector<int> { 1, 2, 3 }));
     }
 
     // Subscribers come and go on other threads while this one raises.

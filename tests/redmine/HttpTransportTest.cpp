@@ -1,6 +1,7 @@
 #include "redmine/HttpTransport.h"
 
 #include "support/ScriptedHttpServer.h"
+#include "support/TransportWait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +19,7 @@ using Quorvel::HttpTransport;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
+using Quorvel::Testing::TransportWait;
 
 Q_DECLARE_METATYPE(ScriptedReply)
 
@@ -103,8 +105,8 @@ private slots:
         HttpTransport transport;
         const QByteArray body = QString(R"({"subject":"Größe ✓"})").toUtf8();
 
-        const HttpReply reply = transport.SendAndWait(method, server.url() + "/issues/7.json?x=1", "k3y-ÄÖ",
-            withBody ? std::optional(body) : std::nullopt, 5s);
+        const HttpReply reply = TransportWait::Send(transport, method, server.url() + "/issues/7.json?x=1",
+            "k3y-ÄÖ", withBody ? std::optional(body) : std::nullopt, 5s);
 
         QVERIFY2(reply.Received(), qPrintable(reply.ErrorMessage));
         QCOMPARE(reply.StatusCode, 200);
@@ -131,7 +133,7 @@ private slots:
         HttpTransport transport;
         for (int i = 0; i < 5; ++i) {
             const HttpReply reply
-                = transport.SendAndWait("GET", server.url() + "/users/current.json", "key", {}, 5s);
+                = TransportWait::Send(transport, "GET", server.url() + "/users/current.json", "key", {}, 5s);
             QVERIFY2(reply.Received(), qPrintable(reply.ErrorMessage));
         }
         QCOMPARE(server.requestCount(), 5);
@@ -148,9 +150,10 @@ private slots:
         HttpTransport transport;
         // Reads and writes alike, each after a reply that set the cookie.
         for (const char* path : { "/users/current.json", "/projects.json", "/issues/7.json" })
-            QVERIFY(transport.SendAndWait("GET", server.url() + path, "key", {}, 5s).Received());
+            QVERIFY(TransportWait::Send(transport, "GET", server.url() + path, "key", {}, 5s).Received());
         for (const QByteArray method : { "POST", "PUT", "POST" })
-            QVERIFY(transport.SendAndWait(method, server.url() + "/issues.json", "key", QByteArray("{}"), 5s)
+            QVERIFY(TransportWait::Send(
+                transport, method, server.url() + "/issues.json", "key", QByteArray("{}"), 5s)
                         .Received());
         const auto requests = server.requests();
         QCOMPARE(requests.size(), 6);
@@ -163,10 +166,10 @@ private slots:
         ScriptedHttpServer server;
         server.setReply(ScriptedReply::json(200, "{}"));
         HttpTransport transport;
-        QVERIFY(transport.SendAndWait("GET", server.url() + "/a", "key", {}, 5s).Received());
+        QVERIFY(TransportWait::Send(transport, "GET", server.url() + "/a", "key", {}, 5s).Received());
         server.dropConnections();
         QTest::qWait(50);
-        const HttpReply again = transport.SendAndWait("GET", server.url() + "/b", "key", {}, 5s);
+        const HttpReply again = TransportWait::Send(transport, "GET", server.url() + "/b", "key", {}, 5s);
         QVERIFY2(again.Received(), qPrintable(again.ErrorMessage));
         QCOMPARE(server.connectionCount(), 2);
     }
@@ -202,7 +205,7 @@ private slots:
         const std::optional<QByteArray> body
             = method == "GET" ? std::nullopt : std::optional<QByteArray>(R"({"a":1})");
         const HttpReply reply
-            = transport.SendAndWait(method, server.url() + "/time_entries.json", "key", body, 5s);
+            = TransportWait::Send(transport, method, server.url() + "/time_entries.json", "key", body, 5s);
         QCOMPARE(reply.StatusCode, status);
         if (status == 302) {
             QVERIFY(reply.Received());
@@ -245,7 +248,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const HttpReply reply
-            = transport.SendAndWait("GET", server.url() + "/issues.json", "secret-key", {}, 300ms);
+            = TransportWait::Send(transport, "GET", server.url() + "/issues.json", "secret-key", {}, 300ms);
         QCOMPARE(int(reply.Failure), failure);
         QVERIFY(!reply.ErrorMessage.isEmpty());
         QVERIFY(!reply.ErrorMessage.contains("secret-key"));
@@ -293,7 +296,7 @@ private slots:
         const qint64 before = MemoryKb("VmRSS");
 
         // The time-out is far off: a reply that is not cut short holds the test until then.
-        const HttpReply reply = transport.SendAndWait(method, server.url() + "/issues.json", "key",
+        const HttpReply reply = TransportWait::Send(transport, method, server.url() + "/issues.json", "key",
             method == "GET" ? std::nullopt : std::optional<QByteArray>("{}"), 20s);
         const qint64 peakGrowthMb = (MemoryKb("VmHWM") - before) / 1024;
         qInfo("peak memory %lld MB over the %lld MB before the request", peakGrowthMb, before / 1024);
@@ -312,8 +315,8 @@ private slots:
     void refusedConnectionIsANetworkFailure()
     {
         HttpTransport transport;
-        const HttpReply reply = transport.SendAndWait(
-            "GET", QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), "key", {}, 5s);
+        const HttpReply reply = TransportWait::Send(
+            transport, "GET", QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), "key", {}, 5s);
         QCOMPARE(reply.Failure, HttpReply::FailureKind::Network);
         QVERIFY(!reply.ErrorMessage.isEmpty());
     }
@@ -342,8 +345,8 @@ private slots:
         QFETCH(bool, relative);
         ScriptedHttpServer server;
         HttpTransport transport;
-        const HttpReply reply
-            = transport.SendAndWait("GET", relative ? path : server.url() + path, key, QByteArray("{}"), 5s);
+        const HttpReply reply = TransportWait::Send(
+            transport, "GET", relative ? path : server.url() + path, key, QByteArray("{}"), 5s);
         QCOMPARE(reply.Failure, HttpReply::FailureKind::Other);
         QVERIFY(!reply.ErrorMessage.isEmpty());
         QVERIFY(!reply.ErrorMessage.contains("secret"));
@@ -354,7 +357,7 @@ private slots:
     void unknownSchemeIsNotANetworkFailure()
     {
         HttpTransport transport;
-        const HttpReply reply = transport.SendAndWait("GET", "gopher://127.0.0.1/x", "key", {}, 5s);
+        const HttpReply reply = TransportWait::Send(transport, "GET", "gopher://127.0.0.1/x", "key", {}, 5s);
         QCOMPARE(reply.Failure, HttpReply::FailureKind::Other);
     }
 
@@ -371,7 +374,7 @@ private slots:
         ScriptedHttpServer server;
         server.setReply(ScriptedReply::html(status, status == 204 ? "" : "<html>no</html>"));
         HttpTransport transport;
-        const HttpReply reply = transport.SendAndWait("GET", server.url() + "/x", "key", {}, 5s);
+        const HttpReply reply = TransportWait::Send(transport, "GET", server.url() + "/x", "key", {}, 5s);
         QVERIFY2(reply.Received(), qPrintable(reply.ErrorMessage));
         QCOMPARE(reply.StatusCode, status);
         QCOMPARE(reply.Body, QByteArray(status == 204 ? "" : "<html>no</html>"));
@@ -408,7 +411,7 @@ private slots:
         script.contentType = contentType;
         server.setReply(script);
         HttpTransport transport;
-        const HttpReply reply = transport.SendAndWait("GET", server.url() + "/x", "key", {}, 5s);
+        const HttpReply reply = TransportWait::Send(transport, "GET", server.url() + "/x", "key", {}, 5s);
         QVERIFY(reply.Received());
         const HttpReply::DecodedText decoded = reply.BodyText();
         QCOMPARE(decoded.Text.has_value(), readable);

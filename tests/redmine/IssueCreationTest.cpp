@@ -121,10 +121,10 @@ private slots:
         m_server.setReply(script);
         Redmine::SetRequestTimeout(500ms);
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const auto before = std::chrono::steady_clock::now();
 
-        const IssueCreation creation = waitFor(client.CreateIssueSorted(R"({"issue":{"subject":"New"}})"));
+        const IssueCreation creation = waitFor(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
         Redmine::SetRequestTimeout(10s);
 
         QCOMPARE(creation.Result, outcome);
@@ -143,8 +143,8 @@ private slots:
     {
         FakeOwner nowhere("http://127.0.0.1:1", "creation-key");
         Redmine client;
-        client.Owner = &nowhere;
-        const IssueCreation creation = waitFor(client.CreateIssueSorted(R"({"issue":{"subject":"New"}})"));
+        client.SetOwner(&nowhere);
+        const IssueCreation creation = waitFor(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
         QCOMPARE(creation.Result, IssueCreation::Outcome::NotCreated);
         QVERIFY(!creation.Response.ErrorMessage.isEmpty());
     }
@@ -154,7 +154,7 @@ private slots:
     {
         m_server.setReply(IssuesReply({}, QDateTime::currentDateTimeUtc()));
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const int before = m_server.requestCount();
         const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(
             12, QStringLiteral(" Login & logout #3 100% "), std::chrono::steady_clock::now()));
@@ -206,7 +206,7 @@ private slots:
         m_server.setReply(
             IssuesReply({ { 77, projectId, subject, serverNow.addSecs(-createdSecondsAgo) } }, serverNow));
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(10, QStringLiteral("Printer jams"),
             std::chrono::steady_clock::now() - std::chrono::seconds(sentSecondsAgo)));
         QVERIFY2(search.Searched, qPrintable(search.Cause));
@@ -222,7 +222,7 @@ private slots:
                                           { 82, 10, "Printer jams", serverNow.addSecs(-4) } },
             serverNow));
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(
             10, QStringLiteral("Printer jams"), std::chrono::steady_clock::now() - std::chrono::seconds(10)));
         QCOMPARE(search.IssueId.value_or(0), 81);
@@ -243,7 +243,7 @@ private slots:
         QFETCH(ScriptedReply, script);
         m_server.setReply(script);
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const CreatedIssueSearch search = waitFor(
             client.FindCreatedIssue(10, QStringLiteral("Printer jams"), std::chrono::steady_clock::now()));
         QVERIFY(!search.Searched);

@@ -123,11 +123,11 @@ private slots:
         m_server.setReply(script);
         Redmine::SetRequestTimeout(500ms);
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const auto before = std::chrono::steady_clock::now();
         const int sentBefore = m_server.requestCount();
 
-        const IssueUpdate update = waitFor(client.UpdateIssueSorted(42, R"({"issue":{"notes":"Seen"}})"));
+        const IssueUpdate update = waitFor(client.UpdateIssue(42, R"({"issue":{"notes":"Seen"}})"));
         Redmine::SetRequestTimeout(10s);
 
         QCOMPARE(update.Result, outcome);
@@ -151,8 +151,8 @@ private slots:
     {
         FakeOwner nowhere("http://127.0.0.1:1", "update-key");
         Redmine client;
-        client.Owner = &nowhere;
-        const IssueUpdate update = waitFor(client.UpdateIssueSorted(42, R"({"issue":{}})"));
+        client.SetOwner(&nowhere);
+        const IssueUpdate update = waitFor(client.UpdateIssue(42, R"({"issue":{}})"));
         QCOMPARE(update.Result, IssueUpdate::Outcome::NotUpdated);
         QVERIFY(!update.Response.ErrorMessage.isEmpty());
     }
@@ -161,7 +161,7 @@ private slots:
     {
         m_server.setReply(HistoryReply({}, QDateTime::currentDateTimeUtc()));
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const int before = m_server.requestCount();
         const IssueReadBack readBack = waitFor(client.ReadBackIssue(42, std::chrono::steady_clock::now()));
         QVERIFY2(readBack.Read, qPrintable(readBack.Cause));
@@ -232,7 +232,7 @@ private slots:
                 { 101 + i, users.at(i), notes.at(i), serverNow.addSecs(-createdSecondsAgo.at(i)) });
         m_server.setReply(HistoryReply(entries, withDate ? serverNow : QDateTime()));
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const IssueReadBack readBack = waitFor(client.ReadBackIssue(
             42, std::chrono::steady_clock::now() - std::chrono::seconds(sentSecondsAgo)));
         QVERIFY2(readBack.Read, qPrintable(readBack.Cause));
@@ -257,7 +257,7 @@ private slots:
         QFETCH(ScriptedReply, script);
         m_server.setReply(script);
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const IssueReadBack readBack = waitFor(client.ReadBackIssue(42, std::chrono::steady_clock::now()));
         QVERIFY(!readBack.Read);
         QVERIFY(!readBack.Cause.isEmpty());

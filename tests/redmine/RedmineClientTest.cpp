@@ -15,14 +15,16 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <tuple>
 
 using namespace std::chrono_literals;
 using namespace Quorvel;
 using Quorvel::ProjectsEventArgs;
 using Quorvel::TimeEntries;
-using Quorvel::TimeEntriesEventArgs;
 using Quorvel::Testing::ConsoleCapture;
 using Quorvel::Testing::RedmineServerInfo;
 
@@ -52,10 +54,46 @@ void waitFor(QFuture<void> future)
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000);
 }
 
-template <class T> ApiResponse<T> waitFor(QFuture<ApiResponse<T>> future)
+// A write's sorted outcome; an unfinished one reads as a failed result.
+template <class Outcome> Outcome waitFor(QFuture<Outcome> future)
 {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000); }();
-    return future.isFinished() ? future.result() : ApiResponse<T> { nullptr, -1, "no result" };
+    if (future.isFinished())
+        return future.result();
+    Outcome unfinished;
+    unfinished.Response.ErrorMessage = QStringLiteral("no result");
+    return unfinished;
+}
+
+// Books as the booking threads do, from a thread of their own, and waits there for the outcome.
+std::optional<TimeEntryBooking> BookOnAThreadOfItsOwn(
+    Redmine& client, int issueId, int userId, int activityId, qint64 seconds)
+{
+    std::optional<TimeEntryBooking> booking;
+    const bool ended = EndsOnAThreadOfItsOwn(
+        [&] {
+            std::promise<TimeEntryBooking> outcome;
+            client.BookTimeEntry(issueId, userId, activityId, seconds, QDate(),
+                [&outcome](const TimeEntryBooking& b) { outcome.set_value(b); });
+            booking = outcome.get_future().get();
+        },
+        60000);
+    return ended ? booking : std::nullopt;
+}
+
+// The user's entries of the issue on that day, as the booking looks for them.
+ApiResponse<TimeEntries> FindOnAThreadOfItsOwn(Redmine& client, int issueId, int userId, QDate day)
+{
+    ApiResponse<TimeEntries> found { nullptr, -1, "not run" };
+    EndsOnAThreadOfItsOwn(
+        [&] {
+            std::promise<ApiResponse<TimeEntries>> outcome;
+            client.FindTimeEntries(issueId, userId, day,
+                [&outcome](const ApiResponse<TimeEntries>& f) { outcome.set_value(f); });
+            found = outcome.get_future().get();
+        },
+        60000);
+    return found;
 }
 
 int idValue(int id)
@@ -113,7 +151,8 @@ class RedmineClientTest : public QObject
         request.issue->subject = subject;
         request.issue->description = "Made by the client test";
         request.issue->assigned_to_id = m_admin["id"].toInt();
-        const auto created = waitFor(client.CreateIssue(NewIssueContract::Default().NewIssue.Write(request)));
+        const auto created
+            = waitFor(client.CreateIssue(NewIssueContract::Default().NewIssue.Write(request))).Response;
         if (!created.ErrorMessage.isEmpty() || !created.Data || !created.Data->issue)
             return 0;
         return created.Data->issue->id;
@@ -137,7 +176,7 @@ private slots:
     void readsTheAccount()
     {
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         m_owner.set(m_url, m_member["api_key"].toString());
         std::shared_ptr<Account> account;
         client.GetAccountLoaded.Add([&](Redmine* sender, const AccountEventArgs& args) {
@@ -163,7 +202,7 @@ private slots:
     void readsProjectsStatusesPrioritiesAndTrackers()
     {
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         std::shared_ptr<Quorvel::Projects> projects;
         std::shared_ptr<IssueStatuses> statuses;
         std::shared_ptr<IssuePriorities> priorities;
@@ -221,7 +260,7 @@ private slots:
     void readsIssuesWatchedIssuesAndOneIssue()
     {
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         std::shared_ptr<Issues> all;
         std::shared_ptr<Issues> watched;
         std::shared_ptr<Issue> one;
@@ -282,28 +321,27 @@ private slots:
     void readsMembershipsAndTimeEntriesWithTheirIds()
     {
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         std::mutex mutex;
         QMap<int, QSet<int>> membershipsByProject;
-        QMap<int, QSet<int>> entriesByIssue;
         client.GetMembershipsLoaded.Add([&](Redmine*, const MembershipsEventArgs& a) {
             std::lock_guard lock(mutex);
             membershipsByProject.insert(
                 a.ProjectId, idsOf(a.Memberships ? a.Memberships->memberships : std::nullopt));
-        });
-        client.GetTimeEntriesLoaded.Add([&](Redmine*, const TimeEntriesEventArgs& a) {
-            std::lock_guard lock(mutex);
-            entriesByIssue.insert(
-                a.IssueId, idsOf(a.TimeEntries ? a.TimeEntries->time_entries : std::nullopt));
         });
 
         QMap<int, QSet<int>> expectedMemberships;
         for (const auto& value : m_info.json()["memberships"].toArray())
             expectedMemberships[value.toObject()["project_id"].toInt()].insert(
                 value.toObject()["id"].toInt());
-        QMap<int, QSet<int>> expectedEntries;
-        for (const auto& value : m_info.json()["time_entries"].toArray())
-            expectedEntries[value.toObject()["issue_id"].toInt()].insert(value.toObject()["id"].toInt());
+        // By issue, user and day: what the booking asks for.
+        QMap<std::tuple<int, int, QString>, QSet<int>> expectedEntries;
+        for (const auto& value : m_info.json()["time_entries"].toArray()) {
+            const QJsonObject entry = value.toObject();
+            expectedEntries[{ entry["issue_id"].toInt(), entry["user_id"].toInt(),
+                                entry["spent_on"].toString() }]
+                .insert(entry["id"].toInt());
+        }
         QVERIFY(!expectedMemberships.isEmpty());
         QVERIFY(!expectedEntries.isEmpty());
 
@@ -312,22 +350,26 @@ private slots:
             [&] {
                 for (int projectId : expectedMemberships.keys())
                     client.GetMemberships(projectId).waitForFinished();
-                for (int issueId : expectedEntries.keys())
-                    client.GetTimeEntries(issueId).waitForFinished();
             },
             120000));
-
-        std::lock_guard lock(mutex);
-        QCOMPARE(membershipsByProject, expectedMemberships);
-        for (auto it = expectedEntries.begin(); it != expectedEntries.end(); ++it)
-            QVERIFY2(
-                entriesByIssue.value(it.key()).contains(it.value()), qPrintable(QString::number(it.key())));
+        {
+            std::lock_guard lock(mutex);
+            QCOMPARE(membershipsByProject, expectedMemberships);
+        }
+        for (auto it = expectedEntries.begin(); it != expectedEntries.end(); ++it) {
+            const auto& [issueId, userId, day] = it.key();
+            const auto found
+                = FindOnAThreadOfItsOwn(client, issueId, userId, QDate::fromString(day, Qt::ISODate));
+            QVERIFY2(found.ErrorMessage.isEmpty(), qPrintable(found.ErrorMessage));
+            QVERIFY2(idsOf(found.Data->time_entries).contains(it.value()),
+                qPrintable(QString("issue %1, user %2, %3").arg(issueId).arg(userId).arg(day)));
+        }
     }
 
     void createsAndUpdatesAnIssue()
     {
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const QString subject
             = QString("Client test issue %1 – Größe 日本 😀").arg(QDateTime::currentMSecsSinceEpoch());
         const int id = createIssue(client, subject);
@@ -355,8 +397,8 @@ private slots:
         edit.issue->done_ratio = 40;
         edit.issue->assigned_to_id = m_member["id"].toInt();
         edit.issue->notes = "A note from the client test";
-        const auto updated = waitFor(
-            client.UpdateIssue(QString::number(id), EditIssueContract::Default().EditIssue.Write(edit)));
+        const auto updated
+            = waitFor(client.UpdateIssue(id, EditIssueContract::Default().EditIssue.Write(edit))).Response;
         QCOMPARE(updated.ErrorMessage, QString(""));
         QVERIFY(updated.StatusCode >= 200 && updated.StatusCode <= 299);
 
@@ -384,7 +426,7 @@ private slots:
     void spentHoursPastAHundredEntries()
     {
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const int issueId
             = createIssue(client, QString("Long-running %1").arg(QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(issueId > 0);
@@ -434,23 +476,19 @@ private slots:
         QFETCH(qint64, seconds);
         QFETCH(double, hours);
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const int issueId
             = createIssue(client, QString("Booking test %1").arg(QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(issueId > 0);
         const int activityId = m_info.json()["activities"]["Development"].toInt();
         const int userId = m_admin["id"].toInt();
 
-        ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
         const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
-        QVERIFY(EndsOnAThreadOfItsOwn(
-            [&] {
-                auto future = client.PostTimeEntries(issueId, userId, activityId, seconds);
-                future.waitForFinished();
-                result = future.result();
-            },
-            60000));
+        const auto booking = BookOnAThreadOfItsOwn(client, issueId, userId, activityId, seconds);
         const QString dayAfter = QDate::currentDate().toString("yyyy-MM-dd");
+        QVERIFY(booking);
+        QCOMPARE(booking->Result, TimeEntryBooking::Outcome::Booked);
+        const ApiResponse<NewTimeEntryResponse>& result = booking->Response;
 
         QCOMPARE(result.ErrorMessage, QString(""));
         QCOMPARE(result.StatusCode, 201);
@@ -463,13 +501,11 @@ private slots:
         QCOMPARE(entry.issue->id, issueId);
         QCOMPARE(entry.comments, QString(""));
 
-        // The issue's time entries now hold it.
-        std::shared_ptr<Quorvel::TimeEntries> entries;
-        client.GetTimeEntriesLoaded.Add([&](Redmine*, const TimeEntriesEventArgs& a) {
-            if (a.IssueId == issueId)
-                entries = a.TimeEntries;
-        });
-        waitFor(client.GetTimeEntries(issueId));
+        // The user's entries of the issue on that day now hold it.
+        const auto found
+            = FindOnAThreadOfItsOwn(client, issueId, userId, QDate::fromString(entry.spent_on, Qt::ISODate));
+        QVERIFY2(found.ErrorMessage.isEmpty(), qPrintable(found.ErrorMessage));
+        const auto& entries = found.Data;
         QVERIFY(entries && entries->time_entries);
         QCOMPARE(entries->time_entries->size(), 1);
         QCOMPARE(entries->time_entries->first()->id, entry.id);
@@ -479,7 +515,7 @@ private slots:
     void aRefusedBookingIsReported()
     {
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const int docsIssue = [&] {
             for (const auto& value : m_info.json()["issues"].toArray())
                 if (value.toObject()["project_id"].toInt() == project("docs")["id"].toInt())
@@ -487,16 +523,12 @@ private slots:
             return 0;
         }();
         QVERIFY(docsIssue > 0);
-        ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
-        QVERIFY(EndsOnAThreadOfItsOwn(
-            [&] {
-                // Docs has no active activities: the server refuses the entry.
-                auto future = client.PostTimeEntries(docsIssue, m_admin["id"].toInt(),
-                    m_info.json()["activities"]["Development"].toInt(), 3600);
-                future.waitForFinished();
-                result = future.result();
-            },
-            60000));
+        // Docs has no active activities: the server refuses the entry.
+        const auto booking = BookOnAThreadOfItsOwn(client, docsIssue, m_admin["id"].toInt(),
+            m_info.json()["activities"]["Development"].toInt(), 3600);
+        QVERIFY(booking);
+        QCOMPARE(booking->Result, TimeEntryBooking::Outcome::Refused);
+        const ApiResponse<NewTimeEntryResponse>& result = booking->Response;
         QCOMPARE(result.StatusCode, 422);
         QCOMPARE(result.ErrorMessage, QString("Request failed with status code: UnprocessableEntity"));
     }
@@ -526,10 +558,15 @@ private slots:
         QFETCH(QStringList, lines);
         m_owner.set(m_url + path, key == "admin" ? m_admin["api_key"].toString() : key);
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
 
-        const auto [result, printed] = ConsoleCapture::During([&] { return client.PassesConnectionTest(); });
-        QCOMPARE(result, connected);
+        const auto [result, printed] = ConsoleCapture::During([&] {
+            std::optional<ConnectionTestResult> outcome;
+            client.StartConnectionTest([&outcome](const ConnectionTestResult& r) { outcome = r; });
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000); }();
+            return outcome.value_or(ConnectionTestResult { false, QStringLiteral("unfinished") });
+        });
+        QCOMPARE(result.Connected, connected);
         QCOMPARE(printed, lines);
     }
 };

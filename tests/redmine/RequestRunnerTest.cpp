@@ -3,6 +3,7 @@
 #include "records/NewTimeEntryBody.h"
 #include "redmine/Redmine.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/TransportWait.h"
 
 #include <QTest>
 
@@ -11,6 +12,7 @@ using namespace Quorvel;
 using Quorvel::Projects;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
+using Quorvel::Testing::TransportWait;
 
 Q_DECLARE_METATYPE(ScriptedReply)
 
@@ -119,8 +121,9 @@ private slots:
         server.setReply(ScriptedReply::json(201, redmineReply("issue-created.json")));
         const QByteArray body = QString(R"({"issue":{"subject":"Ünïcode"}})").toUtf8();
 
-        const auto response = waitFor(Redmine::RedmineHelper<CreatedIssue>(m_transport)
-                                          .MakeJsonPostCall(server.url() + "/issues.json", body, "key"));
+        // As the client's creation reads its answer.
+        const auto response = Redmine::RedmineHelper<CreatedIssue>::DecodeJson(
+            TransportWait::Send(m_transport, "POST", server.url() + "/issues.json", "key", body, 10s));
 
         QVERIFY(isExactlyEmpty(response.ErrorMessage));
         QCOMPARE(response.StatusCode, 201);
@@ -155,8 +158,9 @@ private slots:
         ScriptedHttpServer server;
         server.setReply(script);
 
-        const auto response = waitFor(Redmine::RedmineHelper<QString>(m_transport)
-                                          .MakeJsonPutCall(server.url() + "/issues/42.json", "{}", "key"));
+        // As the client's update reads its answer.
+        const auto response = Redmine::RedmineHelper<QString>::DecodeText(TransportWait::Send(
+            m_transport, "PUT", server.url() + "/issues/42.json", "key", QByteArray("{}"), 10s));
 
         QCOMPARE(response.StatusCode, status);
         QCOMPARE(response.ErrorMessage, message);
@@ -188,8 +192,8 @@ private slots:
         QFETCH(QStringList, reasons);
         ScriptedHttpServer server;
         server.setReply(script);
-        const auto response = waitFor(Redmine::RedmineHelper<CreatedIssue>(m_transport)
-                                          .MakeJsonPostCall(server.url() + "/issues.json", "{}", "key"));
+        const auto response = Redmine::RedmineHelper<CreatedIssue>::DecodeJson(TransportWait::Send(
+            m_transport, "POST", server.url() + "/issues.json", "key", QByteArray("{}"), 10s));
         QCOMPARE(response.StatusCode, script.status);
         QVERIFY(response.ErrorMessage.startsWith(QStringLiteral("Request failed with status code: ")));
         QVERIFY(!response.Data);

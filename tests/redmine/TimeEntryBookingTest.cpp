@@ -19,29 +19,23 @@ Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
-// Books from a background thread and waits there, as the booking threads do.
-ApiResponse<NewTimeEntryResponse> book(Redmine& client, qint64 seconds, int issue = 42)
-{
-    ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
-    std::thread booking([&] {
-        auto future = client.PostTimeEntries(issue, 5, 9, seconds);
-        future.waitForFinished();
-        result = future.result();
-    });
-    booking.join();
-    return result;
-}
-
-// The same through BookTimeEntry, which sorts the answer into its outcome.
-TimeEntryBooking bookSorted(Redmine& client, qint64 seconds, QDate day = QDate())
+// Books from a background thread and waits there, as the booking threads do; the outcome comes
+// sorted (see TimeEntryBooking).
+TimeEntryBooking bookSorted(Redmine& client, qint64 seconds, QDate day = QDate(), int issue = 42)
 {
     std::promise<TimeEntryBooking> result;
     std::thread booking([&] {
         client.BookTimeEntry(
-            42, 5, 9, seconds, day, [&result](const TimeEntryBooking& b) { result.set_value(b); });
+            issue, 5, 9, seconds, day, [&result](const TimeEntryBooking& b) { result.set_value(b); });
     });
     booking.join();
     return result.get_future().get();
+}
+
+// The result the booking was sorted from.
+ApiResponse<NewTimeEntryResponse> book(Redmine& client, qint64 seconds, int issue = 42)
+{
+    return bookSorted(client, seconds, QDate(), issue).Response;
 }
 
 ScriptedReply redirect(int status, const QByteArray& location)
@@ -100,7 +94,7 @@ private slots:
         m_server.setReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
         const int before = m_server.requestCount();
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
 
         const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
         const auto result = book(client, seconds);
@@ -189,7 +183,7 @@ private slots:
         m_server.setReply(script);
         Redmine::SetRequestTimeout(500ms);
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const int before = m_server.requestCount();
 
         const TimeEntryBooking booking = bookSorted(client, 1800);
@@ -213,14 +207,14 @@ private slots:
         FakeOwner nowhere;
         nowhere.set("http://127.0.0.1:1", "booking-key");
         Redmine client;
-        client.Owner = &nowhere;
+        client.SetOwner(&nowhere);
         const TimeEntryBooking unreachable = bookSorted(client, 1800);
         QCOMPARE(unreachable.Result, TimeEntryBooking::Outcome::Kept);
         QVERIFY(!unreachable.MayHaveArrived);
 
         m_server.setReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
         Redmine dated;
-        dated.Owner = &m_owner;
+        dated.SetOwner(&m_owner);
         const QDate friday(2026, 12, 11);
         QCOMPARE(bookSorted(dated, 1800, friday).Result, TimeEntryBooking::Outcome::Booked);
         const QJsonObject body = QJsonDocument::fromJson(m_server.requests().last().body).object();
@@ -248,7 +242,7 @@ private slots:
         named.replace(QStringLiteral("%1"), m_server.url());
         m_server.setReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
         const int before = m_server.requestCount();
         std::promise<TimeEntryBooking> booked;
         std::promise<QString> listed;
@@ -307,7 +301,7 @@ private slots:
         QFETCH(bool, hasData);
         m_server.setReply(script);
         Redmine client;
-        client.Owner = &m_owner;
+        client.SetOwner(&m_owner);
 
         const auto result = book(client, 1800, 2);
 
