@@ -1,6 +1,6 @@
 // The small records by which a reply names another object (its project, tracker,
-// author, a member's roles, ...) and the time entry that two replies carry: at every
-// place they sit, each reads and writes the same members with the same rules.
+// author, status, a member's roles, ...) and the time entry that two replies carry: at
+// every place they sit, each reads and writes the same members with the same rules.
 
 #include "records/ReplyContracts.h"
 
@@ -75,6 +75,8 @@ class ReferenceMembers : public QObject
 private slots:
     void readAndWrittenAlikeEverywhere_data();
     void readAndWrittenAlikeEverywhere();
+    void statusAlikeEverywhere_data();
+    void statusAlikeEverywhere();
     void timeEntryAlikeInBothReplies();
 };
 
@@ -175,31 +177,77 @@ void ReferenceMembers::readAndWrittenAlikeEverywhere()
     QFETCH(QString, where);
     QFETCH(bool, nullableId);
 
-    auto expectWritten = [&](const QByteArray& reference, const QByteArray& expected) {
+    // Exactly id and name, in that order; members the record lacks are dropped.
+    QList<std::pair<QByteArray, QByteArray>> readBack {
+        { R"({"name":"Web","extra":[1,{"id":2}],"id":7})", R"({"id":7,"name":"Web"})" },
+        { R"({"id":7})", R"({"id":7,"name":null})" },
+        { R"({"id":7,"name":""})", R"({"id":7,"name":""})" },
+        { "null", "null" },
+        { R"({"name":"Web"})", nullableId ? R"({"id":null,"name":"Web"})" : R"({"id":0,"name":"Web"})" },
+    };
+    QList<QByteArray> refused { R"({"id":"7","name":"Web"})", R"({"id":2147483648})" };
+    if (nullableId)
+        readBack.append(
+            std::pair<QByteArray, QByteArray>(R"({"id":null,"name":"Web"})", R"({"id":null,"name":"Web"})"));
+    else
+        refused.append(R"({"id":null,"name":"Web"})");
+
+    for (const auto& [reference, expected] : readBack) {
         const ReadBack back = ReadAndWrite(kind, Placed(frame, reference));
         QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
         QVERIFY2(back.written.contains(Placed(written, expected)), back.written.constData());
-    };
-    auto expectRefused = [&](const QByteArray& reference, const char* problem) {
+    }
+    for (const QByteArray& reference : refused) {
         const ReadBack back = ReadAndWrite(kind, Placed(frame, reference));
         QVERIFY2(back.written.isEmpty(), back.written.constData());
         QVERIFY2(back.error.contains(where + ".id"), qPrintable(back.error));
-        QVERIFY2(back.error.contains(problem), qPrintable(back.error));
-    };
+        QVERIFY2(back.error.contains("a 32-bit integer"), qPrintable(back.error));
+    }
+}
 
-    // Exactly id and name, in that order; members the record lacks are dropped.
-    expectWritten(R"({"name":"Web","extra":[1,{"id":2}],"id":7})", R"({"id":7,"name":"Web"})");
-    expectWritten(R"({"id":7})", R"({"id":7,"name":null})");
-    expectWritten(R"({"id":7,"name":""})", R"({"id":7,"name":""})");
-    expectWritten("null", "null");
-    expectWritten(
-        R"({"name":"Web"})", nullableId ? R"({"id":null,"name":"Web"})" : R"({"id":0,"name":"Web"})");
-    if (nullableId)
-        expectWritten(R"({"id":null,"name":"Web"})", R"({"id":null,"name":"Web"})");
-    else
-        expectRefused(R"({"id":null,"name":"Web"})", "a 32-bit integer");
-    expectRefused(R"({"id":"7","name":"Web"})", "a 32-bit integer");
-    expectRefused(R"({"id":2147483648})", "a 32-bit integer");
+void ReferenceMembers::statusAlikeEverywhere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("listed issue") << "Issues" << QByteArray(R"({"issues":[{"status":@}]})")
+                                  << "$.issues[0].status";
+    QTest::newRow("single issue") << "IssueRoot" << QByteArray(R"({"issue":{"status":@}})")
+                                  << "$.issue.status";
+    QTest::newRow("history") << "IssueHistoryReply" << QByteArray(R"({"issue":{"status":@}})")
+                             << "$.issue.status";
+    QTest::newRow("created issue") << "CreatedIssue" << QByteArray(R"({"issue":{"status":@}})")
+                                   << "$.issue.status";
+}
+
+void ReferenceMembers::statusAlikeEverywhere()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, where);
+
+    const QList<std::pair<QByteArray, QByteArray>> readBack {
+        { R"({"is_closed":true,"x":{"id":1},"name":"Closed","id":5})",
+            R"({"id":5,"name":"Closed","is_closed":true})" },
+        { "{}", R"({"id":0,"name":null,"is_closed":false})" },
+        { "null", "null" },
+    };
+    for (const auto& [status, expected] : readBack) {
+        const ReadBack back = ReadAndWrite(kind, Placed(frame, status));
+        QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
+        QVERIFY2(back.written.contains(R"("status":)" + expected), back.written.constData());
+    }
+    const QList<std::pair<QByteArray, QString>> refused {
+        { R"({"id":null})", where + ".id" },
+        { R"({"is_closed":null})", where + ".is_closed" },
+        { R"({"is_closed":"no"})", where + ".is_closed" },
+    };
+    for (const auto& [status, path] : refused) {
+        const ReadBack back = ReadAndWrite(kind, Placed(frame, status));
+        QVERIFY2(back.written.isEmpty(), back.written.constData());
+        QVERIFY2(back.error.contains(path), qPrintable(back.error));
+    }
 }
 
 void ReferenceMembers::timeEntryAlikeInBothReplies()
