@@ -31,26 +31,22 @@ template <class T> ReadBack ReadAndWrite(const QByteArray& text)
 // Reads text as the named reply and writes what was read back out.
 ReadBack ReadAndWrite(const QString& kind, const QByteArray& text)
 {
-    if (kind == "Projects")
-        return ReadAndWrite<Projects>(text);
-    if (kind == "Issues")
-        return ReadAndWrite<Issues>(text);
-    if (kind == "IssueRoot")
-        return ReadAndWrite<IssueRoot>(text);
-    if (kind == "IssueHistoryReply")
-        return ReadAndWrite<IssueHistoryReply>(text);
-    if (kind == "Trackers")
-        return ReadAndWrite<Trackers>(text);
-    if (kind == "Memberships")
-        return ReadAndWrite<Memberships>(text);
-    if (kind == "TimeEntries")
-        return ReadAndWrite<TimeEntries>(text);
-    if (kind == "NewTimeEntryResponse")
-        return ReadAndWrite<NewTimeEntryResponse>(text);
-    if (kind == "CreatedIssue")
-        return ReadAndWrite<CreatedIssue>(text);
-    qFatal("unknown kind %s", qPrintable(kind));
-    return {};
+    using Reader = ReadBack (*)(const QByteArray&);
+    static const QHash<QString, Reader> readers {
+        { "Projects", &ReadAndWrite<Projects> },
+        { "Issues", &ReadAndWrite<Issues> },
+        { "IssueRoot", &ReadAndWrite<IssueRoot> },
+        { "IssueHistoryReply", &ReadAndWrite<IssueHistoryReply> },
+        { "Trackers", &ReadAndWrite<Trackers> },
+        { "Memberships", &ReadAndWrite<Memberships> },
+        { "TimeEntries", &ReadAndWrite<TimeEntries> },
+        { "NewTimeEntryResponse", &ReadAndWrite<NewTimeEntryResponse> },
+        { "CreatedIssue", &ReadAndWrite<CreatedIssue> },
+    };
+    const Reader reader = readers.value(kind);
+    if (!reader)
+        qFatal("unknown kind %s", qPrintable(kind));
+    return reader(text);
 }
 
 QByteArray Fixture(const char* name)
