@@ -20,7 +20,8 @@ struct Project
     bool inherit_members = false;
     std::optional<QList<std::shared_ptr<NamedReference>>> trackers;
     std::optional<QList<std::shared_ptr<NamedReference>>> time_entry_activities;
-    // None when the reply did not say: the modules are unknown, and nothing is held back.
+    // By name ("issue_tracking", "time_tracking", ...). None when the reply did not say: the
+    // modules are unknown, and nothing is held back.
     std::optional<QList<std::shared_ptr<NamedReference>>> enabled_modules;
     Quorvel::DateTime created_on;
     Quorvel::DateTime updated_on;

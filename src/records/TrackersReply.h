@@ -10,6 +10,7 @@ struct Tracker
 {
     int id = 0;
     QString name;
+    // The status that a new issue of this tracker starts in.
     std::shared_ptr<NamedReference> default_status;
     std::optional<Quorvel::JsonText> description;
     std::optional<QList<QString>> enabled_standard_fields;
