@@ -159,14 +159,14 @@ std::shared_ptr<Issues> MakeIssues(int count, bool longText = false)
         issue->description = longText && i == 0
             ? LongDescription()
             : QStringLiteral("A description of the work on issue %1, long enough to wrap.").arg(i);
-        issue->project = std::make_shared<IssueProject>();
+        issue->project = std::make_shared<NamedReference>();
         issue->project->id = 1;
         issue->project->name = QStringLiteral("Web");
-        issue->priority = std::make_shared<Priority>();
+        issue->priority = std::make_shared<NamedReference>();
         issue->priority->name = QStringLiteral("Normal");
         issue->status = std::make_shared<Status>();
         issue->status->name = QStringLiteral("New");
-        issue->tracker = std::make_shared<IssueTracker>();
+        issue->tracker = std::make_shared<NamedReference>();
         issue->tracker->name = QStringLiteral("Bug");
         list.append(issue);
     }
@@ -179,9 +179,9 @@ std::shared_ptr<Quorvel::Projects> MakeProjects()
     auto project = std::make_shared<Quorvel::Project>();
     project->id = 1;
     project->name = QStringLiteral("Web");
-    QList<std::shared_ptr<TimeEntryActivity>> activities;
+    QList<std::shared_ptr<NamedReference>> activities;
     for (const char* name : { "Design", "Development" }) {
-        auto activity = std::make_shared<TimeEntryActivity>();
+        auto activity = std::make_shared<NamedReference>();
         activity->id = int(activities.size()) + 9;
         activity->name = QString::fromLatin1(name);
         activities.append(activity);

@@ -2,112 +2,10 @@
 
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
+#include "records/NamedReference.h"
+#include "records/Status.h"
 
 namespace Quorvel {
-
-// The project of a created issue.
-struct CreatedIssueProject
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "CreatedIssueProject";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &CreatedIssueProject::id),
-            Field<Text>("name", &CreatedIssueProject::name),
-        };
-    }
-};
-
-// The tracker of a created issue.
-struct CreatedIssueTracker
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "CreatedIssueTracker";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &CreatedIssueTracker::id),
-            Field<Text>("name", &CreatedIssueTracker::name),
-        };
-    }
-};
-
-// The status of a created issue.
-struct CreatedIssueStatus
-{
-    int id = 0;
-    QString name;
-    bool is_closed = false;
-
-    static constexpr std::string_view JsonKindName = "CreatedIssueStatus";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &CreatedIssueStatus::id),
-            Field<Text>("name", &CreatedIssueStatus::name),
-            Field<Boolean>("is_closed", &CreatedIssueStatus::is_closed),
-        };
-    }
-};
-
-// The priority of a created issue.
-struct CreatedIssuePriority
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "CreatedIssuePriority";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &CreatedIssuePriority::id),
-            Field<Text>("name", &CreatedIssuePriority::name),
-        };
-    }
-};
-
-// The author of a created issue.
-struct CreatedIssueAuthor
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "CreatedIssueAuthor";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &CreatedIssueAuthor::id),
-            Field<Text>("name", &CreatedIssueAuthor::name),
-        };
-    }
-};
-
-// The assignee of a created issue.
-struct CreatedIssueAssignee
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "CreatedIssueAssignee";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &CreatedIssueAssignee::id),
-            Field<Text>("name", &CreatedIssueAssignee::name),
-        };
-    }
-};
 
 // One custom field value of a created issue; `value` is any JSON value (see CustomField).
 struct CreatedIssueCustomField
@@ -133,12 +31,12 @@ struct CreatedIssueCustomField
 struct CreatedIssueDetails
 {
     int id = 0;
-    std::shared_ptr<CreatedIssueProject> project;
-    std::shared_ptr<CreatedIssueTracker> tracker;
-    std::shared_ptr<CreatedIssueStatus> status;
-    std::shared_ptr<CreatedIssuePriority> priority;
-    std::shared_ptr<CreatedIssueAuthor> author;
-    std::shared_ptr<CreatedIssueAssignee> assigned_to;
+    std::shared_ptr<NamedReference> project;
+    std::shared_ptr<NamedReference> tracker;
+    std::shared_ptr<Status> status;
+    std::shared_ptr<NamedReference> priority;
+    std::shared_ptr<NamedReference> author;
+    std::shared_ptr<NamedReference> assigned_to;
     QString subject;
     QString description;
     std::optional<Quorvel::DateTime> start_date;
@@ -158,12 +56,12 @@ struct CreatedIssueDetails
         using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &CreatedIssueDetails::id),
-            Field<Object<CreatedIssueProject>>("project", &CreatedIssueDetails::project),
-            Field<Object<CreatedIssueTracker>>("tracker", &CreatedIssueDetails::tracker),
-            Field<Object<CreatedIssueStatus>>("status", &CreatedIssueDetails::status),
-            Field<Object<CreatedIssuePriority>>("priority", &CreatedIssueDetails::priority),
-            Field<Object<CreatedIssueAuthor>>("author", &CreatedIssueDetails::author),
-            Field<Object<CreatedIssueAssignee>>("assigned_to", &CreatedIssueDetails::assigned_to),
+            Field<Object<NamedReference>>("project", &CreatedIssueDetails::project),
+            Field<Object<NamedReference>>("tracker", &CreatedIssueDetails::tracker),
+            Field<Object<Status>>("status", &CreatedIssueDetails::status),
+            Field<Object<NamedReference>>("priority", &CreatedIssueDetails::priority),
+            Field<Object<NamedReference>>("author", &CreatedIssueDetails::author),
+            Field<Object<NamedReference>>("assigned_to", &CreatedIssueDetails::assigned_to),
             Field<Text>("subject", &CreatedIssueDetails::subject),
             Field<Text>("description", &CreatedIssueDetails::description),
             Field<Nullable<Date>>("start_date", &CreatedIssueDetails::start_date),
@@ -199,9 +97,7 @@ struct CreatedIssue
 // The contract set of the reply to the new-issue post.
 class CreatedIssueContract
     : public JsonContractSet<::Quorvel::CreatedIssue, ::Quorvel::CreatedIssueDetails,
-          ::Quorvel::CreatedIssueProject, ::Quorvel::CreatedIssueTracker, ::Quorvel::CreatedIssueStatus,
-          ::Quorvel::CreatedIssuePriority, ::Quorvel::CreatedIssueAuthor, ::Quorvel::CreatedIssueAssignee,
-          ::Quorvel::CreatedIssueCustomField>
+          ::Quorvel::NamedReference, ::Quorvel::Status, ::Quorvel::CreatedIssueCustomField>
 {
 public:
     static const CreatedIssueContract& Default()
@@ -212,12 +108,8 @@ public:
 
     JsonTypeInfo<::Quorvel::CreatedIssue> CreatedIssue;
     JsonTypeInfo<::Quorvel::CreatedIssueDetails> CreatedIssueDetails;
-    JsonTypeInfo<::Quorvel::CreatedIssueProject> CreatedIssueProject;
-    JsonTypeInfo<::Quorvel::CreatedIssueTracker> CreatedIssueTracker;
-    JsonTypeInfo<::Quorvel::CreatedIssueStatus> CreatedIssueStatus;
-    JsonTypeInfo<::Quorvel::CreatedIssuePriority> CreatedIssuePriority;
-    JsonTypeInfo<::Quorvel::CreatedIssueAuthor> CreatedIssueAuthor;
-    JsonTypeInfo<::Quorvel::CreatedIssueAssignee> CreatedIssueAssignee;
+    JsonTypeInfo<::Quorvel::NamedReference> NamedReference;
+    JsonTypeInfo<::Quorvel::Status> Status;
     JsonTypeInfo<::Quorvel::CreatedIssueCustomField> CreatedIssueCustomField;
 };
 

@@ -2,109 +2,26 @@
 
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
+#include "records/NamedReference.h"
+#include "records/Status.h"
 
 namespace Quorvel {
 
-// The project of an issue.
-struct IssueProject
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "IssueProject";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &IssueProject::id),
-            Field<Text>("name", &IssueProject::name),
-        };
-    }
-};
-
-// The tracker of an issue.
-struct IssueTracker
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "IssueTracker";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &IssueTracker::id),
-            Field<Text>("name", &IssueTracker::name),
-        };
-    }
-};
-
-// The status of an issue.
-struct Status
-{
-    int id = 0;
-    QString name;
-    bool is_closed = false;
-
-    static constexpr std::string_view JsonKindName = "Status";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &Status::id),
-            Field<Text>("name", &Status::name),
-            Field<Boolean>("is_closed", &Status::is_closed),
-        };
-    }
-};
-
-// The priority of an issue.
-struct Priority
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "Priority";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &Priority::id),
-            Field<Text>("name", &Priority::name),
-        };
-    }
-};
-
-// The author of an issue.
-struct Author
+// A user as an issue and its history name one: the issue's author, a watcher, the
+// author of a history entry. Unlike the other references, Redmine may send null as
+// the id, and that reads as no id rather than failing the reply.
+struct IssueUser
 {
     std::optional<int> id;
     QString name;
 
-    static constexpr std::string_view JsonKindName = "Author";
+    static constexpr std::string_view JsonKindName = "IssueUser";
     static constexpr auto JsonMembers()
     {
         using namespace ::Quorvel::JsonKind;
         return std::tuple {
-            Field<Nullable<Int32>>("id", &Author::id),
-            Field<Text>("name", &Author::name),
-        };
-    }
-};
-
-// The assignee of an issue.
-struct AssignedTo
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "AssignedTo";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &AssignedTo::id),
-            Field<Text>("name", &AssignedTo::name),
+            Field<Nullable<Int32>>("id", &IssueUser::id),
+            Field<Text>("name", &IssueUser::name),
         };
     }
 };
@@ -125,23 +42,6 @@ struct CustomField
             Field<Nullable<Int32>>("id", &CustomField::id),
             Field<Text>("name", &CustomField::name),
             Field<AnyValue>("value", &CustomField::value),
-        };
-    }
-};
-
-// One user watching an issue.
-struct Watcher
-{
-    std::optional<int> id;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "Watcher";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Nullable<Int32>>("id", &Watcher::id),
-            Field<Text>("name", &Watcher::name),
         };
     }
 };
@@ -170,12 +70,12 @@ struct AllowedStatus
 struct Issue
 {
     int id = 0;
-    std::shared_ptr<IssueProject> project;
-    std::shared_ptr<IssueTracker> tracker;
+    std::shared_ptr<NamedReference> project;
+    std::shared_ptr<NamedReference> tracker;
     std::shared_ptr<Status> status;
-    std::shared_ptr<Priority> priority;
-    std::shared_ptr<Author> author;
-    std::shared_ptr<AssignedTo> assigned_to;
+    std::shared_ptr<NamedReference> priority;
+    std::shared_ptr<IssueUser> author;
+    std::shared_ptr<NamedReference> assigned_to;
     QString subject;
     QString description;
     std::optional<Quorvel::DateTime> start_date;
@@ -192,7 +92,7 @@ struct Issue
     std::optional<Quorvel::DateTime> created_on;
     std::optional<Quorvel::DateTime> updated_on;
     std::optional<Quorvel::DateTime> closed_on;
-    std::optional<QList<std::shared_ptr<Watcher>>> watchers;
+    std::optional<QList<std::shared_ptr<IssueUser>>> watchers;
     std::optional<QList<std::shared_ptr<AllowedStatus>>> allowed_statuses;
 
     static constexpr std::string_view JsonKindName = "Issue";
@@ -201,12 +101,12 @@ struct Issue
         using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &Issue::id),
-            Field<Object<IssueProject>>("project", &Issue::project),
-            Field<Object<IssueTracker>>("tracker", &Issue::tracker),
+            Field<Object<NamedReference>>("project", &Issue::project),
+            Field<Object<NamedReference>>("tracker", &Issue::tracker),
             Field<Object<Status>>("status", &Issue::status),
-            Field<Object<Priority>>("priority", &Issue::priority),
-            Field<Object<Author>>("author", &Issue::author),
-            Field<Object<AssignedTo>>("assigned_to", &Issue::assigned_to),
+            Field<Object<NamedReference>>("priority", &Issue::priority),
+            Field<Object<IssueUser>>("author", &Issue::author),
+            Field<Object<NamedReference>>("assigned_to", &Issue::assigned_to),
             Field<Text>("subject", &Issue::subject),
             Field<Text>("description", &Issue::description),
             Field<Nullable<Date>>("start_date", &Issue::start_date),
@@ -221,7 +121,7 @@ struct Issue
             Field<Nullable<Date>>("created_on", &Issue::created_on),
             Field<Nullable<Date>>("updated_on", &Issue::updated_on),
             Field<Nullable<Date>>("closed_on", &Issue::closed_on),
-            Field<Array<Object<Watcher>>>("watchers", &Issue::watchers),
+            Field<Array<Object<IssueUser>>>("watchers", &Issue::watchers),
             Field<Array<Object<AllowedStatus>>>("allowed_statuses", &Issue::allowed_statuses),
         };
     }
@@ -250,9 +150,8 @@ struct Issues
 
 // The contract set of the replies to both issue-list requests.
 class IssuesContract
-    : public JsonContractSet<::Quorvel::Issues, ::Quorvel::Issue, ::Quorvel::IssueProject,
-          ::Quorvel::IssueTracker, ::Quorvel::Status, ::Quorvel::Priority, ::Quorvel::Author,
-          ::Quorvel::AssignedTo, ::Quorvel::CustomField, ::Quorvel::Watcher, ::Quorvel::AllowedStatus>
+    : public JsonContractSet<::Quorvel::Issues, ::Quorvel::Issue, ::Quorvel::NamedReference,
+          ::Quorvel::Status, ::Quorvel::IssueUser, ::Quorvel::CustomField, ::Quorvel::AllowedStatus>
 {
 public:
     static const IssuesContract& Default()
@@ -263,14 +162,10 @@ public:
 
     JsonTypeInfo<::Quorvel::Issues> Issues;
     JsonTypeInfo<::Quorvel::Issue> Issue;
-    JsonTypeInfo<::Quorvel::IssueProject> IssueProject;
-    JsonTypeInfo<::Quorvel::IssueTracker> IssueTracker;
+    JsonTypeInfo<::Quorvel::NamedReference> NamedReference;
     JsonTypeInfo<::Quorvel::Status> Status;
-    JsonTypeInfo<::Quorvel::Priority> Priority;
-    JsonTypeInfo<::Quorvel::Author> Author;
-    JsonTypeInfo<::Quorvel::AssignedTo> AssignedTo;
+    JsonTypeInfo<::Quorvel::IssueUser> IssueUser;
     JsonTypeInfo<::Quorvel::CustomField> CustomField;
-    JsonTypeInfo<::Quorvel::Watcher> Watcher;
     JsonTypeInfo<::Quorvel::AllowedStatus> AllowedStatus;
 };
 
@@ -291,9 +186,8 @@ struct IssueRoot
 
 // The contract set of the reply to the single-issue request.
 class IssueRootContract
-    : public JsonContractSet<::Quorvel::IssueRoot, ::Quorvel::Issue, ::Quorvel::IssueProject,
-          ::Quorvel::IssueTracker, ::Quorvel::Status, ::Quorvel::Priority, ::Quorvel::Author,
-          ::Quorvel::AssignedTo, ::Quorvel::CustomField, ::Quorvel::Watcher, ::Quorvel::AllowedStatus>
+    : public JsonContractSet<::Quorvel::IssueRoot, ::Quorvel::Issue, ::Quorvel::NamedReference,
+          ::Quorvel::Status, ::Quorvel::IssueUser, ::Quorvel::CustomField, ::Quorvel::AllowedStatus>
 {
 public:
     static const IssueRootContract& Default()
@@ -304,32 +198,11 @@ public:
 
     JsonTypeInfo<::Quorvel::IssueRoot> IssueRoot;
     JsonTypeInfo<::Quorvel::Issue> Issue;
-    JsonTypeInfo<::Quorvel::IssueProject> IssueProject;
-    JsonTypeInfo<::Quorvel::IssueTracker> IssueTracker;
+    JsonTypeInfo<::Quorvel::NamedReference> NamedReference;
     JsonTypeInfo<::Quorvel::Status> Status;
-    JsonTypeInfo<::Quorvel::Priority> Priority;
-    JsonTypeInfo<::Quorvel::Author> Author;
-    JsonTypeInfo<::Quorvel::AssignedTo> AssignedTo;
+    JsonTypeInfo<::Quorvel::IssueUser> IssueUser;
     JsonTypeInfo<::Quorvel::CustomField> CustomField;
-    JsonTypeInfo<::Quorvel::Watcher> Watcher;
     JsonTypeInfo<::Quorvel::AllowedStatus> AllowedStatus;
-};
-
-// The author of one entry of an issue's history.
-struct JournalUser
-{
-    std::optional<int> id;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "JournalUser";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Nullable<Int32>>("id", &JournalUser::id),
-            Field<Text>("name", &JournalUser::name),
-        };
-    }
 };
 
 // One entry of an issue's history: who changed the issue, when, and the note written with it.
@@ -337,7 +210,7 @@ struct JournalUser
 struct Journal
 {
     int id = 0;
-    std::shared_ptr<JournalUser> user;
+    std::shared_ptr<IssueUser> user;
     QString notes;
     std::optional<Quorvel::DateTime> created_on;
     bool private_notes = false;
@@ -348,7 +221,7 @@ struct Journal
         using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &Journal::id),
-            Field<Object<JournalUser>>("user", &Journal::user),
+            Field<Object<IssueUser>>("user", &Journal::user),
             Field<Text>("notes", &Journal::notes),
             Field<Nullable<Date>>("created_on", &Journal::created_on),
             Field<Boolean>("private_notes", &Journal::private_notes),
@@ -361,11 +234,11 @@ struct Journal
 struct IssueHistory
 {
     int id = 0;
-    std::shared_ptr<IssueProject> project;
-    std::shared_ptr<IssueTracker> tracker;
+    std::shared_ptr<NamedReference> project;
+    std::shared_ptr<NamedReference> tracker;
     std::shared_ptr<Status> status;
-    std::shared_ptr<Priority> priority;
-    std::shared_ptr<AssignedTo> assigned_to;
+    std::shared_ptr<NamedReference> priority;
+    std::shared_ptr<NamedReference> assigned_to;
     std::optional<bool> is_private;
     std::optional<QList<std::shared_ptr<Journal>>> journals;
 
@@ -375,11 +248,11 @@ struct IssueHistory
         using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &IssueHistory::id),
-            Field<Object<IssueProject>>("project", &IssueHistory::project),
-            Field<Object<IssueTracker>>("tracker", &IssueHistory::tracker),
+            Field<Object<NamedReference>>("project", &IssueHistory::project),
+            Field<Object<NamedReference>>("tracker", &IssueHistory::tracker),
             Field<Object<Status>>("status", &IssueHistory::status),
-            Field<Object<Priority>>("priority", &IssueHistory::priority),
-            Field<Object<AssignedTo>>("assigned_to", &IssueHistory::assigned_to),
+            Field<Object<NamedReference>>("priority", &IssueHistory::priority),
+            Field<Object<NamedReference>>("assigned_to", &IssueHistory::assigned_to),
             Field<Nullable<Boolean>>("is_private", &IssueHistory::is_private),
             Field<Array<Object<Journal>>>("journals", &IssueHistory::journals),
         };
@@ -403,9 +276,8 @@ struct IssueHistoryReply
 
 // The contract set of the reply to the request of an issue with its history.
 class IssueHistoryContract
-    : public JsonContractSet<::Quorvel::IssueHistoryReply, ::Quorvel::IssueHistory, ::Quorvel::IssueProject,
-          ::Quorvel::IssueTracker, ::Quorvel::Status, ::Quorvel::Priority, ::Quorvel::AssignedTo,
-          ::Quorvel::Journal, ::Quorvel::JournalUser>
+    : public JsonContractSet<::Quorvel::IssueHistoryReply, ::Quorvel::IssueHistory, ::Quorvel::NamedReference,
+          ::Quorvel::Status, ::Quorvel::Journal, ::Quorvel::IssueUser>
 {
 public:
     static const IssueHistoryContract& Default()
@@ -416,13 +288,10 @@ public:
 
     JsonTypeInfo<::Quorvel::IssueHistoryReply> IssueHistoryReply;
     JsonTypeInfo<::Quorvel::IssueHistory> IssueHistory;
-    JsonTypeInfo<::Quorvel::IssueProject> IssueProject;
-    JsonTypeInfo<::Quorvel::IssueTracker> IssueTracker;
+    JsonTypeInfo<::Quorvel::NamedReference> NamedReference;
     JsonTypeInfo<::Quorvel::Status> Status;
-    JsonTypeInfo<::Quorvel::Priority> Priority;
-    JsonTypeInfo<::Quorvel::AssignedTo> AssignedTo;
     JsonTypeInfo<::Quorvel::Journal> Journal;
-    JsonTypeInfo<::Quorvel::JournalUser> JournalUser;
+    JsonTypeInfo<::Quorvel::IssueUser> IssueUser;
 };
 
 } // namespace Quorvel

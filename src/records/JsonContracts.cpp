@@ -9,28 +9,27 @@
 #include "records/IssueStatusesReply.h"
 #include "records/JsonCodec.h"
 #include "records/MembershipsReply.h"
+#include "records/NamedReference.h"
 #include "records/NewIssueBody.h"
 #include "records/NewTimeEntryBody.h"
 #include "records/NewTimeEntryReply.h"
 #include "records/ProjectsReply.h"
 #include "records/ServerErrorsReply.h"
 #include "records/SettingsFile.h"
+#include "records/Status.h"
 #include "records/TimeEntriesReply.h"
+#include "records/TimeEntry.h"
 #include "records/TrackersReply.h"
 
 namespace Quorvel {
 
+template class JsonTypeInfo<::Quorvel::NamedReference>;
+template class JsonTypeInfo<::Quorvel::IssueUser>;
 template class JsonTypeInfo<::Quorvel::Account>;
 template class JsonTypeInfo<::Quorvel::ServerErrors>;
 template class JsonTypeInfo<::Quorvel::User>;
 template class JsonTypeInfo<::Quorvel::CreatedIssue>;
 template class JsonTypeInfo<::Quorvel::CreatedIssueDetails>;
-template class JsonTypeInfo<::Quorvel::CreatedIssueProject>;
-template class JsonTypeInfo<::Quorvel::CreatedIssueTracker>;
-template class JsonTypeInfo<::Quorvel::CreatedIssueStatus>;
-template class JsonTypeInfo<::Quorvel::CreatedIssuePriority>;
-template class JsonTypeInfo<::Quorvel::CreatedIssueAuthor>;
-template class JsonTypeInfo<::Quorvel::CreatedIssueAssignee>;
 template class JsonTypeInfo<::Quorvel::CreatedIssueCustomField>;
 template class JsonTypeInfo<::Quorvel::EditIssue>;
 template class JsonTypeInfo<::Quorvel::IssueChanges>;
@@ -40,52 +39,29 @@ template class JsonTypeInfo<::Quorvel::IssueRoot>;
 template class JsonTypeInfo<::Quorvel::IssueHistoryReply>;
 template class JsonTypeInfo<::Quorvel::IssueHistory>;
 template class JsonTypeInfo<::Quorvel::Journal>;
-template class JsonTypeInfo<::Quorvel::JournalUser>;
 template class JsonTypeInfo<::Quorvel::Issue>;
-template class JsonTypeInfo<::Quorvel::IssueProject>;
-template class JsonTypeInfo<::Quorvel::IssueTracker>;
 template class JsonTypeInfo<::Quorvel::Status>;
-template class JsonTypeInfo<::Quorvel::Priority>;
-template class JsonTypeInfo<::Quorvel::Author>;
-template class JsonTypeInfo<::Quorvel::AssignedTo>;
 template class JsonTypeInfo<::Quorvel::CustomField>;
-template class JsonTypeInfo<::Quorvel::Watcher>;
 template class JsonTypeInfo<::Quorvel::AllowedStatus>;
 template class JsonTypeInfo<::Quorvel::IssueStatuses>;
 template class JsonTypeInfo<::Quorvel::IssueStatus>;
 template class JsonTypeInfo<::Quorvel::Issues>;
 template class JsonTypeInfo<::Quorvel::Memberships>;
 template class JsonTypeInfo<::Quorvel::Membership>;
-template class JsonTypeInfo<::Quorvel::MembershipProject>;
-template class JsonTypeInfo<::Quorvel::MemberUser>;
-template class JsonTypeInfo<::Quorvel::MemberRole>;
 template class JsonTypeInfo<::Quorvel::NewIssue>;
 template class JsonTypeInfo<::Quorvel::NewIssueFields>;
 template class JsonTypeInfo<::Quorvel::NewTimeEntryResponse>;
-template class JsonTypeInfo<::Quorvel::NewTimeEntryResponse::TimeEntry>;
-template class JsonTypeInfo<::Quorvel::NewTimeEntryResponse::Project>;
-template class JsonTypeInfo<::Quorvel::NewTimeEntryResponse::Issue>;
-template class JsonTypeInfo<::Quorvel::NewTimeEntryResponse::User>;
-template class JsonTypeInfo<::Quorvel::NewTimeEntryResponse::Activity>;
 template class JsonTypeInfo<::Quorvel::NewTimeEntry>;
 template class JsonTypeInfo<::Quorvel::NewTimeEntry::TimeEntry>;
 template class JsonTypeInfo<::Quorvel::Projects>;
 template class JsonTypeInfo<::Quorvel::Project>;
-template class JsonTypeInfo<::Quorvel::ProjectParent>;
-template class JsonTypeInfo<::Quorvel::ProjectTracker>;
-template class JsonTypeInfo<::Quorvel::TimeEntryActivity>;
-template class JsonTypeInfo<::Quorvel::EnabledModule>;
 template class JsonTypeInfo<::Quorvel::Settings>;
 template class JsonTypeInfo<::Quorvel::Timer>;
 template class JsonTypeInfo<::Quorvel::TimeEntries>;
 template class JsonTypeInfo<::Quorvel::TimeEntry>;
-template class JsonTypeInfo<::Quorvel::TimeEntry::Project>;
 template class JsonTypeInfo<::Quorvel::TimeEntry::Issue>;
-template class JsonTypeInfo<::Quorvel::TimeEntry::User>;
-template class JsonTypeInfo<::Quorvel::TimeEntry::Activity>;
 template class JsonTypeInfo<::Quorvel::Trackers>;
 template class JsonTypeInfo<::Quorvel::Tracker>;
-template class JsonTypeInfo<::Quorvel::DefaultStatus>;
 template class JsonTypeInfo<::Quorvel::Users>;
 
 } // namespace Quorvel

@@ -2,67 +2,17 @@
 
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
+#include "records/NamedReference.h"
 
 namespace Quorvel {
-
-// The project of a membership.
-struct MembershipProject
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "MembershipProject";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &MembershipProject::id),
-            Field<Text>("name", &MembershipProject::name),
-        };
-    }
-};
-
-// The member user of a membership.
-struct MemberUser
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "MemberUser";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &MemberUser::id),
-            Field<Text>("name", &MemberUser::name),
-        };
-    }
-};
-
-// One role of a member.
-struct MemberRole
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "MemberRole";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &MemberRole::id),
-            Field<Text>("name", &MemberRole::name),
-        };
-    }
-};
 
 // One member of a project. A group membership has no `user`.
 struct Membership
 {
     int id = 0;
-    std::shared_ptr<MembershipProject> project;
-    std::shared_ptr<MemberUser> user;
-    std::optional<QList<std::shared_ptr<MemberRole>>> roles;
+    std::shared_ptr<NamedReference> project;
+    std::shared_ptr<NamedReference> user;
+    std::optional<QList<std::shared_ptr<NamedReference>>> roles;
 
     static constexpr std::string_view JsonKindName = "Membership";
     static constexpr auto JsonMembers()
@@ -70,9 +20,9 @@ struct Membership
         using namespace ::Quorvel::JsonKind;
         return std::tuple {
             Field<Int32>("id", &Membership::id),
-            Field<Object<MembershipProject>>("project", &Membership::project),
-            Field<Object<MemberUser>>("user", &Membership::user),
-            Field<Array<Object<MemberRole>>>("roles", &Membership::roles),
+            Field<Object<NamedReference>>("project", &Membership::project),
+            Field<Object<NamedReference>>("user", &Membership::user),
+            Field<Array<Object<NamedReference>>>("roles", &Membership::roles),
         };
     }
 };
@@ -99,8 +49,8 @@ struct Memberships
 };
 
 // The contract set of the reply to the memberships request.
-class MembershipContract : public JsonContractSet<::Quorvel::Memberships, ::Quorvel::Membership,
-                               ::Quorvel::MembershipProject, ::Quorvel::MemberUser, ::Quorvel::MemberRole>
+class MembershipContract
+    : public JsonContractSet<::Quorvel::Memberships, ::Quorvel::Membership, ::Quorvel::NamedReference>
 {
 public:
     static const MembershipContract& Default()
@@ -111,9 +61,7 @@ public:
 
     JsonTypeInfo<::Quorvel::Memberships> Memberships;
     JsonTypeInfo<::Quorvel::Membership> Membership;
-    JsonTypeInfo<::Quorvel::MembershipProject> MembershipProject;
-    JsonTypeInfo<::Quorvel::MemberUser> MemberUser;
-    JsonTypeInfo<::Quorvel::MemberRole> MemberRole;
+    JsonTypeInfo<::Quorvel::NamedReference> NamedReference;
 };
 
 } // namespace Quorvel

@@ -2,76 +2,9 @@
 
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
+#include "records/NamedReference.h"
 
 namespace Quorvel {
-
-// The parent project of a project.
-struct ProjectParent
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "ProjectParent";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &ProjectParent::id),
-            Field<Text>("name", &ProjectParent::name),
-        };
-    }
-};
-
-// One tracker enabled in a project.
-struct ProjectTracker
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "ProjectTracker";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &ProjectTracker::id),
-            Field<Text>("name", &ProjectTracker::name),
-        };
-    }
-};
-
-// One time-entry activity of a project.
-struct TimeEntryActivity
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "TimeEntryActivity";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &TimeEntryActivity::id),
-            Field<Text>("name", &TimeEntryActivity::name),
-        };
-    }
-};
-
-// One module enabled in a project ("issue_tracking", "time_tracking", ...).
-struct EnabledModule
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "EnabledModule";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &EnabledModule::id),
-            Field<Text>("name", &EnabledModule::name),
-        };
-    }
-};
 
 // One project with the trackers, time-entry activities and enabled modules that the projects
 // request includes.
@@ -85,13 +18,14 @@ struct Project
     int status = 0;
     bool is_public = false;
     bool inherit_members = false;
-    std::optional<QList<std::shared_ptr<ProjectTracker>>> trackers;
-    std::optional<QList<std::shared_ptr<TimeEntryActivity>>> time_entry_activities;
-    // None when the reply did not say: the modules are unknown, and nothing is held back.
-    std::optional<QList<std::shared_ptr<EnabledModule>>> enabled_modules;
+    std::optional<QList<std::shared_ptr<NamedReference>>> trackers;
+    std::optional<QList<std::shared_ptr<NamedReference>>> time_entry_activities;
+    // By name ("issue_tracking", "time_tracking", ...). None when the reply did not say: the
+    // modules are unknown, and nothing is held back.
+    std::optional<QList<std::shared_ptr<NamedReference>>> enabled_modules;
     Quorvel::DateTime created_on;
     Quorvel::DateTime updated_on;
-    std::shared_ptr<ProjectParent> parent;
+    std::shared_ptr<NamedReference> parent;
 
     static constexpr std::string_view JsonKindName = "Project";
     static constexpr auto JsonMembers()
@@ -106,12 +40,12 @@ struct Project
             Field<Int32>("status", &Project::status),
             Field<Boolean>("is_public", &Project::is_public),
             Field<Boolean>("inherit_members", &Project::inherit_members),
-            Field<Array<Object<ProjectTracker>>>("trackers", &Project::trackers),
-            Field<Array<Object<TimeEntryActivity>>>("time_entry_activities", &Project::time_entry_activities),
-            Field<Array<Object<EnabledModule>>>("enabled_modules", &Project::enabled_modules),
+            Field<Array<Object<NamedReference>>>("trackers", &Project::trackers),
+            Field<Array<Object<NamedReference>>>("time_entry_activities", &Project::time_entry_activities),
+            Field<Array<Object<NamedReference>>>("enabled_modules", &Project::enabled_modules),
             Field<Date>("created_on", &Project::created_on),
             Field<Date>("updated_on", &Project::updated_on),
-            Field<Object<ProjectParent>>("parent", &Project::parent),
+            Field<Object<NamedReference>>("parent", &Project::parent),
         };
     }
 };
@@ -143,8 +77,7 @@ namespace Quorvel {
 
 // The contract set of the reply to the projects request.
 class ProjectsContract
-    : public JsonContractSet<::Quorvel::Projects, ::Quorvel::Project, ::Quorvel::ProjectParent,
-          ::Quorvel::ProjectTracker, ::Quorvel::TimeEntryActivity, ::Quorvel::EnabledModule>
+    : public JsonContractSet<::Quorvel::Projects, ::Quorvel::Project, ::Quorvel::NamedReference>
 {
 public:
     static const ProjectsContract& Default()
@@ -155,10 +88,7 @@ public:
 
     JsonTypeInfo<::Quorvel::Projects> Projects;
     JsonTypeInfo<::Quorvel::Project> Project;
-    JsonTypeInfo<::Quorvel::ProjectParent> ProjectParent;
-    JsonTypeInfo<::Quorvel::ProjectTracker> ProjectTracker;
-    JsonTypeInfo<::Quorvel::TimeEntryActivity> TimeEntryActivity;
-    JsonTypeInfo<::Quorvel::EnabledModule> EnabledModule;
+    JsonTypeInfo<::Quorvel::NamedReference> NamedReference;
 };
 
 } // namespace Quorvel

@@ -2,31 +2,16 @@
 
 #include "records/JsonContractSet.h"
 #include "records/JsonKind.h"
+#include "records/NamedReference.h"
 
 namespace Quorvel {
-
-// The status that a new issue of a tracker starts in.
-struct DefaultStatus
-{
-    int id = 0;
-    QString name;
-
-    static constexpr std::string_view JsonKindName = "DefaultStatus";
-    static constexpr auto JsonMembers()
-    {
-        using namespace ::Quorvel::JsonKind;
-        return std::tuple {
-            Field<Int32>("id", &DefaultStatus::id),
-            Field<Text>("name", &DefaultStatus::name),
-        };
-    }
-};
 
 struct Tracker
 {
     int id = 0;
     QString name;
-    std::shared_ptr<DefaultStatus> default_status;
+    // The status that a new issue of this tracker starts in.
+    std::shared_ptr<NamedReference> default_status;
     std::optional<Quorvel::JsonText> description;
     std::optional<QList<QString>> enabled_standard_fields;
 
@@ -37,7 +22,7 @@ struct Tracker
         return std::tuple {
             Field<Int32>("id", &Tracker::id),
             Field<Text>("name", &Tracker::name),
-            Field<Object<DefaultStatus>>("default_status", &Tracker::default_status),
+            Field<Object<NamedReference>>("default_status", &Tracker::default_status),
             Field<AnyValue>("description", &Tracker::description),
             Field<Array<Text>>("enabled_standard_fields", &Tracker::enabled_standard_fields),
         };
@@ -64,7 +49,7 @@ struct Trackers
 
 // The contract set of the reply to the trackers request.
 class TrackersContract
-    : public JsonContractSet<::Quorvel::Trackers, ::Quorvel::Tracker, ::Quorvel::DefaultStatus>
+    : public JsonContractSet<::Quorvel::Trackers, ::Quorvel::Tracker, ::Quorvel::NamedReference>
 {
 public:
     static const TrackersContract& Default()
@@ -75,7 +60,7 @@ public:
 
     JsonTypeInfo<::Quorvel::Trackers> Trackers;
     JsonTypeInfo<::Quorvel::Tracker> Tracker;
-    JsonTypeInfo<::Quorvel::DefaultStatus> DefaultStatus;
+    JsonTypeInfo<::Quorvel::NamedReference> NamedReference;
 };
 
 } // namespace Quorvel

@@ -141,7 +141,7 @@ IssuePanel::IssuePanel(Quorvel::MainWindow* mainWindow, std::shared_ptr<Quorvel:
     // activities say; a reply that does not list the modules leaves the start to the server.
     if (m_project && m_project->enabled_modules)
         m_timeTracking = std::any_of(m_project->enabled_modules->cbegin(), m_project->enabled_modules->cend(),
-            [](const std::shared_ptr<EnabledModule>& module) {
+            [](const std::shared_ptr<NamedReference>& module) {
                 return module && module->name == QLatin1String("time_tracking");
             });
     if (m_project && m_project->time_entry_activities) {
@@ -369,16 +369,16 @@ void IssuePanel::UpdateIssue(const std::shared_ptr<Quorvel::Issue>& newer)
         && NameOf(m_issue->status).trimmed() == NameOf(newer->status).trimmed();
     if (!sameInfo) {
         if (!m_issue->priority)
-            m_issue->priority = std::make_shared<Priority>();
+            m_issue->priority = std::make_shared<NamedReference>();
         m_issue->priority->name = NameOf(newer->priority).trimmed();
         if (!m_issue->project)
-            m_issue->project = std::make_shared<IssueProject>();
+            m_issue->project = std::make_shared<NamedReference>();
         m_issue->project->name = NameOf(newer->project).trimmed();
         if (!m_issue->status)
             m_issue->status = std::make_shared<Status>();
         m_issue->status->name = NameOf(newer->status).trimmed();
         if (!m_issue->tracker)
-            m_issue->tracker = std::make_shared<IssueTracker>();
+            m_issue->tracker = std::make_shared<NamedReference>();
         m_issue->tracker->id = newer->tracker ? newer->tracker->id : 0;
         m_issue->tracker->name = NameOf(newer->tracker);
         m_infoLabel->setText(InfoLine(*m_issue, false));

@@ -49,7 +49,7 @@ public:
     Quorvel::MainWindow* MainWindow() const { return m_mainWindow; }
     const std::shared_ptr<Quorvel::Issue>& Issue() const { return m_issue; }
     const std::shared_ptr<Quorvel::Project>& Project() const { return m_project; }
-    const QList<std::shared_ptr<Quorvel::TimeEntryActivity>>& Activities() const { return m_activities; }
+    const QList<std::shared_ptr<Quorvel::NamedReference>>& Activities() const { return m_activities; }
     // The issue id as text: the key of the panel in the list and the suffix of its object names.
     const QString& Name() const { return m_name; }
     // The tint picked from the subject's first letter.
@@ -132,7 +132,7 @@ private:
     Quorvel::MainWindow* m_mainWindow;
     std::shared_ptr<Quorvel::Issue> m_issue;
     std::shared_ptr<Quorvel::Project> m_project;
-    QList<std::shared_ptr<Quorvel::TimeEntryActivity>> m_activities;
+    QList<std::shared_ptr<Quorvel::NamedReference>> m_activities;
     QString m_name;
     QColor m_background;
     QColor m_foreground;

@@ -58,11 +58,11 @@ class EditDialogTest : public QObject
     {
         auto issue = std::make_shared<Quorvel::Issue>();
         issue->id = 42;
-        issue->project = Ref<Quorvel::IssueProject>(10, "Web");
-        issue->tracker = Ref<Quorvel::IssueTracker>(1, "Bug");
+        issue->project = Ref<Quorvel::NamedReference>(10, "Web");
+        issue->tracker = Ref<Quorvel::NamedReference>(1, "Bug");
         issue->status = Ref<Quorvel::Status>(1, "New");
-        issue->priority = Ref<Quorvel::Priority>(3, "Normal");
-        issue->assigned_to = Ref<Quorvel::AssignedTo>(5, "Mia");
+        issue->priority = Ref<Quorvel::NamedReference>(3, "Normal");
+        issue->assigned_to = Ref<Quorvel::NamedReference>(5, "Mia");
         issue->subject = QStringLiteral("Login fails");
         issue->description = QStringLiteral("Steps to reproduce");
         issue->done_ratio = 30;
@@ -235,7 +235,7 @@ private slots:
     {
         m_issue->done_ratio = 25;
         m_issue->allowed_statuses = QList<std::shared_ptr<Quorvel::AllowedStatus>>();
-        m_issue->assigned_to = Ref<Quorvel::AssignedTo>(9, "Former member");
+        m_issue->assigned_to = Ref<Quorvel::NamedReference>(9, "Former member");
         EditDialog dialog(*m_owner, m_issue, m_memberships);
         dialog.show();
         QCOMPARE(Control<QComboBox>(dialog, "cbDone")->currentIndex(), -1);

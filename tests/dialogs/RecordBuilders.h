@@ -23,9 +23,9 @@ inline std::shared_ptr<Quorvel::Project> MakeProject(
     auto project = std::make_shared<Quorvel::Project>();
     project->id = id;
     project->name = name;
-    project->trackers = QList<std::shared_ptr<ProjectTracker>>();
+    project->trackers = QList<std::shared_ptr<NamedReference>>();
     for (const auto& [trackerId, trackerName] : trackers) {
-        auto tracker = std::make_shared<ProjectTracker>();
+        auto tracker = std::make_shared<NamedReference>();
         tracker->id = trackerId;
         tracker->name = trackerName;
         project->trackers->append(tracker);
@@ -46,7 +46,7 @@ inline std::shared_ptr<Tracker> MakeTracker(
     auto tracker = std::make_shared<Tracker>();
     tracker->id = id;
     tracker->name = name;
-    tracker->default_status = std::make_shared<DefaultStatus>();
+    tracker->default_status = std::make_shared<NamedReference>();
     tracker->default_status->id = defaultStatusId;
     tracker->default_status->name = defaultStatusName;
     return tracker;
@@ -94,7 +94,7 @@ inline std::shared_ptr<Quorvel::Memberships> MakeMemberships(const QList<std::pa
     for (const auto& [userId, name] : members) {
         auto membership = std::make_shared<Membership>();
         if (userId != 0) {
-            membership->user = std::make_shared<MemberUser>();
+            membership->user = std::make_shared<NamedReference>();
             membership->user->id = userId;
             membership->user->name = name;
         }

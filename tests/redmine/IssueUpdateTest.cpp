@@ -331,8 +331,8 @@ private slots:
     void theStoredFieldsAreTakenFromTheReplies()
     {
         CreatedIssueDetails created;
-        created.tracker = std::make_shared<CreatedIssueTracker>(CreatedIssueTracker { 4, "Feature" });
-        created.status = std::make_shared<CreatedIssueStatus>(CreatedIssueStatus { 1, "New", false });
+        created.tracker = std::make_shared<NamedReference>(NamedReference { 4, "Feature" });
+        created.status = std::make_shared<Status>(Status { 1, "New", false });
         created.is_private = false;
         const IssueFieldCheck::Fields fromCreated = IssueFieldCheck::Of(created);
         QCOMPARE(fromCreated.Tracker->Id, 4);
@@ -342,8 +342,8 @@ private slots:
         QCOMPARE(fromCreated.IsPrivate, std::optional<bool>(false));
 
         IssueHistory history;
-        history.assigned_to = std::make_shared<AssignedTo>(AssignedTo { 5, "Mia" });
-        history.priority = std::make_shared<Priority>(Priority { 2, "Low" });
+        history.assigned_to = std::make_shared<NamedReference>(NamedReference { 5, "Mia" });
+        history.priority = std::make_shared<NamedReference>(NamedReference { 2, "Low" });
         const IssueFieldCheck::Fields fromHistory = IssueFieldCheck::Of(history);
         QCOMPARE((*fromHistory.Assignee)->Id, 5);
         QCOMPARE(fromHistory.Priority->Name, QStringLiteral("Low"));

@@ -16,7 +16,7 @@ std::shared_ptr<Issue> MakeIssue(int id, const QString& subject, const QString& 
     issue->subject = subject;
     issue->description = description;
     if (assignee != 0) {
-        issue->assigned_to = std::make_shared<AssignedTo>();
+        issue->assigned_to = std::make_shared<NamedReference>();
         issue->assigned_to->id = assignee;
     }
     return issue;

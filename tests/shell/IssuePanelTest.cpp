@@ -652,7 +652,7 @@ void IssuePanelTest::projectWithoutTimeTracking()
     if (modules) {
         web->enabled_modules.emplace();
         for (const QString& name : *modules) {
-            auto module = std::make_shared<EnabledModule>();
+            auto module = std::make_shared<NamedReference>();
             module->name = name;
             web->enabled_modules->append(module);
         }

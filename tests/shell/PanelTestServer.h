@@ -64,14 +64,14 @@ inline std::shared_ptr<Issue> MakeIssue(int id, const QString& subject,
     issue->id = id;
     issue->subject = subject;
     issue->description = description;
-    issue->project = std::make_shared<IssueProject>();
+    issue->project = std::make_shared<NamedReference>();
     issue->project->id = projectId;
     issue->project->name = projectId == WebProject ? QStringLiteral("Web") : QStringLiteral("Other");
-    issue->priority = std::make_shared<Priority>();
+    issue->priority = std::make_shared<NamedReference>();
     issue->priority->name = QStringLiteral("Normal");
     issue->status = std::make_shared<Status>();
     issue->status->name = status;
-    issue->tracker = std::make_shared<IssueTracker>();
+    issue->tracker = std::make_shared<NamedReference>();
     issue->tracker->id = 3;
     issue->tracker->name = QStringLiteral("Support");
     return issue;
@@ -80,7 +80,7 @@ inline std::shared_ptr<Issue> MakeIssue(int id, const QString& subject,
 inline std::shared_ptr<Quorvel::Projects> MakeProjects()
 {
     auto activity = [](int id, const QString& name) {
-        auto a = std::make_shared<TimeEntryActivity>();
+        auto a = std::make_shared<NamedReference>();
         a->id = id;
         a->name = name;
         return a;
@@ -88,14 +88,14 @@ inline std::shared_ptr<Quorvel::Projects> MakeProjects()
     auto web = std::make_shared<Quorvel::Project>();
     web->id = WebProject;
     web->name = QStringLiteral("Web");
-    web->time_entry_activities = QList<std::shared_ptr<TimeEntryActivity>> {
+    web->time_entry_activities = QList<std::shared_ptr<NamedReference>> {
         activity(DesignActivity, QStringLiteral("Design")),
         activity(DevelopmentActivity, QStringLiteral("Development")),
     };
     auto empty = std::make_shared<Quorvel::Project>();
     empty->id = EmptyProject;
     empty->name = QStringLiteral("Other");
-    empty->time_entry_activities = QList<std::shared_ptr<TimeEntryActivity>> {};
+    empty->time_entry_activities = QList<std::shared_ptr<NamedReference>> {};
     auto projects = std::make_shared<Quorvel::Projects>();
     projects->projects = QList<std::shared_ptr<Quorvel::Project>> { web, empty };
     return projects;
