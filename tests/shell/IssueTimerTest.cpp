@@ -803,27 +803,27 @@ void IssueTimerTest::trayPlayAndStop()
 {
     IssuePanel* panel = TwoPanels();
     window()->ChangeSettings([](Settings& settings) { settings.LastIssue = 0; });
-    app()->OnPlay();
+    Application()->OnPlay();
     QVERIFY(!panel->Running());
 
     panel->OnStartClicked();
     panel->OnStartClicked();
     QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
 
-    app()->OnPlay();
+    Application()->OnPlay();
     QVERIFY(panel->Running());
     QCOMPARE(window()->RunningIssue(), 42);
     // "Play" while a timer runs changes nothing.
     viewModel()->FindPanel(43)->StartButton()->setEnabled(true);
     window()->ChangeSettings([](Settings& settings) { settings.LastIssue = 43; });
-    app()->OnPlay();
+    Application()->OnPlay();
     QVERIFY(!viewModel()->FindPanel(43)->Running());
     QCOMPARE(window()->RunningIssue(), 42);
 
-    app()->OnStop();
+    Application()->OnStop();
     QVERIFY(!panel->Running());
     QCOMPARE(window()->RunningIssue(), 0);
-    app()->OnStop();
+    Application()->OnStop();
     QVERIFY(!panel->Running());
 }
 

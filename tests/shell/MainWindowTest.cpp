@@ -34,7 +34,7 @@ using Quorvel::MainWindow;
 
 namespace {
 
-Quorvel::App* app()
+Quorvel::App* Application()
 {
     return static_cast<Quorvel::App*>(qApp);
 }
@@ -55,7 +55,7 @@ QStringList texts(const QList<QAction*>& actions)
 // The middle left of the tray picture: light grey when idle, red while running.
 QColor trayColour()
 {
-    return app()->trayIcon()->icon().pixmap(128, 128).toImage().pixelColor(16, 64);
+    return Application()->TrayIcon()->icon().pixmap(128, 128).toImage().pixelColor(16, 64);
 }
 
 // The screen's free height without the window's frame.
@@ -142,7 +142,7 @@ private:
 
 void MainWindowTest::initTestCase()
 {
-    m_window = app()->mainWindow();
+    m_window = Application()->MainWindow();
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // With a settings file present nothing opens over the window by itself.
@@ -300,9 +300,9 @@ void MainWindowTest::closingHidesAndShowBringsItBack()
     Controls(m_window).eSearch->setText(QStringLiteral("kept"));
     QVERIFY(m_window->close() == false);
     QVERIFY(!m_window->isVisible());
-    QCOMPARE(app()->mainWindow(), m_window);
+    QCOMPARE(Application()->MainWindow(), m_window);
 
-    app()->OnShow();
+    Application()->OnShow();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QCOMPARE(Controls(m_window).eSearch->text(), QStringLiteral("kept"));
     QCOMPARE(Controls(m_window).StatusPanel->text(), QStringLiteral("No server address or API key"));
@@ -311,7 +311,7 @@ void MainWindowTest::closingHidesAndShowBringsItBack()
     QCloseEvent* close = new QCloseEvent;
     QCoreApplication::postEvent(m_window, close);
     QTRY_VERIFY(!m_window->isVisible());
-    app()->trayMenu()->actions().at(0)->trigger();
+    Application()->TrayMenu()->actions().at(0)->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     Controls(m_window).eSearch->clear();
     Quorvel::App::SetTrayAvailable(std::nullopt);
@@ -325,7 +325,7 @@ void MainWindowTest::closingWithoutATrayMinimises()
     QVERIFY(m_window->close() == false);
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->isMinimized());
-    QCOMPARE(app()->mainWindow(), m_window);
+    QCOMPARE(Application()->MainWindow(), m_window);
 
     m_window->showNormal();
     QVERIFY(!m_window->isMinimized());
@@ -336,12 +336,13 @@ void MainWindowTest::closingWithoutATrayMinimises()
 
 void MainWindowTest::trayIconAndMenu()
 {
-    QSystemTrayIcon* tray = app()->trayIcon();
+    QSystemTrayIcon* tray = Application()->TrayIcon();
     QVERIFY(tray);
     QVERIFY(tray->isVisible());
     QCOMPARE(tray->toolTip(), QStringLiteral("Quorvel"));
-    QCOMPARE(tray->contextMenu(), app()->trayMenu());
-    QCOMPARE(texts(app()->trayMenu()->actions()), (QStringList { "Show", "Play", "Stop", "-", "Exit" }));
+    QCOMPARE(tray->contextMenu(), Application()->TrayMenu());
+    QCOMPARE(
+        texts(Application()->TrayMenu()->actions()), (QStringList { "Show", "Play", "Stop", "-", "Exit" }));
     QCOMPARE(trayColour(), Idle);
 }
 
@@ -368,8 +369,8 @@ void MainWindowTest::runningIssueSwitchesTheTrayPicture()
 
 void MainWindowTest::playAndStopWithoutPanelsChangeNothing()
 {
-    QAction* play = app()->trayMenu()->actions().at(1);
-    QAction* stop = app()->trayMenu()->actions().at(2);
+    QAction* play = Application()->TrayMenu()->actions().at(1);
+    QAction* stop = Application()->TrayMenu()->actions().at(2);
     stop->trigger();
     play->trigger();
     QCOMPARE(m_window->RunningIssue(), 0);

@@ -35,14 +35,14 @@ using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
 
-inline App* app()
+inline App* Application()
 {
     return static_cast<App*>(qApp);
 }
 
 inline MainWindow* window()
 {
-    return app()->mainWindow();
+    return Application()->MainWindow();
 }
 
 inline IssuePanelViewModel* viewModel()
