@@ -47,6 +47,7 @@
 using Quorvel::EditDialog;
 using Quorvel::IssuePanel;
 using Quorvel::MainWindow;
+using Quorvel::MessageDialog;
 using Quorvel::NewDialog;
 using Quorvel::Settings;
 using Quorvel::SettingsDialog;

@@ -35,6 +35,7 @@
 
 using Quorvel::IssuePanel;
 using Quorvel::MainWindow;
+using Quorvel::MessageDialog;
 using Quorvel::Settings;
 using Quorvel::SettingsStore;
 

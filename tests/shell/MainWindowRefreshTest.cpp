@@ -39,6 +39,7 @@
 #include <sys/stat.h>
 
 using Quorvel::MainWindow;
+using Quorvel::MessageDialog;
 using Quorvel::Settings;
 using Quorvel::SettingsStore;
 using Quorvel::Testing::ConsoleCapture;

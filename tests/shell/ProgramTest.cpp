@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+using Quorvel::MessageDialog;
 using Quorvel::Program;
 
 namespace {
