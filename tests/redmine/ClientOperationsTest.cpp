@@ -31,27 +31,27 @@ void waitFor(QFuture<void> future)
 // Serves the captured Redmine replies by path.
 ScriptedReply cannedReply(const ScriptedRequest& request)
 {
-    const QByteArray path = request.path();
+    const QByteArray path = request.Path();
     if (path.endsWith("/my/account.json"))
-        return ScriptedReply::json(200, redmineReply("my-account.json"));
+        return ScriptedReply::Json(200, redmineReply("my-account.json"));
     if (path.endsWith("/issues.json"))
-        return ScriptedReply::json(200,
-            redmineReply(request.query().contains("watcher_id=me") ? "issues-watched.json" : "issues.json"));
+        return ScriptedReply::Json(200,
+            redmineReply(request.Query().contains("watcher_id=me") ? "issues-watched.json" : "issues.json"));
     if (path.contains("/issues/"))
-        return ScriptedReply::json(200, redmineReply("issue-2.json"));
+        return ScriptedReply::Json(200, redmineReply("issue-2.json"));
     if (path.endsWith("/projects.json"))
-        return ScriptedReply::json(200, redmineReply("projects.json"));
+        return ScriptedReply::Json(200, redmineReply("projects.json"));
     if (path.endsWith("/issue_statuses.json"))
-        return ScriptedReply::json(200, redmineReply("issue-statuses.json"));
+        return ScriptedReply::Json(200, redmineReply("issue-statuses.json"));
     if (path.endsWith("/memberships.json"))
-        return ScriptedReply::json(200, redmineReply("memberships.json"));
+        return ScriptedReply::Json(200, redmineReply("memberships.json"));
     if (path.endsWith("/trackers.json"))
-        return ScriptedReply::json(200, redmineReply("trackers.json"));
+        return ScriptedReply::Json(200, redmineReply("trackers.json"));
     if (path.endsWith("/enumerations/issue_priorities.json"))
-        return ScriptedReply::json(200, redmineReply("issue-priorities.json"));
+        return ScriptedReply::Json(200, redmineReply("issue-priorities.json"));
     if (path.endsWith("/time_entries.json"))
-        return ScriptedReply::json(200, redmineReply("time-entries.json"));
-    return ScriptedReply::empty(404);
+        return ScriptedReply::Json(200, redmineReply("time-entries.json"));
+    return ScriptedReply::Empty(404);
 }
 
 // Records every event the client raises, as "Event:detail", with the thread it came on.
@@ -144,7 +144,7 @@ ScriptedReply pagedReply(
 {
     int offset = 0;
     int limit = 25;
-    for (const QByteArray& pair : request.query().split('&')) {
+    for (const QByteArray& pair : request.Query().split('&')) {
         if (pair.startsWith("offset="))
             offset = pair.mid(7).toInt();
         if (pair.startsWith("limit="))
@@ -158,7 +158,7 @@ ScriptedReply pagedReply(
     for (int id = first + 1; id <= qMin(total, first + limit); ++id)
         records.append(QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"name":"R)"
             + QByteArray::number(id) + R"(","subject":"S)" + QByteArray::number(id) + "\"}");
-    return ScriptedReply::json(200,
+    return ScriptedReply::Json(200,
         "{\"" + member + "\":[" + records.join(',') + "],\"total_count\":" + QByteArray::number(total)
             + ",\"offset\":" + QByteArray::number(offset) + ",\"limit\":" + QByteArray::number(limit) + "}");
 }
@@ -308,8 +308,8 @@ private slots:
         QFETCH(QByteArray, target);
         QFETCH(QString, event);
         ScriptedHttpServer server;
-        server.setHandler(cannedReply);
-        FakeOwner owner(server.url(), "the-key");
+        server.SetHandler(cannedReply);
+        FakeOwner owner(server.Url(), "the-key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -320,17 +320,17 @@ private slots:
         QCOMPARE(recorder.seen(), QStringList { event });
         QCOMPARE(recorder.senders.value(0), &client);
         QCOMPARE(recorder.threads.value(0), qApp->thread());
-        const auto requests = server.requests();
+        const auto requests = server.Requests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].method, QByteArray("GET"));
-        QCOMPARE(requests[0].target, target);
-        QCOMPARE(requests[0].header("X-Redmine-API-Key"), QByteArray("the-key"));
+        QCOMPARE(requests[0].Method, QByteArray("GET"));
+        QCOMPARE(requests[0].Target, target);
+        QCOMPARE(requests[0].Header("X-Redmine-API-Key"), QByteArray("the-key"));
 
         // A refused key: the same call raises nothing.
-        server.setReply(ScriptedReply::empty(401));
+        server.SetReply(ScriptedReply::Empty(401));
         waitFor(operation(client));
         QCOMPARE(recorder.seen().size(), 1);
-        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(server.RequestCount(), 2);
     }
 
     void collectionsAreReadPageByPage_data()
@@ -398,9 +398,9 @@ private slots:
         QFETCH(QString, event);
         QFETCH(QByteArrayList, targets);
         ScriptedHttpServer server;
-        server.setHandler(
+        server.SetHandler(
             [member, total](const ScriptedRequest& request) { return pagedReply(request, member, total); });
-        FakeOwner owner(server.url(), "the-key");
+        FakeOwner owner(server.Url(), "the-key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -411,8 +411,8 @@ private slots:
         QCOMPARE(recorder.seen(), QStringList { event });
         QCOMPARE(recorder.threads.value(0), qApp->thread());
         QByteArrayList sent;
-        for (const ScriptedRequest& request : server.requests())
-            sent.append(request.target);
+        for (const ScriptedRequest& request : server.Requests())
+            sent.append(request.Target);
         QCOMPARE(sent, targets);
     }
 
@@ -421,9 +421,9 @@ private slots:
     void anIssueOnTwoPagesIsListedOnce()
     {
         ScriptedHttpServer server;
-        server.setHandler(
+        server.SetHandler(
             [](const ScriptedRequest& request) { return pagedReply(request, "issues", 250, 100); });
-        FakeOwner owner(server.url(), "key");
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         QList<int> ids;
@@ -448,12 +448,12 @@ private slots:
     void aFailedLaterPageRaisesNothing()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& request) {
-            if (request.query().contains("offset=100"))
-                return ScriptedReply::empty(500);
+        server.SetHandler([](const ScriptedRequest& request) {
+            if (request.Query().contains("offset=100"))
+                return ScriptedReply::Empty(500);
             return pagedReply(request, "projects", 150);
         });
-        FakeOwner owner(server.url(), "key");
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -461,7 +461,7 @@ private slots:
 
         waitFor(client.GetProjects());
 
-        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(server.RequestCount(), 2);
         QVERIFY(recorder.seen().isEmpty());
     }
 
@@ -500,8 +500,8 @@ private slots:
         QFETCH(QString, event);
         ScriptedHttpServer server;
         // Far more than any request asks for.
-        server.setReply(ScriptedReply::json(200, listReply(member, 2000)));
-        FakeOwner owner(server.url(), "key");
+        server.SetReply(ScriptedReply::Json(200, listReply(member, 2000)));
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -511,7 +511,7 @@ private slots:
 
         QCOMPARE(recorder.seen(), QStringList { event });
         // A server that answers every page with the same records is not asked again and again.
-        QVERIFY2(server.requestCount() <= 2, qPrintable(QString::number(server.requestCount())));
+        QVERIFY2(server.RequestCount() <= 2, qPrintable(QString::number(server.RequestCount())));
     }
 
     // A read that brings nothing to raise says which read failed and why, in words fit for the
@@ -528,33 +528,33 @@ private slots:
         const QString tooLarge = QStringLiteral("The server's answer is larger than 32 MB");
         QTest::newRow("an issue id of 2^63")
             << Operation(&Redmine::GetIssues)
-            << ScriptedReply::json(200, R"({"issues":[{"id":1},{"id":9223372036854775808}]})")
+            << ScriptedReply::Json(200, R"({"issues":[{"id":1},{"id":9223372036854775808}]})")
             << int(Read::Issues) << issues << issues;
         QTest::newRow("spent hours of \"NaN\"")
             << Operation(&Redmine::GetIssuesWatchers)
-            << ScriptedReply::json(200, R"({"issues":[{"id":1,"spent_hours":"NaN"}]})")
+            << ScriptedReply::Json(200, R"({"issues":[{"id":1,"spent_hours":"NaN"}]})")
             << int(Read::IssuesWatchers) << issues << issues;
         QTest::newRow("no list in the reply")
-            << Operation(&Redmine::GetIssuesAssigned) << ScriptedReply::json(200, R"({"total_count":3})")
+            << Operation(&Redmine::GetIssuesAssigned) << ScriptedReply::Json(200, R"({"total_count":3})")
             << int(Read::IssuesAssigned) << issues + "the reply holds no list" << issues;
         QTest::newRow("issues without end")
-            << Operation(&Redmine::GetIssues) << ScriptedReply::endless(200, "{") << int(Read::Issues)
+            << Operation(&Redmine::GetIssues) << ScriptedReply::Endless(200, "{") << int(Read::Issues)
             << tooLarge << tooLarge;
         QTest::newRow("projects cut by the time-out")
-            << Operation(&Redmine::GetProjects) << ScriptedReply::trickled(200, listReply("projects", 3), 100)
+            << Operation(&Redmine::GetProjects) << ScriptedReply::Trickled(200, listReply("projects", 3), 100)
             << int(Read::Projects) << QStringLiteral("Cannot reach the server")
             << QStringLiteral("The project list could not be read: ");
         QTest::newRow("a sign-in page for the account")
             << Operation(&Redmine::GetAccount)
-            << ScriptedReply::html(200, R"(<html><form id="login-form">"user"</form></html>)")
+            << ScriptedReply::Html(200, R"(<html><form id="login-form">"user"</form></html>)")
             << int(Read::Account) << QStringLiteral("The account could not be read: ")
             << QStringLiteral("The account could not be read: ");
         QTest::newRow("an account without its user")
-            << Operation(&Redmine::GetAccount) << ScriptedReply::json(200, R"({"users":[]})")
+            << Operation(&Redmine::GetAccount) << ScriptedReply::Json(200, R"({"users":[]})")
             << int(Read::Account) << QStringLiteral("The account could not be read: the reply holds no user")
             << QStringLiteral("The account could not be read: the reply holds no user");
         QTest::newRow("statuses refused")
-            << Operation(&Redmine::GetIssueStatuses) << ScriptedReply::empty(503) << int(Read::IssueStatuses)
+            << Operation(&Redmine::GetIssueStatuses) << ScriptedReply::Empty(503) << int(Read::IssueStatuses)
             << QStringLiteral("The list of statuses could not be read: Request failed")
             << QStringLiteral("The list of statuses could not be read: Request failed");
     }
@@ -567,8 +567,8 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(QString, detail);
         ScriptedHttpServer server;
-        server.setReply(script);
-        FakeOwner owner(server.url(), "key");
+        server.SetReply(script);
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -597,29 +597,29 @@ private slots:
     void trailingSlashOfTheServerUrlDoubles()
     {
         ScriptedHttpServer server;
-        server.setHandler(cannedReply);
-        FakeOwner owner(server.url() + "/redmine/", "key");
+        server.SetHandler(cannedReply);
+        FakeOwner owner(server.Url() + "/redmine/", "key");
         Redmine client;
         client.Owner = &owner;
         waitFor(client.GetTrackers());
-        QCOMPARE(server.requests().value(0).target, QByteArray("/redmine//trackers.json?limit=100"));
+        QCOMPARE(server.Requests().value(0).Target, QByteArray("/redmine//trackers.json?limit=100"));
     }
 
     void settingsAreReadAtEveryCall()
     {
         ScriptedHttpServer first;
         ScriptedHttpServer second;
-        first.setHandler(cannedReply);
-        second.setHandler(cannedReply);
-        FakeOwner owner(first.url(), "key-1");
+        first.SetHandler(cannedReply);
+        second.SetHandler(cannedReply);
+        FakeOwner owner(first.Url(), "key-1");
         Redmine client;
         client.Owner = &owner;
         waitFor(client.GetTrackers());
-        owner.set(second.url(), "key-2");
+        owner.set(second.Url(), "key-2");
         waitFor(client.GetTrackers());
-        QCOMPARE(first.requestCount(), 1);
-        QCOMPARE(second.requestCount(), 1);
-        QCOMPARE(second.requests()[0].header("X-Redmine-API-Key"), QByteArray("key-2"));
+        QCOMPARE(first.RequestCount(), 1);
+        QCOMPARE(second.RequestCount(), 1);
+        QCOMPARE(second.Requests()[0].Header("X-Redmine-API-Key"), QByteArray("key-2"));
     }
 
     void repliesWithoutARecordAreFailures_data()
@@ -670,9 +670,9 @@ private slots:
             const char* name;
             ScriptedReply script;
         } replies[] = {
-            { "JSON null", ScriptedReply::json(200, "null") },
-            { "blank 200", ScriptedReply::empty(200) },
-            { "blank 204", ScriptedReply::empty(204) },
+            { "JSON null", ScriptedReply::Json(200, "null") },
+            { "blank 200", ScriptedReply::Empty(200) },
+            { "blank 204", ScriptedReply::Empty(204) },
         };
         for (const auto& call : calls)
             for (const auto& reply : replies)
@@ -686,8 +686,8 @@ private slots:
         QFETCH(Call, call);
         QFETCH(ScriptedReply, script);
         ScriptedHttpServer server;
-        server.setReply(script);
-        FakeOwner owner(server.url(), "key");
+        server.SetReply(script);
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -697,7 +697,7 @@ private slots:
 
         QVERIFY2(told != Success, qPrintable(recorder.seen().join(',')));
         QVERIFY(recorder.seen().isEmpty());
-        QVERIFY(server.requestCount() >= 1);
+        QVERIFY(server.RequestCount() >= 1);
     }
 
     void noRedirectIsFollowed_data()
@@ -748,15 +748,15 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, toldWhere);
         ScriptedHttpServer other;
-        other.setHandler(cannedReply);
+        other.SetHandler(cannedReply);
         ScriptedHttpServer server;
-        const QByteArray otherUrl = other.url().toUtf8();
-        server.setHandler([otherUrl, status](const ScriptedRequest& request) {
-            ScriptedReply moved = ScriptedReply::html(status, "<html>moved</html>");
-            moved.headers.append(qMakePair(QByteArray("Location"), otherUrl + request.target));
+        const QByteArray otherUrl = other.Url().toUtf8();
+        server.SetHandler([otherUrl, status](const ScriptedRequest& request) {
+            ScriptedReply moved = ScriptedReply::Html(status, "<html>moved</html>");
+            moved.Headers.append(qMakePair(QByteArray("Location"), otherUrl + request.Target));
             return moved;
         });
-        FakeOwner owner(server.url(), "the-key");
+        FakeOwner owner(server.Url(), "the-key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -766,18 +766,18 @@ private slots:
 
         QVERIFY2(told != Success, qPrintable(told));
         QVERIFY(recorder.seen().isEmpty());
-        QVERIFY(server.requestCount() >= 1);
-        const ScriptedRequest first = server.requests().first();
+        QVERIFY(server.RequestCount() >= 1);
+        const ScriptedRequest first = server.Requests().first();
         if (toldWhere) {
             const QString where
-                = QStringLiteral("The server points to ") + QString::fromUtf8(otherUrl + first.target);
+                = QStringLiteral("The server points to ") + QString::fromUtf8(otherUrl + first.Target);
             QVERIFY2(told.contains(where), qPrintable(told));
         }
         // Give a followed redirect the time to show up.
         QTest::qWait(200);
-        QCOMPARE(other.requestCount(), 0);
-        for (const ScriptedRequest& request : other.requests())
-            QVERIFY(request.header("X-Redmine-API-Key").isEmpty());
+        QCOMPARE(other.RequestCount(), 0);
+        for (const ScriptedRequest& request : other.Requests())
+            QVERIFY(request.Header("X-Redmine-API-Key").isEmpty());
     }
 
     void getAccountNeedsAnHttpServerUrl_data()
@@ -793,8 +793,8 @@ private slots:
     {
         QFETCH(QString, url);
         ScriptedHttpServer server;
-        server.setHandler(cannedReply);
-        FakeOwner owner(url.contains("%1") ? url.arg(server.port()) : url, "key");
+        server.SetHandler(cannedReply);
+        FakeOwner owner(url.contains("%1") ? url.arg(server.Port()) : url, "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -804,7 +804,7 @@ private slots:
         QVERIFY(future.isFinished());
         waitFor(client.GetProjects()); // the others send anyway and fail
         QTest::qWait(50);
-        QCOMPARE(server.requestCount(), 0);
+        QCOMPARE(server.RequestCount(), 0);
         QVERIFY(recorder.seen().isEmpty());
     }
 
@@ -834,8 +834,8 @@ private slots:
     void handlersRunInOrderAndAThrowingOneEndsTheRaise()
     {
         ScriptedHttpServer server;
-        server.setHandler(cannedReply);
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler(cannedReply);
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         QStringList calls;
@@ -858,12 +858,12 @@ private slots:
     void aHandlerAddedWhileInFlightHearsTheReply()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(200); });
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler([](const ScriptedRequest& r) { return cannedReply(r).Delayed(200); });
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         QFuture<void> future = client.GetProjects();
-        QTRY_COMPARE(server.requestCount(), 1);
+        QTRY_COMPARE(server.RequestCount(), 1);
         int calls = 0;
         client.GetProjectsLoaded.Add([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
         waitFor(future);
@@ -873,11 +873,11 @@ private slots:
     void repliesAreReportedInTheOrderTheyArrive()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) {
+        server.SetHandler([](const ScriptedRequest& r) {
             auto reply = cannedReply(r);
-            return r.query().contains("issue_id=1&") ? reply.delayed(400) : reply;
+            return r.Query().contains("issue_id=1&") ? reply.Delayed(400) : reply;
         });
-        FakeOwner owner(server.url(), "key");
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -892,8 +892,8 @@ private slots:
     void callsFromAWorkerThreadRaiseOnAWorkerThread()
     {
         ScriptedHttpServer server;
-        server.setHandler(cannedReply);
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler(cannedReply);
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -923,8 +923,8 @@ private slots:
     void aClientDestroyedMidRequestRaisesNothing()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(300); });
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler([](const ScriptedRequest& r) { return cannedReply(r).Delayed(300); });
+        FakeOwner owner(server.Url(), "key");
         QFuture<void> uiCall;
         QFuture<void> workerCall;
         int calls = 0;
@@ -942,7 +942,7 @@ private slots:
             QVERIFY(thread->wait(5000));
             QVERIFY(ended.load(std::memory_order_acquire));
             // The two calls are identical, so they share one request.
-            QTRY_COMPARE(server.requestCount(), 1);
+            QTRY_COMPARE(server.RequestCount(), 1);
         }
         waitFor(uiCall);
         waitFor(workerCall);
@@ -955,11 +955,11 @@ private slots:
     void identicalGetsInFlightShareOneRequest()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) {
+        server.SetHandler([](const ScriptedRequest& r) {
             // Project 2 answers after project 1, so the order of the raises is known.
-            return cannedReply(r).delayed(r.path().contains("/projects/2/") ? 600 : 300);
+            return cannedReply(r).Delayed(r.Path().contains("/projects/2/") ? 600 : 300);
         });
-        FakeOwner owner(server.url(), "key");
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -988,8 +988,8 @@ private slots:
 
         auto requestsFor = [&server](const QByteArray& path) {
             int count = 0;
-            for (const auto& request : server.requests())
-                count += request.path() == path ? 1 : 0;
+            for (const auto& request : server.Requests())
+                count += request.Path() == path ? 1 : 0;
             return count;
         };
         QCOMPARE(requestsFor("/projects/1/memberships.json"), 1);
@@ -1028,8 +1028,8 @@ private slots:
         QFETCH(bool, otherKey);
         QFETCH(bool, sharingOn);
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(200); });
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler([](const ScriptedRequest& r) { return cannedReply(r).Delayed(200); });
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -1039,14 +1039,14 @@ private slots:
 
         auto first = client.GetTimeEntries(5);
         if (otherKey)
-            owner.set(server.url(), "other key");
+            owner.set(server.Url(), "other key");
         auto second = client.GetTimeEntries(5);
         waitFor(first);
         waitFor(second);
-        QCOMPARE(server.requestCount(), 2);
-        const auto requests = server.requests();
-        QCOMPARE(requests.at(0).header("X-Redmine-API-Key"), QByteArray("key"));
-        QCOMPARE(requests.at(1).header("X-Redmine-API-Key"),
+        QCOMPARE(server.RequestCount(), 2);
+        const auto requests = server.Requests();
+        QCOMPARE(requests.at(0).Header("X-Redmine-API-Key"), QByteArray("key"));
+        QCOMPARE(requests.at(1).Header("X-Redmine-API-Key"),
             otherKey ? QByteArray("other key") : QByteArray("key"));
         QCOMPARE(recorder.seen(), (QStringList { "TimeEntries:5:2", "TimeEntries:5:2" }));
     }
@@ -1072,24 +1072,24 @@ private slots:
         QFETCH(bool, answered);
         QFETCH(int, reads);
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) {
-            if (r.method == "POST" && r.path().endsWith("/time_entries.json"))
-                return ScriptedReply::json(201, R"({"time_entry":{"id":1,"hours":0.5}})").delayed(300);
-            if (r.method == "POST")
-                return ScriptedReply::json(201, R"({"issue":{"id":9}})");
-            if (r.method == "PUT")
-                return ScriptedReply::empty(204);
+        server.SetHandler([](const ScriptedRequest& r) {
+            if (r.Method == "POST" && r.Path().endsWith("/time_entries.json"))
+                return ScriptedReply::Json(201, R"({"time_entry":{"id":1,"hours":0.5}})").Delayed(300);
+            if (r.Method == "POST")
+                return ScriptedReply::Json(201, R"({"issue":{"id":9}})");
+            if (r.Method == "PUT")
+                return ScriptedReply::Empty(204);
             // The first read stays on its way past the write's answer.
-            return cannedReply(r).delayed(1500);
+            return cannedReply(r).Delayed(1500);
         });
-        FakeOwner owner(server.url(), "key");
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
         recorder.subscribeAll(client);
 
         auto first = client.GetIssue(5);
-        QTRY_COMPARE(server.requestCount(), 1);
+        QTRY_COMPARE(server.RequestCount(), 1);
         std::atomic<bool> writeDone { false };
         if (write == QLatin1String("none"))
             writeDone = true;
@@ -1111,8 +1111,8 @@ private slots:
         waitFor(second);
         QTRY_VERIFY_WITH_TIMEOUT(writeDone.load(), 5000);
         int issueReads = 0;
-        for (const ScriptedRequest& request : server.requests())
-            issueReads += request.method == "GET" && request.path() == "/issues/5.json" ? 1 : 0;
+        for (const ScriptedRequest& request : server.Requests())
+            issueReads += request.Method == "GET" && request.Path() == "/issues/5.json" ? 1 : 0;
         QCOMPARE(issueReads, reads);
         QCOMPARE(recorder.seen().count(QStringLiteral("Issue:2:Issue 1 report")), 2);
     }
@@ -1121,8 +1121,8 @@ private slots:
     void aFailedSharedGetRaisesForNobody()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest&) { return ScriptedReply::empty(404).delayed(200); });
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler([](const ScriptedRequest&) { return ScriptedReply::Empty(404).Delayed(200); });
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
@@ -1131,19 +1131,19 @@ private slots:
         auto second = client.GetIssue(9);
         waitFor(first);
         waitFor(second);
-        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(server.RequestCount(), 1);
         QVERIFY(recorder.seen().isEmpty());
     }
 
     void createAndUpdateHandTheirResultBack()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) {
-            if (r.method == "POST")
-                return ScriptedReply::json(201, redmineReply("issue-created.json"));
-            return ScriptedReply::empty(204);
+        server.SetHandler([](const ScriptedRequest& r) {
+            if (r.Method == "POST")
+                return ScriptedReply::Json(201, redmineReply("issue-created.json"));
+            return ScriptedReply::Empty(204);
         });
-        FakeOwner owner(server.url() + "/redmine/", "key");
+        FakeOwner owner(server.Url() + "/redmine/", "key");
         Redmine client;
         client.Owner = &owner;
 
@@ -1158,18 +1158,18 @@ private slots:
         QCOMPARE(updated.result().ErrorMessage, QString(""));
         QVERIFY(!updated.result().Data);
 
-        const auto requests = server.requests();
+        const auto requests = server.Requests();
         QCOMPARE(requests.size(), 2);
         for (const auto& request : requests) {
-            if (request.method == "POST") {
-                QCOMPARE(request.target, QByteArray("/redmine//issues.json"));
-                QCOMPARE(request.body, QByteArray(R"({"issue":{"subject":"New"}})"));
+            if (request.Method == "POST") {
+                QCOMPARE(request.Target, QByteArray("/redmine//issues.json"));
+                QCOMPARE(request.Body, QByteArray(R"({"issue":{"subject":"New"}})"));
             } else {
-                QCOMPARE(request.method, QByteArray("PUT"));
-                QCOMPARE(request.target, QByteArray("/redmine//issues/42.json"));
-                QCOMPARE(request.body, QByteArray(R"({"issue":{"notes":"n"}})"));
+                QCOMPARE(request.Method, QByteArray("PUT"));
+                QCOMPARE(request.Target, QByteArray("/redmine//issues/42.json"));
+                QCOMPARE(request.Body, QByteArray(R"({"issue":{"notes":"n"}})"));
             }
-            QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+            QCOMPARE(request.Header("Content-Type"), QByteArray("application/json; charset=utf-8"));
         }
     }
 };

@@ -94,7 +94,7 @@ class RedmineClientTest : public QObject
 
     QJsonObject project(const QString& identifier) const
     {
-        for (const auto& value : m_info.json()["projects"].toArray())
+        for (const auto& value : m_info.Json()["projects"].toArray())
             if (value.toObject()["identifier"].toString() == identifier)
                 return value.toObject();
         return {};
@@ -107,9 +107,9 @@ class RedmineClientTest : public QObject
         NewIssue request;
         request.issue = std::make_shared<NewIssueFields>();
         request.issue->project_id = web["id"].toInt();
-        request.issue->tracker_id = m_info.json()["trackers"]["Bug"].toInt();
-        request.issue->status_id = m_info.json()["statuses"]["New"].toInt();
-        request.issue->priority_id = m_info.json()["default_priority_id"].toInt();
+        request.issue->tracker_id = m_info.Json()["trackers"]["Bug"].toInt();
+        request.issue->status_id = m_info.Json()["statuses"]["New"].toInt();
+        request.issue->priority_id = m_info.Json()["default_priority_id"].toInt();
         request.issue->subject = subject;
         request.issue->description = "Made by the client test";
         request.issue->assigned_to_id = m_admin["id"].toInt();
@@ -122,11 +122,11 @@ class RedmineClientTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_info = RedmineServerInfo::load();
-        QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
-        m_url = m_info.string("url");
-        m_admin = m_info.json()["users"]["admin"].toObject();
-        m_member = m_info.json()["users"]["member"].toObject();
+        m_info = RedmineServerInfo::Load();
+        QVERIFY2(m_info.Ok(), qPrintable(m_info.Error()));
+        m_url = m_info.String("url");
+        m_admin = m_info.Json()["users"]["admin"].toObject();
+        m_member = m_info.Json()["users"]["member"].toObject();
         QVERIFY(!m_url.isEmpty());
         QVERIFY(!m_admin["api_key"].toString().isEmpty());
         Redmine::SetRequestTimeout(60s);
@@ -181,7 +181,7 @@ private slots:
         waitFor(client.GetTrackers());
 
         QVERIFY(projects && projects->projects);
-        for (const auto& expectedValue : m_info.json()["projects"].toArray()) {
+        for (const auto& expectedValue : m_info.Json()["projects"].toArray()) {
             const QJsonObject expected = expectedValue.toObject();
             std::shared_ptr<Quorvel::Project> found;
             for (const auto& p : *projects->projects)
@@ -203,19 +203,19 @@ private slots:
         QMap<QString, int> statusIds;
         for (const auto& s : *statuses->issue_statuses)
             statusIds.insert(s->name, s->id);
-        QCOMPARE(statusIds, namesToIds(m_info.json()["statuses"].toObject()));
+        QCOMPARE(statusIds, namesToIds(m_info.Json()["statuses"].toObject()));
 
         QVERIFY(priorities && priorities->issue_priorities);
         QMap<QString, int> priorityIds;
         for (const auto& p : *priorities->issue_priorities)
             priorityIds.insert(p->name, p->id);
-        QCOMPARE(priorityIds, namesToIds(m_info.json()["priorities"].toObject()));
+        QCOMPARE(priorityIds, namesToIds(m_info.Json()["priorities"].toObject()));
 
         QVERIFY(trackers && trackers->trackers);
         QMap<QString, int> trackerIds;
         for (const auto& t : *trackers->trackers)
             trackerIds.insert(t->name, t->id);
-        QCOMPARE(trackerIds, namesToIds(m_info.json()["trackers"].toObject()));
+        QCOMPARE(trackerIds, namesToIds(m_info.Json()["trackers"].toObject()));
     }
 
     void readsIssuesWatchedIssuesAndOneIssue()
@@ -236,11 +236,11 @@ private slots:
         QSet<int> seededOpen;
         QSet<int> watchedByAdmin;
         QJsonObject withFields;
-        for (const auto& value : m_info.json()["issues"].toArray()) {
+        for (const auto& value : m_info.Json()["issues"].toArray()) {
             const QJsonObject issue = value.toObject();
             const int status = issue["status_id"].toInt();
-            if (status != m_info.json()["statuses"]["Closed"].toInt()
-                && status != m_info.json()["statuses"]["Rejected"].toInt())
+            if (status != m_info.Json()["statuses"]["Closed"].toInt()
+                && status != m_info.Json()["statuses"]["Rejected"].toInt())
                 seededOpen.insert(issue["id"].toInt());
             if (idsOf(issue["watcher_ids"].toArray()).contains(adminId))
                 watchedByAdmin.insert(issue["id"].toInt());
@@ -253,7 +253,7 @@ private slots:
         QVERIFY(!watchedByAdmin.isEmpty());
         QVERIFY(idsOf(watched->issues).contains(watchedByAdmin));
         for (const auto& issue : *all->issues)
-            for (const auto& value : m_info.json()["issues"].toArray())
+            for (const auto& value : m_info.Json()["issues"].toArray())
                 if (value.toObject()["id"].toInt() == issue->id)
                     QCOMPARE(
                         issue->subject, value.toObject()["subject"].toString()); // unicode subjects survive
@@ -298,11 +298,11 @@ private slots:
         });
 
         QMap<int, QSet<int>> expectedMemberships;
-        for (const auto& value : m_info.json()["memberships"].toArray())
+        for (const auto& value : m_info.Json()["memberships"].toArray())
             expectedMemberships[value.toObject()["project_id"].toInt()].insert(
                 value.toObject()["id"].toInt());
         QMap<int, QSet<int>> expectedEntries;
-        for (const auto& value : m_info.json()["time_entries"].toArray())
+        for (const auto& value : m_info.Json()["time_entries"].toArray())
             expectedEntries[value.toObject()["issue_id"].toInt()].insert(value.toObject()["id"].toInt());
         QVERIFY(!expectedMemberships.isEmpty());
         QVERIFY(!expectedEntries.isEmpty());
@@ -348,7 +348,7 @@ private slots:
         edit.issue = std::make_shared<IssueChanges>();
         edit.issue->project_id = loaded->project->id;
         edit.issue->tracker_id = loaded->tracker->id;
-        edit.issue->status_id = m_info.json()["statuses"]["In Progress"].toInt();
+        edit.issue->status_id = m_info.Json()["statuses"]["In Progress"].toInt();
         edit.issue->priority_id = loaded->priority->id;
         edit.issue->subject = subject + " (edited)";
         edit.issue->description = "Changed by the client test";
@@ -388,7 +388,7 @@ private slots:
         const int issueId
             = createIssue(client, QString("Long-running %1").arg(QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(issueId > 0);
-        const int activityId = m_info.json()["activities"]["Development"].toInt();
+        const int activityId = m_info.Json()["activities"]["Development"].toInt();
         constexpr int Entries = 105;
         for (int i = 0; i < Entries; ++i) {
             const RestReply booked
@@ -396,7 +396,7 @@ private slots:
                     { { "time_entry",
                         QJsonObject {
                             { "issue_id", issueId }, { "hours", 0.25 }, { "activity_id", activityId } } } });
-            QVERIFY2(booked.status == 201, booked.body.constData());
+            QVERIFY2(booked.Status == 201, booked.Body.constData());
         }
         std::shared_ptr<Issues> all;
         std::shared_ptr<Issue> one;
@@ -418,7 +418,7 @@ private slots:
         for (const QJsonValue& value :
             RestCall("GET", m_url + QString("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
                 m_admin["api_key"].toString())
-                .json["time_entries"]
+                .Json["time_entries"]
                 .toArray()) {
             auto entry = std::make_shared<Quorvel::TimeEntry>();
             entry->hours = value.toObject()["hours"].toDouble();
@@ -438,7 +438,7 @@ private slots:
         const int issueId
             = createIssue(client, QString("Booking test %1").arg(QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(issueId > 0);
-        const int activityId = m_info.json()["activities"]["Development"].toInt();
+        const int activityId = m_info.Json()["activities"]["Development"].toInt();
         const int userId = m_admin["id"].toInt();
 
         ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
@@ -481,7 +481,7 @@ private slots:
         Redmine client;
         client.Owner = &m_owner;
         const int docsIssue = [&] {
-            for (const auto& value : m_info.json()["issues"].toArray())
+            for (const auto& value : m_info.Json()["issues"].toArray())
                 if (value.toObject()["project_id"].toInt() == project("docs")["id"].toInt())
                     return value.toObject()["id"].toInt();
             return 0;
@@ -492,7 +492,7 @@ private slots:
             [&] {
                 // Docs has no active activities: the server refuses the entry.
                 auto future = client.PostTimeEntries(docsIssue, m_admin["id"].toInt(),
-                    m_info.json()["activities"]["Development"].toInt(), 3600);
+                    m_info.Json()["activities"]["Development"].toInt(), 3600);
                 future.waitForFinished();
                 result = future.result();
             },

@@ -70,7 +70,7 @@ void MoveServer(const QString& url)
 
 QJsonObject BookedEntry(const ScriptedRequest& post)
 {
-    return QJsonDocument::fromJson(post.body).object().value(QStringLiteral("time_entry")).toObject();
+    return QJsonDocument::fromJson(post.Body).object().value(QStringLiteral("time_entry")).toObject();
 }
 
 // The hours booked for a run of a few minutes: whole hundredths of an hour of its whole minutes,
@@ -639,7 +639,7 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
     CloseNotices();
 
     // Back, but failing: a start is refused and the retry keeps the entry.
-    m_server.SetPostReply(ScriptedReply::json(503, "{}"));
+    m_server.SetPostReply(ScriptedReply::Json(503, "{}"));
     panel->OnStartClicked();
     QVERIFY(!panel->Running());
     QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
@@ -676,7 +676,7 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
 void IssueTimerTest::refusedBookingIsReportedAndDropped()
 {
     IssuePanel* panel = TwoPanels();
-    m_server.SetPostReply(ScriptedReply::json(422, R"({"errors":["Activity cannot be blank"]})"));
+    m_server.SetPostReply(ScriptedReply::Json(422, R"({"errors":["Activity cannot be blank"]})"));
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
@@ -713,7 +713,7 @@ void IssueTimerTest::pendingEntryIsNeverPostedTwiceAtOnce()
         settings.IssueTime->Seconds = 3600;
         settings.IssueTime->Submitted = false;
     });
-    m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).delayed(400));
+    m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).Delayed(400));
 
     // Repeated starts, and a refresh's submission of the same entry, while the first post waits.
     panel->OnStartClicked();
@@ -836,8 +836,8 @@ QString Day(const QDate& date)
 
 ScriptedReply Redirect(int status, const QByteArray& location)
 {
-    ScriptedReply reply = ScriptedReply::html(status, "<html>moved</html>");
-    reply.headers.append(qMakePair(QByteArray("Location"), location));
+    ScriptedReply reply = ScriptedReply::Html(status, "<html>moved</html>");
+    reply.Headers.append(qMakePair(QByteArray("Location"), location));
     return reply;
 }
 
@@ -874,19 +874,19 @@ void IssueTimerTest::bookingOutcomes_data()
         const char* reason;
     } answers[] = {
         { "201", FakeRedmine::DefaultPostReply(), "booked", "" },
-        { "200 HTML", ScriptedReply::html(200, "<html>Sign in</html>"), "kept",
+        { "200 HTML", ScriptedReply::Html(200, "<html>Sign in</html>"), "kept",
             "without the booked time entry" },
         { "302", Redirect(302, "https://redmine.example/time_entries.json"), "kept",
             "points to https://redmine.example/time_entries.json" },
-        { "401", ScriptedReply::empty(401), "kept", "did not accept the API key" },
-        { "403", ScriptedReply::empty(403), "dropped", "403 Forbidden" },
+        { "401", ScriptedReply::Empty(401), "kept", "did not accept the API key" },
+        { "403", ScriptedReply::Empty(403), "dropped", "403 Forbidden" },
         // What a 403 means for a booking, with the project of the issue as the window knows it.
-        { "403, the role", ScriptedReply::empty(403), "dropped", "\nYour role may not log time on Web\n" },
-        { "422", ScriptedReply::json(422, R"({"errors":["Activity is not included in the list"]})"),
+        { "403, the role", ScriptedReply::Empty(403), "dropped", "\nYour role may not log time on Web\n" },
+        { "422", ScriptedReply::Json(422, R"({"errors":["Activity is not included in the list"]})"),
             "dropped", "Activity is not included in the list" },
-        { "429", ScriptedReply::empty(429), "kept", "429" },
-        { "503", ScriptedReply::empty(503), "kept", "503" },
-        { "closed after the request", ScriptedReply::closed(), "kept", "before the server's answer arrived" },
+        { "429", ScriptedReply::Empty(429), "kept", "429" },
+        { "503", ScriptedReply::Empty(503), "kept", "503" },
+        { "closed after the request", ScriptedReply::Closed(), "kept", "before the server's answer arrived" },
     };
     for (const auto& answer : answers) {
         for (const bool atStartUp : { false, true })
@@ -1001,7 +1001,7 @@ void IssueTimerTest::startWaitsQuietlyForABookingOnItsWay()
 {
     IssuePanel* panel = TwoPanels();
     IssuePanel* other = viewModel()->FindPanel(43);
-    m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).delayed(500));
+    m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).Delayed(500));
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
@@ -1027,7 +1027,7 @@ void IssueTimerTest::startWaitsQuietlyForABookingOnItsWay()
 void IssueTimerTest::exitWhileABookingWaitsKeepsItOnce()
 {
     IssuePanel* panel = TwoPanels();
-    m_server.SetPostReply(ScriptedReply::empty(503).delayed(500));
+    m_server.SetPostReply(ScriptedReply::Empty(503).Delayed(500));
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
@@ -1113,7 +1113,7 @@ void IssueTimerTest::aPostWhoseAnswerWasLostIsCheckedFirst()
     m_server.SetLoggedHours(42, { 0.5 });
     m_server.SetEntriesCreatedOn(createdOn);
     if (checkFails)
-        m_server.SetTimeEntriesReply(ScriptedReply::empty(500));
+        m_server.SetTimeEntriesReply(ScriptedReply::Empty(500));
     m_server.Mark();
 
     QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
@@ -1122,7 +1122,7 @@ void IssueTimerTest::aPostWhoseAnswerWasLostIsCheckedFirst()
     // The check asks for that user's entries of that issue on that day.
     QList<QUrlQuery> checks;
     for (const auto& request : m_server.Requests("GET", "/time_entries.json")) {
-        const QUrlQuery query(QString::fromUtf8(request.query()));
+        const QUrlQuery query(QString::fromUtf8(request.Query()));
         if (query.hasQueryItem(QStringLiteral("user_id")))
             checks.append(query);
     }
@@ -1252,7 +1252,7 @@ void IssueTimerTest::theDayIsListedBeforeThePost()
     QFETCH(std::optional<QList<int>>, kept);
     TwoPanels();
     m_server.SetLoggedHours(42, hours);
-    m_server.SetPostReply(ScriptedReply::closed());
+    m_server.SetPostReply(ScriptedReply::Closed());
     SetPending(1800, Day(QDate::currentDate()));
     m_server.Mark();
 
@@ -1263,8 +1263,8 @@ void IssueTimerTest::theDayIsListedBeforeThePost()
     const QList<ScriptedRequest> requests = m_server.Requests("GET", "/time_entries.json");
     QList<QUrlQuery> listings;
     for (const auto& request : requests)
-        if (QUrlQuery(QString::fromUtf8(request.query())).hasQueryItem(QStringLiteral("user_id")))
-            listings.append(QUrlQuery(QString::fromUtf8(request.query())));
+        if (QUrlQuery(QString::fromUtf8(request.Query())).hasQueryItem(QStringLiteral("user_id")))
+            listings.append(QUrlQuery(QString::fromUtf8(request.Query())));
     QCOMPARE(listings.size(), 1);
     QCOMPARE(listings.first().queryItemValue(QStringLiteral("spent_on")), Day(QDate::currentDate()));
     const auto pending = PendingEntry();

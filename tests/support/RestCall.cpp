@@ -20,9 +20,9 @@ RestReply RestCall(const QByteArray& method, const QString& url, const QString& 
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     RestReply result;
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
-    result.json = QJsonDocument::fromJson(result.body).object();
+    result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.Body = reply->readAll();
+    result.Json = QJsonDocument::fromJson(result.Body).object();
     reply->deleteLater();
     return result;
 }

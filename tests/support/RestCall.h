@@ -8,9 +8,9 @@
 // under test: to prepare an issue or to check what the system did there.
 struct RestReply
 {
-    int status = 0;
-    QByteArray body;
-    QJsonObject json;
+    int Status = 0;
+    QByteArray Body;
+    QJsonObject Json;
 };
 
 // Sends one request with the API key header and waits for its reply (30 s at
