@@ -50,7 +50,6 @@
 #include <vector>
 
 using namespace Quorvel;
-using namespace Quorvel;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;

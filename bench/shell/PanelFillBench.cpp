@@ -48,7 +48,9 @@
 #include <limits>
 #include <vector>
 
-using namespace Quorvel;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
+
 using namespace Quorvel;
 
 namespace {

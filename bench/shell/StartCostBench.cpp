@@ -41,6 +41,9 @@
 #include <functional>
 #include <vector>
 
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
+
 using namespace Quorvel;
 
 namespace {

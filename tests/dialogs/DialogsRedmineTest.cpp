@@ -52,6 +52,8 @@ using Quorvel::NewDialog;
 using Quorvel::Settings;
 using Quorvel::SettingsDialog;
 using Quorvel::SettingsStore;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 using namespace DialogTest;
 
 class DialogsRedmineTest : public QObject

@@ -25,6 +25,8 @@ using Quorvel::TimeEntries;
 using Quorvel::TimeEntriesEventArgs;
 using Quorvel::Testing::ConsoleCapture;
 using Quorvel::Testing::RedmineServerInfo;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 
 namespace {
 

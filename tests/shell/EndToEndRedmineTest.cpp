@@ -25,6 +25,8 @@
 
 using Quorvel::Settings;
 using Quorvel::SettingsContract;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 using Quorvel::Testing::RunningProgram;
 using Quorvel::Testing::XvfbDisplay;
 

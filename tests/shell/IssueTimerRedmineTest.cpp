@@ -38,6 +38,8 @@ using Quorvel::MainWindow;
 using Quorvel::MessageDialog;
 using Quorvel::Settings;
 using Quorvel::SettingsStore;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 
 namespace {
 

@@ -39,6 +39,8 @@ using Quorvel::IssuePanel;
 using Quorvel::MainWindow;
 using Quorvel::Settings;
 using Quorvel::SettingsStore;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 
 namespace {
 

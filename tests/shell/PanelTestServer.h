@@ -30,7 +30,6 @@
 namespace PanelTest {
 
 using namespace Quorvel;
-using namespace Quorvel;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;

@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+namespace Quorvel::Testing {
+
 RestReply RestCall(const QByteArray& method, const QString& url, const QString& key, const QJsonObject& body)
 {
     QNetworkAccessManager network;
@@ -26,3 +28,5 @@ RestReply RestCall(const QByteArray& method, const QString& url, const QString& 
     reply->deleteLater();
     return result;
 }
+
+} // namespace Quorvel::Testing

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace Quorvel::Testing {
+
 // A request that a test makes of the real Redmine itself, outside the system
 // under test: to prepare an issue or to check what the system did there.
 struct RestReply
@@ -17,3 +19,5 @@ struct RestReply
 // most). A JSON body is sent compact; an empty object sends no body.
 RestReply RestCall(
     const QByteArray& method, const QString& url, const QString& key, const QJsonObject& body = {});
+
+} // namespace Quorvel::Testing
