@@ -23,34 +23,34 @@ namespace {
 
 using Operation = std::function<QFuture<void>(Redmine&)>;
 
-void waitFor(QFuture<void> future)
+void WaitFor(QFuture<void> future)
 {
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000);
 }
 
 // Serves the captured Redmine replies by path.
-ScriptedReply cannedReply(const ScriptedRequest& request)
+ScriptedReply CannedReply(const ScriptedRequest& request)
 {
     const QByteArray path = request.Path();
     if (path.endsWith("/my/account.json"))
-        return ScriptedReply::Json(200, redmineReply("my-account.json"));
+        return ScriptedReply::Json(200, RedmineReply("my-account.json"));
     if (path.endsWith("/issues.json"))
         return ScriptedReply::Json(200,
-            redmineReply(request.Query().contains("watcher_id=me") ? "issues-watched.json" : "issues.json"));
+            RedmineReply(request.Query().contains("watcher_id=me") ? "issues-watched.json" : "issues.json"));
     if (path.contains("/issues/"))
-        return ScriptedReply::Json(200, redmineReply("issue-2.json"));
+        return ScriptedReply::Json(200, RedmineReply("issue-2.json"));
     if (path.endsWith("/projects.json"))
-        return ScriptedReply::Json(200, redmineReply("projects.json"));
+        return ScriptedReply::Json(200, RedmineReply("projects.json"));
     if (path.endsWith("/issue_statuses.json"))
-        return ScriptedReply::Json(200, redmineReply("issue-statuses.json"));
+        return ScriptedReply::Json(200, RedmineReply("issue-statuses.json"));
     if (path.endsWith("/memberships.json"))
-        return ScriptedReply::Json(200, redmineReply("memberships.json"));
+        return ScriptedReply::Json(200, RedmineReply("memberships.json"));
     if (path.endsWith("/trackers.json"))
-        return ScriptedReply::Json(200, redmineReply("trackers.json"));
+        return ScriptedReply::Json(200, RedmineReply("trackers.json"));
     if (path.endsWith("/enumerations/issue_priorities.json"))
-        return ScriptedReply::Json(200, redmineReply("issue-priorities.json"));
+        return ScriptedReply::Json(200, RedmineReply("issue-priorities.json"));
     if (path.endsWith("/time_entries.json"))
-        return ScriptedReply::Json(200, redmineReply("time-entries.json"));
+        return ScriptedReply::Json(200, RedmineReply("time-entries.json"));
     return ScriptedReply::Empty(404);
 }
 
@@ -139,7 +139,7 @@ struct Recorder
 // A collection of `total` records served as Redmine serves one: at most 100 per request from the
 // request's offset, with the total_count beside them. `repeatAtPage` > 0 makes the page from
 // that offset start with the record before it again, as when the list moved between requests.
-ScriptedReply pagedReply(
+ScriptedReply PagedReply(
     const ScriptedRequest& request, const QByteArray& member, int total, int repeatAtPage = 0)
 {
     int offset = 0;
@@ -163,7 +163,7 @@ ScriptedReply pagedReply(
             + ",\"offset\":" + QByteArray::number(offset) + ",\"limit\":" + QByteArray::number(limit) + "}");
 }
 
-QString idsFrom(int first, int last)
+QString IdsFrom(int first, int last)
 {
     QStringList ids;
     for (int id = first; id <= last; ++id)
@@ -178,7 +178,7 @@ using Call = std::function<QString(Redmine&, Recorder&)>;
 
 const QString Success = QStringLiteral("success");
 
-template <class T> QString messageOf(QFuture<ApiResponse<T>> future)
+template <class T> QString MessageOf(QFuture<ApiResponse<T>> future)
 {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000); }();
     if (!future.isFinished())
@@ -186,16 +186,16 @@ template <class T> QString messageOf(QFuture<ApiResponse<T>> future)
     return future.result().ErrorMessage.isEmpty() ? Success : future.result().ErrorMessage;
 }
 
-Call readCall(Operation operation)
+Call ReadCall(Operation operation)
 {
     return [operation](Redmine& client, Recorder& recorder) {
-        waitFor(operation(client));
+        WaitFor(operation(client));
         return recorder.seen().isEmpty() ? QStringLiteral("not raised") : Success;
     };
 }
 
 // Waits on the calling (UI) thread's loop for `start`'s callback.
-template <class T, class Start> std::optional<T> handedBack(Start start)
+template <class T, class Start> std::optional<T> HandedBack(Start start)
 {
     auto result = std::make_shared<std::optional<T>>();
     start([result](const T& value) { *result = value; });
@@ -204,7 +204,7 @@ template <class T, class Start> std::optional<T> handedBack(Start start)
 }
 
 // A list reply of `count` entries {"id":1}, {"id":2}, ... under `member`.
-QByteArray listReply(const QByteArray& member, int count)
+QByteArray ListReply(const QByteArray& member, int count)
 {
     QByteArrayList entries;
     for (int id = 1; id <= count; ++id)
@@ -213,7 +213,7 @@ QByteArray listReply(const QByteArray& member, int count)
         + '}';
 }
 
-QString idList(int count)
+QString IdList(int count)
 {
     QStringList ids;
     for (int id = 1; id <= count; ++id)
@@ -308,14 +308,14 @@ private slots:
         QFETCH(QByteArray, target);
         QFETCH(QString, event);
         ScriptedHttpServer server;
-        server.SetHandler(cannedReply);
+        server.SetHandler(CannedReply);
         FakeOwner owner(server.Url(), "the-key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
         recorder.subscribeAll(client);
 
-        waitFor(operation(client));
+        WaitFor(operation(client));
 
         QCOMPARE(recorder.seen(), QStringList { event });
         QCOMPARE(recorder.senders.value(0), &client);
@@ -328,7 +328,7 @@ private slots:
 
         // A refused key: the same call raises nothing.
         server.SetReply(ScriptedReply::Empty(401));
-        waitFor(operation(client));
+        WaitFor(operation(client));
         QCOMPARE(recorder.seen().size(), 1);
         QCOMPARE(server.RequestCount(), 2);
     }
@@ -376,7 +376,7 @@ private slots:
                    { 100, 200 });
         QTest::newRow("memberships, 250")
             << Operation([](Redmine& r) { return r.GetMemberships(7); }) << QByteArray("memberships") << 250
-            << "Memberships:7:" + idsFrom(1, 250)
+            << "Memberships:7:" + IdsFrom(1, 250)
             << pages("/projects/7/memberships.json?limit=100", "&", { 100, 200 });
         QTest::newRow("statuses, 250")
             << Operation(&Redmine::GetIssueStatuses) << QByteArray("issue_statuses") << 250 << "Statuses:250"
@@ -399,14 +399,14 @@ private slots:
         QFETCH(QByteArrayList, targets);
         ScriptedHttpServer server;
         server.SetHandler(
-            [member, total](const ScriptedRequest& request) { return pagedReply(request, member, total); });
+            [member, total](const ScriptedRequest& request) { return PagedReply(request, member, total); });
         FakeOwner owner(server.Url(), "the-key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
         recorder.subscribeAll(client);
 
-        waitFor(operation(client));
+        WaitFor(operation(client));
 
         QCOMPARE(recorder.seen(), QStringList { event });
         QCOMPARE(recorder.threads.value(0), qApp->thread());
@@ -422,7 +422,7 @@ private slots:
     {
         ScriptedHttpServer server;
         server.SetHandler(
-            [](const ScriptedRequest& request) { return pagedReply(request, "issues", 250, 100); });
+            [](const ScriptedRequest& request) { return PagedReply(request, "issues", 250, 100); });
         FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
@@ -435,7 +435,7 @@ private slots:
                     ids.append(issue ? issue->id : -1);
         });
 
-        waitFor(client.GetIssues());
+        WaitFor(client.GetIssues());
 
         QCOMPARE(raised, 1);
         QList<int> expected;
@@ -451,7 +451,7 @@ private slots:
         server.SetHandler([](const ScriptedRequest& request) {
             if (request.Query().contains("offset=100"))
                 return ScriptedReply::Empty(500);
-            return pagedReply(request, "projects", 150);
+            return PagedReply(request, "projects", 150);
         });
         FakeOwner owner(server.Url(), "key");
         Redmine client;
@@ -459,7 +459,7 @@ private slots:
         Recorder recorder;
         recorder.subscribeAll(client);
 
-        waitFor(client.GetProjects());
+        WaitFor(client.GetProjects());
 
         QCOMPARE(server.RequestCount(), 2);
         QVERIFY(recorder.seen().isEmpty());
@@ -488,9 +488,9 @@ private slots:
         QTest::newRow("trackers") << Operation(&Redmine::GetTrackers) << QByteArray("trackers")
                                   << QStringLiteral("Trackers:100");
         QTest::newRow("memberships") << Operation([](Redmine& r) { return r.GetMemberships(7); })
-                                     << QByteArray("memberships") << "Memberships:7:" + idList(100);
+                                     << QByteArray("memberships") << "Memberships:7:" + IdList(100);
         QTest::newRow("time entries") << Operation([](Redmine& r) { return r.GetTimeEntries(1234); })
-                                      << QByteArray("time_entries") << "TimeEntries:1234:" + idList(100);
+                                      << QByteArray("time_entries") << "TimeEntries:1234:" + IdList(100);
     }
 
     void listsLongerThanAskedForAreCut()
@@ -500,14 +500,14 @@ private slots:
         QFETCH(QString, event);
         ScriptedHttpServer server;
         // Far more than any request asks for.
-        server.SetReply(ScriptedReply::Json(200, listReply(member, 2000)));
+        server.SetReply(ScriptedReply::Json(200, ListReply(member, 2000)));
         FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
         Recorder recorder;
         recorder.subscribeAll(client);
 
-        waitFor(operation(client));
+        WaitFor(operation(client));
 
         QCOMPARE(recorder.seen(), QStringList { event });
         // A server that answers every page with the same records is not asked again and again.
@@ -541,7 +541,7 @@ private slots:
             << Operation(&Redmine::GetIssues) << ScriptedReply::Endless(200, "{") << int(Read::Issues)
             << tooLarge << tooLarge;
         QTest::newRow("projects cut by the time-out")
-            << Operation(&Redmine::GetProjects) << ScriptedReply::Trickled(200, listReply("projects", 3), 100)
+            << Operation(&Redmine::GetProjects) << ScriptedReply::Trickled(200, ListReply("projects", 3), 100)
             << int(Read::Projects) << QStringLiteral("Cannot reach the server")
             << QStringLiteral("The project list could not be read: ");
         QTest::newRow("a sign-in page for the account")
@@ -581,7 +581,7 @@ private slots:
             QTest::currentDataTag() == QLatin1String("projects cut by the time-out") ? 1500ms : 60s);
         const auto restore = qScopeGuard([] { Redmine::SetRequestTimeout(10s); });
 
-        waitFor(operation(client));
+        WaitFor(operation(client));
 
         QVERIFY(recorder.seen().isEmpty());
         const QList<ReadFailedEventArgs> told = failures.seen();
@@ -597,11 +597,11 @@ private slots:
     void trailingSlashOfTheServerUrlDoubles()
     {
         ScriptedHttpServer server;
-        server.SetHandler(cannedReply);
+        server.SetHandler(CannedReply);
         FakeOwner owner(server.Url() + "/redmine/", "key");
         Redmine client;
         client.Owner = &owner;
-        waitFor(client.GetTrackers());
+        WaitFor(client.GetTrackers());
         QCOMPARE(server.Requests().value(0).Target, QByteArray("/redmine//trackers.json?limit=100"));
     }
 
@@ -609,14 +609,14 @@ private slots:
     {
         ScriptedHttpServer first;
         ScriptedHttpServer second;
-        first.SetHandler(cannedReply);
-        second.SetHandler(cannedReply);
+        first.SetHandler(CannedReply);
+        second.SetHandler(CannedReply);
         FakeOwner owner(first.Url(), "key-1");
         Redmine client;
         client.Owner = &owner;
-        waitFor(client.GetTrackers());
-        owner.set(second.Url(), "key-2");
-        waitFor(client.GetTrackers());
+        WaitFor(client.GetTrackers());
+        owner.SetAccess(second.Url(), "key-2");
+        WaitFor(client.GetTrackers());
         QCOMPARE(first.RequestCount(), 1);
         QCOMPARE(second.RequestCount(), 1);
         QCOMPARE(second.Requests()[0].Header("X-Redmine-API-Key"), QByteArray("key-2"));
@@ -631,20 +631,20 @@ private slots:
             const char* name;
             Call call;
         } calls[] = {
-            { "account", readCall(&Redmine::GetAccount) },
-            { "issues", readCall(&Redmine::GetIssues) },
-            { "watched issues", readCall(&Redmine::GetIssuesWatchers) },
-            { "assigned issues", readCall(&Redmine::GetIssuesAssigned) },
-            { "issue", readCall([](Redmine& r) { return r.GetIssue(2); }) },
-            { "projects", readCall(&Redmine::GetProjects) },
-            { "statuses", readCall(&Redmine::GetIssueStatuses) },
-            { "memberships", readCall([](Redmine& r) { return r.GetMemberships(3); }) },
-            { "trackers", readCall(&Redmine::GetTrackers) },
-            { "priorities", readCall(&Redmine::GetIssuePriorities) },
-            { "time entries", readCall([](Redmine& r) { return r.GetTimeEntries(42); }) },
+            { "account", ReadCall(&Redmine::GetAccount) },
+            { "issues", ReadCall(&Redmine::GetIssues) },
+            { "watched issues", ReadCall(&Redmine::GetIssuesWatchers) },
+            { "assigned issues", ReadCall(&Redmine::GetIssuesAssigned) },
+            { "issue", ReadCall([](Redmine& r) { return r.GetIssue(2); }) },
+            { "projects", ReadCall(&Redmine::GetProjects) },
+            { "statuses", ReadCall(&Redmine::GetIssueStatuses) },
+            { "memberships", ReadCall([](Redmine& r) { return r.GetMemberships(3); }) },
+            { "trackers", ReadCall(&Redmine::GetTrackers) },
+            { "priorities", ReadCall(&Redmine::GetIssuePriorities) },
+            { "time entries", ReadCall([](Redmine& r) { return r.GetTimeEntries(42); }) },
             { "time entries of a day",
                 [](Redmine& client, Recorder&) {
-                    const auto found = handedBack<ApiResponse<Quorvel::TimeEntries>>([&](auto done) {
+                    const auto found = HandedBack<ApiResponse<Quorvel::TimeEntries>>([&](auto done) {
                         client.FindTimeEntries(42, 5, QDate(2026, 3, 2), std::move(done));
                     });
                     if (!found)
@@ -653,11 +653,11 @@ private slots:
                 } },
             { "create issue",
                 [](Redmine& client, Recorder&) {
-                    return messageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
+                    return MessageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
                 } },
             { "booking",
                 [](Redmine& client, Recorder&) {
-                    const auto booking = handedBack<TimeEntryBooking>(
+                    const auto booking = HandedBack<TimeEntryBooking>(
                         [&](auto done) { client.BookTimeEntry(42, 5, 9, 1800, QDate(), std::move(done)); });
                     if (!booking)
                         return QStringLiteral("unfinished");
@@ -710,21 +710,21 @@ private slots:
             return result.Connected ? Success : result.Cause;
         };
         const Call connectionTestInTheBackground = [](Redmine& client, Recorder&) {
-            const auto result = handedBack<ConnectionTestResult>(
+            const auto result = HandedBack<ConnectionTestResult>(
                 [&](auto done) { client.StartConnectionTest(std::move(done)); });
             return !result ? QStringLiteral("unfinished") : result->Connected ? Success : result->Cause;
         };
         const Call dayEntries = [](Redmine& client, Recorder&) {
-            const auto found = handedBack<ApiResponse<Quorvel::TimeEntries>>(
+            const auto found = HandedBack<ApiResponse<Quorvel::TimeEntries>>(
                 [&](auto done) { client.FindTimeEntries(42, 5, QDate(2026, 3, 2), std::move(done)); });
             if (!found)
                 return QStringLiteral("unfinished");
             return found->ErrorMessage.isEmpty() ? Success : found->ErrorMessage;
         };
-        QTest::newRow("account, 302") << readCall(&Redmine::GetAccount) << 302 << false;
-        QTest::newRow("projects, 301") << readCall(&Redmine::GetProjects) << 301 << false;
-        QTest::newRow("issues, 307") << readCall(&Redmine::GetIssues) << 307 << false;
-        QTest::newRow("issue, 308") << readCall([](Redmine& r) { return r.GetIssue(2); }) << 308 << false;
+        QTest::newRow("account, 302") << ReadCall(&Redmine::GetAccount) << 302 << false;
+        QTest::newRow("projects, 301") << ReadCall(&Redmine::GetProjects) << 301 << false;
+        QTest::newRow("issues, 307") << ReadCall(&Redmine::GetIssues) << 307 << false;
+        QTest::newRow("issue, 308") << ReadCall([](Redmine& r) { return r.GetIssue(2); }) << 308 << false;
         QTest::newRow("time entries of a day, 302") << dayEntries << 302 << true;
         QTest::newRow("time entries of a day, 303") << dayEntries << 303 << true;
         QTest::newRow("connection test, 302") << connectionTest << 302 << true;
@@ -733,10 +733,10 @@ private slots:
         QTest::newRow("connection test in the background, 302")
             << connectionTestInTheBackground << 302 << true;
         QTest::newRow("update issue, 302") << Call([](Redmine& client, Recorder&) {
-            return messageOf(client.UpdateIssue("42", R"({"issue":{"notes":"n"}})"));
+            return MessageOf(client.UpdateIssue("42", R"({"issue":{"notes":"n"}})"));
         }) << 302 << true;
         QTest::newRow("create issue, 307") << Call([](Redmine& client, Recorder&) {
-            return messageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
+            return MessageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
         }) << 307 << true;
     }
 
@@ -748,7 +748,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, toldWhere);
         ScriptedHttpServer other;
-        other.SetHandler(cannedReply);
+        other.SetHandler(CannedReply);
         ScriptedHttpServer server;
         const QByteArray otherUrl = other.Url().toUtf8();
         server.SetHandler([otherUrl, status](const ScriptedRequest& request) {
@@ -793,7 +793,7 @@ private slots:
     {
         QFETCH(QString, url);
         ScriptedHttpServer server;
-        server.SetHandler(cannedReply);
+        server.SetHandler(CannedReply);
         FakeOwner owner(url.contains("%1") ? url.arg(server.Port()) : url, "key");
         Redmine client;
         client.Owner = &owner;
@@ -802,7 +802,7 @@ private slots:
 
         QFuture<void> future = client.GetAccount();
         QVERIFY(future.isFinished());
-        waitFor(client.GetProjects()); // the others send anyway and fail
+        WaitFor(client.GetProjects()); // the others send anyway and fail
         QTest::qWait(50);
         QCOMPARE(server.RequestCount(), 0);
         QVERIFY(recorder.seen().isEmpty());
@@ -834,7 +834,7 @@ private slots:
     void handlersRunInOrderAndAThrowingOneEndsTheRaise()
     {
         ScriptedHttpServer server;
-        server.SetHandler(cannedReply);
+        server.SetHandler(CannedReply);
         FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
@@ -847,18 +847,18 @@ private slots:
         });
         client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs&) { calls << "store"; });
 
-        waitFor(client.GetIssues());
+        WaitFor(client.GetIssues());
         QCOMPARE(calls, QStringList { "rebuild" });
 
         failFirst = false;
-        waitFor(client.GetIssues());
+        WaitFor(client.GetIssues());
         QCOMPARE(calls, (QStringList { "rebuild", "rebuild", "store" }));
     }
 
     void aHandlerAddedWhileInFlightHearsTheReply()
     {
         ScriptedHttpServer server;
-        server.SetHandler([](const ScriptedRequest& r) { return cannedReply(r).Delayed(200); });
+        server.SetHandler([](const ScriptedRequest& r) { return CannedReply(r).Delayed(200); });
         FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
@@ -866,7 +866,7 @@ private slots:
         QTRY_COMPARE(server.RequestCount(), 1);
         int calls = 0;
         client.GetProjectsLoaded.Add([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
-        waitFor(future);
+        WaitFor(future);
         QCOMPARE(calls, 1);
     }
 
@@ -874,7 +874,7 @@ private slots:
     {
         ScriptedHttpServer server;
         server.SetHandler([](const ScriptedRequest& r) {
-            auto reply = cannedReply(r);
+            auto reply = CannedReply(r);
             return r.Query().contains("issue_id=1&") ? reply.Delayed(400) : reply;
         });
         FakeOwner owner(server.Url(), "key");
@@ -884,15 +884,15 @@ private slots:
         recorder.subscribeAll(client);
         auto slow = client.GetTimeEntries(1);
         auto fast = client.GetTimeEntries(2);
-        waitFor(slow);
-        waitFor(fast);
+        WaitFor(slow);
+        WaitFor(fast);
         QCOMPARE(recorder.seen(), (QStringList { "TimeEntries:2:2", "TimeEntries:1:2" }));
     }
 
     void callsFromAWorkerThreadRaiseOnAWorkerThread()
     {
         ScriptedHttpServer server;
-        server.SetHandler(cannedReply);
+        server.SetHandler(CannedReply);
         FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
@@ -923,7 +923,7 @@ private slots:
     void aClientDestroyedMidRequestRaisesNothing()
     {
         ScriptedHttpServer server;
-        server.SetHandler([](const ScriptedRequest& r) { return cannedReply(r).Delayed(300); });
+        server.SetHandler([](const ScriptedRequest& r) { return CannedReply(r).Delayed(300); });
         FakeOwner owner(server.Url(), "key");
         QFuture<void> uiCall;
         QFuture<void> workerCall;
@@ -944,8 +944,8 @@ private slots:
             // The two calls are identical, so they share one request.
             QTRY_COMPARE(server.RequestCount(), 1);
         }
-        waitFor(uiCall);
-        waitFor(workerCall);
+        WaitFor(uiCall);
+        WaitFor(workerCall);
         QTest::qWait(400);
         QCOMPARE(calls, 0);
     }
@@ -957,7 +957,7 @@ private slots:
         ScriptedHttpServer server;
         server.SetHandler([](const ScriptedRequest& r) {
             // Project 2 answers after project 1, so the order of the raises is known.
-            return cannedReply(r).Delayed(r.Path().contains("/projects/2/") ? 600 : 300);
+            return CannedReply(r).Delayed(r.Path().contains("/projects/2/") ? 600 : 300);
         });
         FakeOwner owner(server.Url(), "key");
         Redmine client;
@@ -982,7 +982,7 @@ private slots:
         }));
         thread->start();
         for (const auto& call : calls)
-            waitFor(call);
+            WaitFor(call);
         QVERIFY(thread->wait(15000));
         QVERIFY(ended.load(std::memory_order_acquire));
 
@@ -1011,7 +1011,7 @@ private slots:
         QCOMPARE(distinct.size(), 5);
 
         // Nothing is kept: the next call asks again.
-        waitFor(client.GetMemberships(1));
+        WaitFor(client.GetMemberships(1));
         QCOMPARE(requestsFor("/projects/1/memberships.json"), 2);
     }
 
@@ -1028,7 +1028,7 @@ private slots:
         QFETCH(bool, otherKey);
         QFETCH(bool, sharingOn);
         ScriptedHttpServer server;
-        server.SetHandler([](const ScriptedRequest& r) { return cannedReply(r).Delayed(200); });
+        server.SetHandler([](const ScriptedRequest& r) { return CannedReply(r).Delayed(200); });
         FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.Owner = &owner;
@@ -1039,10 +1039,10 @@ private slots:
 
         auto first = client.GetTimeEntries(5);
         if (otherKey)
-            owner.set(server.Url(), "other key");
+            owner.SetAccess(server.Url(), "other key");
         auto second = client.GetTimeEntries(5);
-        waitFor(first);
-        waitFor(second);
+        WaitFor(first);
+        WaitFor(second);
         QCOMPARE(server.RequestCount(), 2);
         const auto requests = server.Requests();
         QCOMPARE(requests.at(0).Header("X-Redmine-API-Key"), QByteArray("key"));
@@ -1080,7 +1080,7 @@ private slots:
             if (r.Method == "PUT")
                 return ScriptedReply::Empty(204);
             // The first read stays on its way past the write's answer.
-            return cannedReply(r).Delayed(1500);
+            return CannedReply(r).Delayed(1500);
         });
         FakeOwner owner(server.Url(), "key");
         Redmine client;
@@ -1107,8 +1107,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(writeDone.load(), 5000);
         QVERIFY(!first.isFinished());
         auto second = client.GetIssue(5);
-        waitFor(first);
-        waitFor(second);
+        WaitFor(first);
+        WaitFor(second);
         QTRY_VERIFY_WITH_TIMEOUT(writeDone.load(), 5000);
         int issueReads = 0;
         for (const ScriptedRequest& request : server.Requests())
@@ -1129,8 +1129,8 @@ private slots:
         recorder.subscribeAll(client);
         auto first = client.GetIssue(9);
         auto second = client.GetIssue(9);
-        waitFor(first);
-        waitFor(second);
+        WaitFor(first);
+        WaitFor(second);
         QCOMPARE(server.RequestCount(), 1);
         QVERIFY(recorder.seen().isEmpty());
     }
@@ -1140,7 +1140,7 @@ private slots:
         ScriptedHttpServer server;
         server.SetHandler([](const ScriptedRequest& r) {
             if (r.Method == "POST")
-                return ScriptedReply::Json(201, redmineReply("issue-created.json"));
+                return ScriptedReply::Json(201, RedmineReply("issue-created.json"));
             return ScriptedReply::Empty(204);
         });
         FakeOwner owner(server.Url() + "/redmine/", "key");

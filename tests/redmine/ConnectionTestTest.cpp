@@ -59,7 +59,7 @@ private slots:
 
         // The status bar's cause is the console line itself for every reply that has a status.
         QTest::newRow("the key's user")
-            << ScriptedReply::Json(200, redmineReply("users-current.json")) << true << QStringList();
+            << ScriptedReply::Json(200, RedmineReply("users-current.json")) << true << QStringList();
         QTest::newRow("a project marker")
             << ScriptedReply::Json(200, R"({"project":{}})") << true << QStringList();
         QTest::newRow("HTML page") << ScriptedReply::Html(200, "<html><body>Sign in</body></html>") << false
@@ -141,7 +141,7 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, key);
         ScriptedHttpServer server;
-        server.SetReply(ScriptedReply::Json(200, redmineReply("users-current.json")));
+        server.SetReply(ScriptedReply::Json(200, RedmineReply("users-current.json")));
         FakeOwner owner(url == "SERVER" ? server.Url() : url, key);
         Redmine client;
         client.Owner = &owner;

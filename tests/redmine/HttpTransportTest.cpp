@@ -71,7 +71,7 @@ bool ResetPeakMemory()
 }
 
 // A port on which nothing listens.
-quint16 closedPort()
+quint16 ClosedPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -313,7 +313,7 @@ private slots:
     {
         HttpTransport transport;
         const HttpReply reply = transport.SendAndWait(
-            "GET", QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), "key", {}, 5s);
+            "GET", QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort()), "key", {}, 5s);
         QCOMPARE(reply.Failure, HttpReply::FailureKind::Network);
         QVERIFY(!reply.ErrorMessage.isEmpty());
     }

@@ -23,7 +23,7 @@ Q_DECLARE_METATYPE(IssueCreation::Outcome)
 
 namespace {
 
-template <class T> T waitFor(QFuture<T> future)
+template <class T> T WaitFor(QFuture<T> future)
 {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20000))
         qFatal("the call did not finish");
@@ -78,7 +78,7 @@ private slots:
     void initTestCase()
     {
         Redmine::SetRequestTimeout(10s);
-        m_owner.set(m_server.Url(), "creation-key");
+        m_owner.SetAccess(m_server.Url(), "creation-key");
     }
 
     void sortedOutcomes_data()
@@ -88,7 +88,7 @@ private slots:
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("cause"); // a part of what the user is told, for MayBeCreated
         QTest::newRow("201 with the issue")
-            << ScriptedReply::Json(201, redmineReply("issue-created.json")) << Outcome::Created << "";
+            << ScriptedReply::Json(201, RedmineReply("issue-created.json")) << Outcome::Created << "";
         QTest::newRow("422 with reasons")
             << ScriptedReply::Json(422, R"({"errors":["Subject cannot be blank"]})") << Outcome::NotCreated
             << "";
@@ -124,7 +124,7 @@ private slots:
         client.Owner = &m_owner;
         const auto before = std::chrono::steady_clock::now();
 
-        const IssueCreation creation = waitFor(client.CreateIssueSorted(R"({"issue":{"subject":"New"}})"));
+        const IssueCreation creation = WaitFor(client.CreateIssueSorted(R"({"issue":{"subject":"New"}})"));
         Redmine::SetRequestTimeout(10s);
 
         QCOMPARE(creation.Result, outcome);
@@ -144,7 +144,7 @@ private slots:
         FakeOwner nowhere("http://127.0.0.1:1", "creation-key");
         Redmine client;
         client.Owner = &nowhere;
-        const IssueCreation creation = waitFor(client.CreateIssueSorted(R"({"issue":{"subject":"New"}})"));
+        const IssueCreation creation = WaitFor(client.CreateIssueSorted(R"({"issue":{"subject":"New"}})"));
         QCOMPARE(creation.Result, IssueCreation::Outcome::NotCreated);
         QVERIFY(!creation.Response.ErrorMessage.isEmpty());
     }
@@ -156,7 +156,7 @@ private slots:
         Redmine client;
         client.Owner = &m_owner;
         const int before = m_server.RequestCount();
-        const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(
+        const CreatedIssueSearch search = WaitFor(client.FindCreatedIssue(
             12, QStringLiteral(" Login & logout #3 100% "), std::chrono::steady_clock::now()));
         QVERIFY(search.Searched);
         QVERIFY(!search.IssueId);
@@ -207,7 +207,7 @@ private slots:
             IssuesReply({ { 77, projectId, subject, serverNow.addSecs(-createdSecondsAgo) } }, serverNow));
         Redmine client;
         client.Owner = &m_owner;
-        const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(10, QStringLiteral("Printer jams"),
+        const CreatedIssueSearch search = WaitFor(client.FindCreatedIssue(10, QStringLiteral("Printer jams"),
             std::chrono::steady_clock::now() - std::chrono::seconds(sentSecondsAgo)));
         QVERIFY2(search.Searched, qPrintable(search.Cause));
         QCOMPARE(search.IssueId.value_or(0), expected);
@@ -223,7 +223,7 @@ private slots:
             serverNow));
         Redmine client;
         client.Owner = &m_owner;
-        const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(
+        const CreatedIssueSearch search = WaitFor(client.FindCreatedIssue(
             10, QStringLiteral("Printer jams"), std::chrono::steady_clock::now() - std::chrono::seconds(10)));
         QCOMPARE(search.IssueId.value_or(0), 81);
     }
@@ -244,7 +244,7 @@ private slots:
         m_server.SetReply(script);
         Redmine client;
         client.Owner = &m_owner;
-        const CreatedIssueSearch search = waitFor(
+        const CreatedIssueSearch search = WaitFor(
             client.FindCreatedIssue(10, QStringLiteral("Printer jams"), std::chrono::steady_clock::now()));
         QVERIFY(!search.Searched);
         QVERIFY(!search.IssueId);

@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(Quorvel::IssueFieldCheck::Fields)
 
 namespace {
 
-template <class T> T waitFor(QFuture<T> future)
+template <class T> T WaitFor(QFuture<T> future)
 {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20000))
         qFatal("the call did not finish");
@@ -86,7 +86,7 @@ private slots:
     void initTestCase()
     {
         Redmine::SetRequestTimeout(10s);
-        m_owner.set(m_server.Url(), "update-key");
+        m_owner.SetAccess(m_server.Url(), "update-key");
     }
 
     void sortedOutcomes_data()
@@ -127,7 +127,7 @@ private slots:
         const auto before = std::chrono::steady_clock::now();
         const int sentBefore = m_server.RequestCount();
 
-        const IssueUpdate update = waitFor(client.UpdateIssueSorted(42, R"({"issue":{"notes":"Seen"}})"));
+        const IssueUpdate update = WaitFor(client.UpdateIssueSorted(42, R"({"issue":{"notes":"Seen"}})"));
         Redmine::SetRequestTimeout(10s);
 
         QCOMPARE(update.Result, outcome);
@@ -152,7 +152,7 @@ private slots:
         FakeOwner nowhere("http://127.0.0.1:1", "update-key");
         Redmine client;
         client.Owner = &nowhere;
-        const IssueUpdate update = waitFor(client.UpdateIssueSorted(42, R"({"issue":{}})"));
+        const IssueUpdate update = WaitFor(client.UpdateIssueSorted(42, R"({"issue":{}})"));
         QCOMPARE(update.Result, IssueUpdate::Outcome::NotUpdated);
         QVERIFY(!update.Response.ErrorMessage.isEmpty());
     }
@@ -163,7 +163,7 @@ private slots:
         Redmine client;
         client.Owner = &m_owner;
         const int before = m_server.RequestCount();
-        const IssueReadBack readBack = waitFor(client.ReadBackIssue(42, std::chrono::steady_clock::now()));
+        const IssueReadBack readBack = WaitFor(client.ReadBackIssue(42, std::chrono::steady_clock::now()));
         QVERIFY2(readBack.Read, qPrintable(readBack.Cause));
         QVERIFY(readBack.Issue);
         QCOMPARE(readBack.Issue->id, 42);
@@ -233,7 +233,7 @@ private slots:
         m_server.SetReply(HistoryReply(entries, withDate ? serverNow : QDateTime()));
         Redmine client;
         client.Owner = &m_owner;
-        const IssueReadBack readBack = waitFor(client.ReadBackIssue(
+        const IssueReadBack readBack = WaitFor(client.ReadBackIssue(
             42, std::chrono::steady_clock::now() - std::chrono::seconds(sentSecondsAgo)));
         QVERIFY2(readBack.Read, qPrintable(readBack.Cause));
         QCOMPARE(readBack.JournalWithNote(7, QStringLiteral(" Seen\non Sundays\n")).value_or(0), expected);
@@ -258,7 +258,7 @@ private slots:
         m_server.SetReply(script);
         Redmine client;
         client.Owner = &m_owner;
-        const IssueReadBack readBack = waitFor(client.ReadBackIssue(42, std::chrono::steady_clock::now()));
+        const IssueReadBack readBack = WaitFor(client.ReadBackIssue(42, std::chrono::steady_clock::now()));
         QVERIFY(!readBack.Read);
         QVERIFY(!readBack.Cause.isEmpty());
         QVERIFY(!readBack.JournalWithNote(0, QStringLiteral("Seen")));

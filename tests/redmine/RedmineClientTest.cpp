@@ -49,23 +49,23 @@ bool EndsOnAThreadOfItsOwn(std::function<void()> work, int timeoutMs)
     return ended->load(std::memory_order_acquire);
 }
 
-void waitFor(QFuture<void> future)
+void WaitFor(QFuture<void> future)
 {
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000);
 }
 
-template <class T> ApiResponse<T> waitFor(QFuture<ApiResponse<T>> future)
+template <class T> ApiResponse<T> WaitFor(QFuture<ApiResponse<T>> future)
 {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000); }();
     return future.isFinished() ? future.result() : ApiResponse<T> { nullptr, -1, "no result" };
 }
 
-int idValue(int id)
+int IdValue(int id)
 {
     return id;
 }
 
-QSet<int> idsOf(const QJsonArray& values)
+QSet<int> IdsOf(const QJsonArray& values)
 {
     QSet<int> ids;
     for (const auto& value : values)
@@ -73,12 +73,12 @@ QSet<int> idsOf(const QJsonArray& values)
     return ids;
 }
 
-template <class List> QSet<int> idsOf(const List& list)
+template <class List> QSet<int> IdsOf(const List& list)
 {
     QSet<int> ids;
     if (list)
         for (const auto& item : *list)
-            ids.insert(item ? idValue(item->id) : -1);
+            ids.insert(item ? IdValue(item->id) : -1);
     return ids;
 }
 
@@ -115,7 +115,7 @@ class RedmineClientTest : public QObject
         request.issue->subject = subject;
         request.issue->description = "Made by the client test";
         request.issue->assigned_to_id = m_admin["id"].toInt();
-        const auto created = waitFor(client.CreateIssue(NewIssueContract::Default().NewIssue.Write(request)));
+        const auto created = WaitFor(client.CreateIssue(NewIssueContract::Default().NewIssue.Write(request)));
         if (!created.ErrorMessage.isEmpty() || !created.Data || !created.Data->issue)
             return 0;
         return created.Data->issue->id;
@@ -134,20 +134,20 @@ private slots:
         Redmine::SetRequestTimeout(60s);
     }
 
-    void init() { m_owner.set(m_url, m_admin["api_key"].toString()); }
+    void init() { m_owner.SetAccess(m_url, m_admin["api_key"].toString()); }
 
     void readsTheAccount()
     {
         Redmine client;
         client.Owner = &m_owner;
-        m_owner.set(m_url, m_member["api_key"].toString());
+        m_owner.SetAccess(m_url, m_member["api_key"].toString());
         std::shared_ptr<Account> account;
         client.GetAccountLoaded.Add([&](Redmine* sender, const AccountEventArgs& args) {
             QCOMPARE(sender, &client);
             QCOMPARE(QThread::currentThread(), qApp->thread());
             account = args.Account;
         });
-        waitFor(client.GetAccount());
+        WaitFor(client.GetAccount());
         QVERIFY(account && account->user);
         QCOMPARE(account->user->id, m_member["id"].toInt());
         QCOMPARE(account->user->login, m_member["login"].toString());
@@ -157,8 +157,8 @@ private slots:
 
         // A wrong key is refused: nothing is raised.
         account.reset();
-        m_owner.set(m_url, QString(40, '0'));
-        waitFor(client.GetAccount());
+        m_owner.SetAccess(m_url, QString(40, '0'));
+        WaitFor(client.GetAccount());
         QVERIFY(!account);
     }
 
@@ -177,10 +177,10 @@ private slots:
             [&](Redmine*, const IssuePrioritiesEventArgs& a) { priorities = a.IssuePriorities; });
         client.GetTrackersLoaded.Add([&](Redmine*, const TrackersEventArgs& a) { trackers = a.Trackers; });
 
-        waitFor(client.GetProjects());
-        waitFor(client.GetIssueStatuses());
-        waitFor(client.GetIssuePriorities());
-        waitFor(client.GetTrackers());
+        WaitFor(client.GetProjects());
+        WaitFor(client.GetIssueStatuses());
+        WaitFor(client.GetIssuePriorities());
+        WaitFor(client.GetTrackers());
 
         QVERIFY(projects && projects->projects);
         for (const auto& expectedValue : m_info.Json()["projects"].toArray()) {
@@ -191,8 +191,8 @@ private slots:
                     found = p;
             QVERIFY2(found, qPrintable(expected["identifier"].toString()));
             QCOMPARE(found->name, expected["name"].toString());
-            QCOMPARE(idsOf(found->trackers), idsOf(expected["tracker_ids"].toArray()));
-            QCOMPARE(idsOf(found->time_entry_activities), idsOf(expected["activity_ids"].toArray()));
+            QCOMPARE(IdsOf(found->trackers), IdsOf(expected["tracker_ids"].toArray()));
+            QCOMPARE(IdsOf(found->time_entry_activities), IdsOf(expected["activity_ids"].toArray()));
         }
 
         const auto namesToIds = [](const QJsonObject& object) {
@@ -231,8 +231,8 @@ private slots:
         client.GetIssuesWatchersLoaded.Add([&](Redmine*, const IssuesEventArgs& a) { watched = a.Issues; });
         client.GetIssueLoaded.Add([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
 
-        waitFor(client.GetIssues());
-        waitFor(client.GetIssuesWatchers());
+        WaitFor(client.GetIssues());
+        WaitFor(client.GetIssuesWatchers());
 
         const int adminId = m_admin["id"].toInt();
         QSet<int> seededOpen;
@@ -244,16 +244,16 @@ private slots:
             if (status != m_info.Json()["statuses"]["Closed"].toInt()
                 && status != m_info.Json()["statuses"]["Rejected"].toInt())
                 seededOpen.insert(issue["id"].toInt());
-            if (idsOf(issue["watcher_ids"].toArray()).contains(adminId))
+            if (IdsOf(issue["watcher_ids"].toArray()).contains(adminId))
                 watchedByAdmin.insert(issue["id"].toInt());
             if (issue["custom_fields"].toObject().contains("Browsers") && withFields.isEmpty())
                 withFields = issue;
         }
         QVERIFY(all && all->issues);
-        QVERIFY2(idsOf(all->issues).contains(seededOpen), "every seeded issue is in the list");
+        QVERIFY2(IdsOf(all->issues).contains(seededOpen), "every seeded issue is in the list");
         QVERIFY(watched && watched->issues);
         QVERIFY(!watchedByAdmin.isEmpty());
-        QVERIFY(idsOf(watched->issues).contains(watchedByAdmin));
+        QVERIFY(IdsOf(watched->issues).contains(watchedByAdmin));
         for (const auto& issue : *all->issues)
             for (const auto& value : m_info.Json()["issues"].toArray())
                 if (value.toObject()["id"].toInt() == issue->id)
@@ -263,12 +263,12 @@ private slots:
         QVERIFY(!withFields.isEmpty());
         // The issue alone carries no lists; its details, asked for by the edit dialog, carry the
         // statuses it may move to.
-        waitFor(client.GetIssue(withFields["id"].toInt()));
+        WaitFor(client.GetIssue(withFields["id"].toInt()));
         QVERIFY(one);
         QCOMPARE(one->id, withFields["id"].toInt());
         QVERIFY(!one->allowed_statuses);
         one.reset();
-        waitFor(client.GetIssueDetails(withFields["id"].toInt()));
+        WaitFor(client.GetIssueDetails(withFields["id"].toInt()));
         QVERIFY(one);
         QCOMPARE(one->id, withFields["id"].toInt());
         QCOMPARE(one->subject, withFields["subject"].toString());
@@ -291,12 +291,12 @@ private slots:
         client.GetMembershipsLoaded.Add([&](Redmine*, const MembershipsEventArgs& a) {
             std::lock_guard lock(mutex);
             membershipsByProject.insert(
-                a.ProjectId, idsOf(a.Memberships ? a.Memberships->memberships : std::nullopt));
+                a.ProjectId, IdsOf(a.Memberships ? a.Memberships->memberships : std::nullopt));
         });
         client.GetTimeEntriesLoaded.Add([&](Redmine*, const TimeEntriesEventArgs& a) {
             std::lock_guard lock(mutex);
             entriesByIssue.insert(
-                a.IssueId, idsOf(a.TimeEntries ? a.TimeEntries->time_entries : std::nullopt));
+                a.IssueId, IdsOf(a.TimeEntries ? a.TimeEntries->time_entries : std::nullopt));
         });
 
         QMap<int, QSet<int>> expectedMemberships;
@@ -340,7 +340,7 @@ private slots:
             if (a.Issue && a.Issue->id == id)
                 loaded = a.Issue;
         });
-        waitFor(client.GetIssue(id));
+        WaitFor(client.GetIssue(id));
         QVERIFY(loaded);
         QCOMPARE(loaded->subject, subject);
         QVERIFY(loaded->assigned_to);
@@ -357,13 +357,13 @@ private slots:
         edit.issue->done_ratio = 40;
         edit.issue->assigned_to_id = m_member["id"].toInt();
         edit.issue->notes = "A note from the client test";
-        const auto updated = waitFor(
+        const auto updated = WaitFor(
             client.UpdateIssue(QString::number(id), EditIssueContract::Default().EditIssue.Write(edit)));
         QCOMPARE(updated.ErrorMessage, QString(""));
         QVERIFY(updated.StatusCode >= 200 && updated.StatusCode <= 299);
 
         loaded.reset();
-        waitFor(client.GetIssue(id));
+        WaitFor(client.GetIssue(id));
         QVERIFY(loaded);
         QCOMPARE(loaded->subject, subject + " (edited)");
         QCOMPARE(loaded->description, QString("Changed by the client test"));
@@ -404,14 +404,14 @@ private slots:
         std::shared_ptr<Issue> one;
         client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs& a) { all = a.Issues; });
         client.GetIssueLoaded.Add([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
-        waitFor(client.GetIssues());
+        WaitFor(client.GetIssues());
         QVERIFY(all && all->issues);
         std::optional<double> listed;
         for (const auto& issue : *all->issues)
             if (issue && issue->id == issueId)
                 listed = issue->spent_hours;
         QCOMPARE(listed, std::optional<double>(Entries * 0.25));
-        waitFor(client.GetIssue(issueId));
+        WaitFor(client.GetIssue(issueId));
         QVERIFY(one);
         QCOMPARE(one->spent_hours, std::optional<double>(Entries * 0.25));
         // A page of time entries, what the total was summed from before, stops at a hundred.
@@ -471,7 +471,7 @@ private slots:
             if (a.IssueId == issueId)
                 entries = a.TimeEntries;
         });
-        waitFor(client.GetTimeEntries(issueId));
+        WaitFor(client.GetTimeEntries(issueId));
         QVERIFY(entries && entries->time_entries);
         QCOMPARE(entries->time_entries->size(), 1);
         QCOMPARE(entries->time_entries->first()->id, entry.id);
@@ -526,7 +526,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, connected);
         QFETCH(QStringList, lines);
-        m_owner.set(m_url + path, key == "admin" ? m_admin["api_key"].toString() : key);
+        m_owner.SetAccess(m_url + path, key == "admin" ? m_admin["api_key"].toString() : key);
         Redmine client;
         client.Owner = &m_owner;
 

@@ -17,14 +17,14 @@ Q_DECLARE_METATYPE(ScriptedReply)
 namespace {
 
 // The runner needs the client's transport; a client with no owner lends it.
-template <class T> ApiResponse<T> waitFor(QFuture<ApiResponse<T>> future)
+template <class T> ApiResponse<T> WaitFor(QFuture<ApiResponse<T>> future)
 {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000); }();
     return future.isFinished() && future.resultCount() == 1 ? future.result()
                                                             : ApiResponse<T> { nullptr, -1, "no result" };
 }
 
-bool isExactlyEmpty(const QString& text)
+bool IsExactlyEmpty(const QString& text)
 {
     return !text.isNull() && text.isEmpty();
 }
@@ -47,7 +47,7 @@ private slots:
         QTest::addColumn<QString>("message"); // exact, or the start of it when it ends in ": "
         QTest::addColumn<bool>("hasData");
 
-        QTest::newRow("records") << ScriptedReply::Json(200, redmineReply("projects.json")) << 200 << ""
+        QTest::newRow("records") << ScriptedReply::Json(200, RedmineReply("projects.json")) << 200 << ""
                                  << true;
         // A record was asked for: a 2xx without one is a failure, never an empty success.
         QTest::newRow("no content") << ScriptedReply::Empty(204) << 500 << "Exception occurred: " << false;
@@ -68,11 +68,11 @@ private slots:
         QTest::newRow("unauthorized")
             << ScriptedReply::Empty(401) << 401 << "Request failed with status code: Unauthorized" << false;
         QTest::newRow("forbidden, body not looked at")
-            << ScriptedReply::Json(403, redmineReply("projects.json")) << 403
+            << ScriptedReply::Json(403, RedmineReply("projects.json")) << 403
             << "Request failed with status code: Forbidden" << false;
         QTest::newRow("not found") << ScriptedReply::Html(404, "<h1>Not Found</h1>") << 404
                                    << "Request failed with status code: NotFound" << false;
-        QTest::newRow("unprocessable") << ScriptedReply::Json(422, redmineReply("time-entry-422.json")) << 422
+        QTest::newRow("unprocessable") << ScriptedReply::Json(422, RedmineReply("time-entry-422.json")) << 422
                                        << "Request failed with status code: UnprocessableEntity" << false;
         QTest::newRow("status without a name")
             << ScriptedReply::Empty(499) << 499 << "Request failed with status code: 499" << false;
@@ -80,7 +80,7 @@ private slots:
                                       << "Request failed with status code: InternalServerError" << false;
         QTest::newRow("connection closed")
             << ScriptedReply::Closed() << 500 << "Exception occurred: " << false;
-        QTest::newRow("closed mid-body") << ScriptedReply::Truncated(200, redmineReply("projects.json"), 40)
+        QTest::newRow("closed mid-body") << ScriptedReply::Truncated(200, RedmineReply("projects.json"), 40)
                                          << 500 << "Exception occurred: " << false;
     }
 
@@ -93,7 +93,7 @@ private slots:
         ScriptedHttpServer server;
         server.SetReply(script);
 
-        const auto response = waitFor(Redmine::RedmineHelper<Projects>(m_transport)
+        const auto response = WaitFor(Redmine::RedmineHelper<Projects>(m_transport)
                                           .MakeGetCallResponseAsJson(server.Url() + "/projects.json", "key"));
 
         QCOMPARE(response.StatusCode, status);
@@ -101,7 +101,7 @@ private slots:
             QVERIFY2(response.ErrorMessage.startsWith(message), qPrintable(response.ErrorMessage));
             QVERIFY(response.ErrorMessage.size() > message.size());
         } else if (message.isEmpty()) {
-            QVERIFY2(isExactlyEmpty(response.ErrorMessage), qPrintable(response.ErrorMessage));
+            QVERIFY2(IsExactlyEmpty(response.ErrorMessage), qPrintable(response.ErrorMessage));
         } else {
             QCOMPARE(response.ErrorMessage, message);
         }
@@ -116,13 +116,13 @@ private slots:
     void postSendsJsonAndReadsTheReply()
     {
         ScriptedHttpServer server;
-        server.SetReply(ScriptedReply::Json(201, redmineReply("issue-created.json")));
+        server.SetReply(ScriptedReply::Json(201, RedmineReply("issue-created.json")));
         const QByteArray body = QString(R"({"issue":{"subject":"Ünïcode"}})").toUtf8();
 
-        const auto response = waitFor(Redmine::RedmineHelper<CreatedIssue>(m_transport)
+        const auto response = WaitFor(Redmine::RedmineHelper<CreatedIssue>(m_transport)
                                           .MakeJsonPostCall(server.Url() + "/issues.json", body, "key"));
 
-        QVERIFY(isExactlyEmpty(response.ErrorMessage));
+        QVERIFY(IsExactlyEmpty(response.ErrorMessage));
         QCOMPARE(response.StatusCode, 201);
         QVERIFY(response.Data && response.Data->issue);
         const auto request = server.Requests().value(0);
@@ -155,7 +155,7 @@ private slots:
         ScriptedHttpServer server;
         server.SetReply(script);
 
-        const auto response = waitFor(Redmine::RedmineHelper<QString>(m_transport)
+        const auto response = WaitFor(Redmine::RedmineHelper<QString>(m_transport)
                                           .MakeJsonPutCall(server.Url() + "/issues/42.json", "{}", "key"));
 
         QCOMPARE(response.StatusCode, status);
@@ -188,7 +188,7 @@ private slots:
         QFETCH(QStringList, reasons);
         ScriptedHttpServer server;
         server.SetReply(script);
-        const auto response = waitFor(Redmine::RedmineHelper<CreatedIssue>(m_transport)
+        const auto response = WaitFor(Redmine::RedmineHelper<CreatedIssue>(m_transport)
                                           .MakeJsonPostCall(server.Url() + "/issues.json", "{}", "key"));
         QCOMPARE(response.StatusCode, script.Status);
         QVERIFY(response.ErrorMessage.startsWith(QStringLiteral("Request failed with status code: ")));
@@ -212,7 +212,7 @@ private slots:
         const QString path = "/projects.json?include=time_entry_activities,trackers&limit=200";
 
         const auto response
-            = waitFor(Redmine::RedmineHelper<Projects>(m_transport)
+            = WaitFor(Redmine::RedmineHelper<Projects>(m_transport)
                           .MakeGetCallResponseAsJson((emptyUrl ? QString() : server.Url()) + path, key));
 
         QCOMPARE(response.StatusCode, 500);
@@ -231,7 +231,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
 
-        const auto response = waitFor(Redmine::RedmineHelper<Projects>(m_transport)
+        const auto response = WaitFor(Redmine::RedmineHelper<Projects>(m_transport)
                                           .MakeGetCallResponseAsJson(server.Url() + "/p.json", "key"));
 
         Redmine::SetRequestTimeout(10s);
@@ -246,7 +246,7 @@ private slots:
         // A request body kind is written, never read from the server.
         ScriptedHttpServer server;
         server.SetReply(ScriptedReply::Json(200, R"({"time_entry":{}})"));
-        const auto response = waitFor(Redmine::RedmineHelper<NewTimeEntry>(m_transport)
+        const auto response = WaitFor(Redmine::RedmineHelper<NewTimeEntry>(m_transport)
                                           .MakeGetCallResponseAsJson(server.Url() + "/x.json", "key"));
         QCOMPARE(response.StatusCode, 500);
         QVERIFY(response.ErrorMessage.startsWith("Exception occurred: "));

@@ -20,7 +20,7 @@ Q_DECLARE_METATYPE(ScriptedReply)
 namespace {
 
 // Books from a background thread and waits there, as the booking threads do.
-ApiResponse<NewTimeEntryResponse> book(Redmine& client, qint64 seconds, int issue = 42)
+ApiResponse<NewTimeEntryResponse> Book(Redmine& client, qint64 seconds, int issue = 42)
 {
     ApiResponse<NewTimeEntryResponse> result { nullptr, -1, "not run" };
     std::thread booking([&] {
@@ -33,7 +33,7 @@ ApiResponse<NewTimeEntryResponse> book(Redmine& client, qint64 seconds, int issu
 }
 
 // The same through BookTimeEntry, which sorts the answer into its outcome.
-TimeEntryBooking bookSorted(Redmine& client, qint64 seconds, QDate day = QDate())
+TimeEntryBooking BookSorted(Redmine& client, qint64 seconds, QDate day = QDate())
 {
     std::promise<TimeEntryBooking> result;
     std::thread booking([&] {
@@ -44,7 +44,7 @@ TimeEntryBooking bookSorted(Redmine& client, qint64 seconds, QDate day = QDate()
     return result.get_future().get();
 }
 
-ScriptedReply redirect(int status, const QByteArray& location)
+ScriptedReply Redirect(int status, const QByteArray& location)
 {
     ScriptedReply reply = ScriptedReply::Html(status, "<html>moved</html>");
     reply.Headers.append({ "Location", location });
@@ -66,7 +66,7 @@ private slots:
     void initTestCase()
     {
         Redmine::SetRequestTimeout(10s);
-        m_owner.set(m_server.Url(), "booking-key");
+        m_owner.SetAccess(m_server.Url(), "booking-key");
     }
 
     void hoursBooked_data()
@@ -97,13 +97,13 @@ private slots:
     {
         QFETCH(qint64, seconds);
         QFETCH(QByteArray, hours);
-        m_server.SetReply(ScriptedReply::Json(201, redmineReply("time-entry-created.json")));
+        m_server.SetReply(ScriptedReply::Json(201, RedmineReply("time-entry-created.json")));
         const int before = m_server.RequestCount();
         Redmine client;
         client.Owner = &m_owner;
 
         const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
-        const auto result = book(client, seconds);
+        const auto result = Book(client, seconds);
         const QString dayAfter = QDate::currentDate().toString("yyyy-MM-dd");
 
         QCOMPARE(result.ErrorMessage, QString(""));
@@ -138,7 +138,7 @@ private slots:
         QTest::addColumn<ScriptedReply>("script");
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("reason"); // a part of the reason told to the user
-        const QByteArray created = redmineReply("time-entry-created.json");
+        const QByteArray created = RedmineReply("time-entry-created.json");
         QTest::newRow("201 with the entry") << ScriptedReply::Json(201, created) << Outcome::Booked << "";
         QTest::newRow("200 with the entry") << ScriptedReply::Json(200, created) << Outcome::Booked << "";
         // A login page in front of the server: nothing was booked, or nobody can tell.
@@ -152,11 +152,11 @@ private slots:
                                                << "200 OK without the booked time entry";
         // Created, as a 201 says whatever its body is (see "created, no body" below).
         QTest::newRow("201 JSON null") << ScriptedReply::Json(201, "null") << Outcome::Booked << "";
-        QTest::newRow("301") << redirect(301, "https://redmine.example/time_entries.json") << Outcome::Kept
+        QTest::newRow("301") << Redirect(301, "https://redmine.example/time_entries.json") << Outcome::Kept
                              << "points to https://redmine.example/time_entries.json";
-        QTest::newRow("302") << redirect(302, "https://sso.example/login") << Outcome::Kept
+        QTest::newRow("302") << Redirect(302, "https://sso.example/login") << Outcome::Kept
                              << "points to https://sso.example/login";
-        QTest::newRow("307") << redirect(307, "https://redmine.example/time_entries.json") << Outcome::Kept
+        QTest::newRow("307") << Redirect(307, "https://redmine.example/time_entries.json") << Outcome::Kept
                              << "307";
         QTest::newRow("400") << ScriptedReply::Empty(400) << Outcome::Refused << "400 BadRequest";
         QTest::newRow("401") << ScriptedReply::Empty(401) << Outcome::Kept << "did not accept the API key";
@@ -192,7 +192,7 @@ private slots:
         client.Owner = &m_owner;
         const int before = m_server.RequestCount();
 
-        const TimeEntryBooking booking = bookSorted(client, 1800);
+        const TimeEntryBooking booking = BookSorted(client, 1800);
         Redmine::SetRequestTimeout(10s);
 
         QCOMPARE(booking.Result, outcome);
@@ -211,18 +211,18 @@ private slots:
     void unreachableAndDated()
     {
         FakeOwner nowhere;
-        nowhere.set("http://127.0.0.1:1", "booking-key");
+        nowhere.SetAccess("http://127.0.0.1:1", "booking-key");
         Redmine client;
         client.Owner = &nowhere;
-        const TimeEntryBooking unreachable = bookSorted(client, 1800);
+        const TimeEntryBooking unreachable = BookSorted(client, 1800);
         QCOMPARE(unreachable.Result, TimeEntryBooking::Outcome::Kept);
         QVERIFY(!unreachable.MayHaveArrived);
 
-        m_server.SetReply(ScriptedReply::Json(201, redmineReply("time-entry-created.json")));
+        m_server.SetReply(ScriptedReply::Json(201, RedmineReply("time-entry-created.json")));
         Redmine dated;
         dated.Owner = &m_owner;
         const QDate friday(2026, 12, 11);
-        QCOMPARE(bookSorted(dated, 1800, friday).Result, TimeEntryBooking::Outcome::Booked);
+        QCOMPARE(BookSorted(dated, 1800, friday).Result, TimeEntryBooking::Outcome::Booked);
         const QJsonObject body = QJsonDocument::fromJson(m_server.Requests().last().Body).object();
         QCOMPARE(body.value("time_entry").toObject().value("spent_on").toString(), QString("2026-12-11"));
     }
@@ -246,7 +246,7 @@ private slots:
         QFETCH(QString, named);
         QFETCH(bool, sent);
         named.replace(QStringLiteral("%1"), m_server.Url());
-        m_server.SetReply(ScriptedReply::Json(201, redmineReply("time-entry-created.json")));
+        m_server.SetReply(ScriptedReply::Json(201, RedmineReply("time-entry-created.json")));
         Redmine client;
         client.Owner = &m_owner;
         const int before = m_server.RequestCount();
@@ -278,7 +278,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("booked");
         QTest::addColumn<bool>("hasData");
-        QTest::newRow("created") << ScriptedReply::Json(201, redmineReply("time-entry-created.json")) << 201
+        QTest::newRow("created") << ScriptedReply::Json(201, RedmineReply("time-entry-created.json")) << 201
                                  << true << true;
         // A 201 means the entry was made even if the body is unreadable; reporting a failure
         // would make the caller book it a second time.
@@ -288,14 +288,14 @@ private slots:
             << ScriptedReply::Json(201, R"({"time_entry":{"id":null}})") << 201 << true << false;
         QTest::newRow("created, no body") << ScriptedReply::Empty(201) << 201 << true << false;
         QTest::newRow("refused entry")
-            << ScriptedReply::Json(422, redmineReply("time-entry-422.json")) << 422 << false << false;
+            << ScriptedReply::Json(422, RedmineReply("time-entry-422.json")) << 422 << false << false;
         QTest::newRow("wrong key") << ScriptedReply::Empty(401) << 401 << false << false;
         QTest::newRow("connection dropped") << ScriptedReply::Closed() << 500 << false << false;
         QTest::newRow("created, reply cut short")
-            << ScriptedReply::Truncated(201, redmineReply("time-entry-created.json"), 30) << 201 << true
+            << ScriptedReply::Truncated(201, RedmineReply("time-entry-created.json"), 30) << 201 << true
             << false;
         QTest::newRow("refused, reply cut short")
-            << ScriptedReply::Truncated(422, redmineReply("time-entry-422.json"), 10) << 500 << false
+            << ScriptedReply::Truncated(422, RedmineReply("time-entry-422.json"), 10) << 500 << false
             << false;
     }
 
@@ -309,7 +309,7 @@ private slots:
         Redmine client;
         client.Owner = &m_owner;
 
-        const auto result = book(client, 1800, 2);
+        const auto result = Book(client, 1800, 2);
 
         QCOMPARE(result.StatusCode, status);
         QCOMPARE(result.ErrorMessage.isEmpty(), booked);

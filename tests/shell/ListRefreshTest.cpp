@@ -83,9 +83,9 @@ private:
     {
         const QByteArray path = request.Path();
         if (path == "/users/current.json")
-            return ScriptedReply::Json(200, redmineReply("users-current.json"));
+            return ScriptedReply::Json(200, RedmineReply("users-current.json"));
         if (path == "/my/account.json")
-            return ScriptedReply::Json(200, redmineReply("my-account.json"));
+            return ScriptedReply::Json(200, RedmineReply("my-account.json"));
         if (path == "/projects.json")
             return ScriptedReply::Json(200,
                 R"({"projects":[{"id":1,"name":"Web","identifier":"web","time_entry_activities":)"
@@ -102,11 +102,11 @@ private:
             return list == m_shown ? reply.Delayed(m_lateMs) : reply;
         }
         if (path == "/issue_statuses.json")
-            return ScriptedReply::Json(200, redmineReply("issue-statuses.json"));
+            return ScriptedReply::Json(200, RedmineReply("issue-statuses.json"));
         if (path == "/enumerations/issue_priorities.json")
-            return ScriptedReply::Json(200, redmineReply("issue-priorities.json"));
+            return ScriptedReply::Json(200, RedmineReply("issue-priorities.json"));
         if (path == "/trackers.json")
-            return ScriptedReply::Json(200, redmineReply("trackers.json"));
+            return ScriptedReply::Json(200, RedmineReply("trackers.json"));
         if (path == "/projects/1/memberships.json")
             return ScriptedReply::Json(200, R"({"memberships":[],"total_count":0,"offset":0,"limit":200})");
         return ScriptedReply::Empty(404);

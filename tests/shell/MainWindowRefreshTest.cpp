@@ -187,20 +187,20 @@ private:
         }
         const QByteArray path = request.Path();
         if (path == "/users/current.json")
-            return ScriptedReply::Json(200, redmineReply("users-current.json"));
+            return ScriptedReply::Json(200, RedmineReply("users-current.json"));
         if (path == "/my/account.json")
-            return ScriptedReply::Json(200, redmineReply("my-account.json"));
+            return ScriptedReply::Json(200, RedmineReply("my-account.json"));
         if (path == "/projects.json")
-            return ScriptedReply::Json(200, redmineReply("projects.json"));
+            return ScriptedReply::Json(200, RedmineReply("projects.json"));
         if (path == "/issues.json")
             return ScriptedReply::Json(200,
-                redmineReply(request.Query().contains("watcher_id") ? "issues-watched.json" : "issues.json"));
+                RedmineReply(request.Query().contains("watcher_id") ? "issues-watched.json" : "issues.json"));
         if (path == "/issue_statuses.json")
-            return ScriptedReply::Json(200, redmineReply("issue-statuses.json"));
+            return ScriptedReply::Json(200, RedmineReply("issue-statuses.json"));
         if (path == "/enumerations/issue_priorities.json")
-            return ScriptedReply::Json(200, redmineReply("issue-priorities.json"));
+            return ScriptedReply::Json(200, RedmineReply("issue-priorities.json"));
         if (path == "/trackers.json")
-            return ScriptedReply::Json(200, redmineReply("trackers.json"));
+            return ScriptedReply::Json(200, RedmineReply("trackers.json"));
         if (path == "/time_entries.json") {
             std::lock_guard lock(m_mutex);
             return request.Method == "POST" ? m_bookingReply : ScriptedReply::Json(200, m_timeEntries);
@@ -211,7 +211,7 @@ private:
     std::atomic<Mode> m_mode { Mode::Answer };
     mutable std::mutex m_mutex;
     QByteArray m_timeEntries = R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})";
-    ScriptedReply m_bookingReply = ScriptedReply::Json(201, redmineReply("time-entry-created.json"));
+    ScriptedReply m_bookingReply = ScriptedReply::Json(201, RedmineReply("time-entry-created.json"));
     mutable std::mutex m_faultMutex;
     std::optional<std::pair<QByteArrayList, ScriptedReply>> m_fault; // under m_faultMutex
     // Last, so that it stops answering before the mode it reads goes away.
@@ -579,7 +579,7 @@ void MainWindowRefreshTest::failedReadIsAFailedRefresh_data()
         << QByteArray("/issues.json") << ScriptedReply::Endless(200, "{") << 20000 << tooLarge << tooLarge;
     // Cut by the time-out at every refresh, while the connection test goes through.
     QTest::newRow("projects trickled a byte at a time")
-        << QByteArray("/projects.json") << ScriptedReply::Trickled(200, redmineReply("projects.json"), 100)
+        << QByteArray("/projects.json") << ScriptedReply::Trickled(200, RedmineReply("projects.json"), 100)
         << 1500 << QStringLiteral("Cannot reach the server")
         << QStringLiteral("The project list could not be read: ");
 }
@@ -826,7 +826,7 @@ void MainWindowRefreshTest::busyDayBeforeARefusedBookingReadsBackAndBooksOnce()
     QVERIFY(!kept.settings.IssueTime->SentAt.isEmpty());
 
     // The next start, against a server that books.
-    server.SetBookingReply(ScriptedReply::Json(201, redmineReply("time-entry-created.json")));
+    server.SetBookingReply(ScriptedReply::Json(201, RedmineReply("time-entry-created.json")));
     auto window = Build();
     QVERIFY(!window->FirstStart());
     QCOMPARE(window->SettingsSnapshot().RedmineUrl, server.url());

@@ -49,20 +49,20 @@ ScriptedReply RedmineAnswer(const ScriptedRequest& request)
 {
     const QByteArray path = request.Path();
     if (path == "/users/current.json")
-        return ScriptedReply::Json(200, redmineReply("users-current.json"));
+        return ScriptedReply::Json(200, RedmineReply("users-current.json"));
     if (path == "/my/account.json")
-        return ScriptedReply::Json(200, redmineReply("my-account.json"));
+        return ScriptedReply::Json(200, RedmineReply("my-account.json"));
     if (path == "/projects.json")
-        return ScriptedReply::Json(200, redmineReply("projects.json"));
+        return ScriptedReply::Json(200, RedmineReply("projects.json"));
     if (path == "/issues.json")
         return ScriptedReply::Json(200,
-            redmineReply(request.Query().contains("watcher_id") ? "issues-watched.json" : "issues.json"));
+            RedmineReply(request.Query().contains("watcher_id") ? "issues-watched.json" : "issues.json"));
     if (path == "/issue_statuses.json")
-        return ScriptedReply::Json(200, redmineReply("issue-statuses.json"));
+        return ScriptedReply::Json(200, RedmineReply("issue-statuses.json"));
     if (path == "/enumerations/issue_priorities.json")
-        return ScriptedReply::Json(200, redmineReply("issue-priorities.json"));
+        return ScriptedReply::Json(200, RedmineReply("issue-priorities.json"));
     if (path == "/trackers.json")
-        return ScriptedReply::Json(200, redmineReply("trackers.json"));
+        return ScriptedReply::Json(200, RedmineReply("trackers.json"));
     return ScriptedReply::Empty(404);
 }
 
@@ -233,7 +233,7 @@ void MainWindowResponsiveTest::startUpTestLeavesTheWindowFree()
         if (silent)
             return ScriptedReply::Silent();
         if (request.Path() == "/users/current.json")
-            return ScriptedReply::Json(200, redmineReply("users-current.json")).Delayed(3000);
+            return ScriptedReply::Json(200, RedmineReply("users-current.json")).Delayed(3000);
         return std::nullopt;
     });
     WriteSettingsFile(ServerSettings(server.url(), GoodKey, 3600));
@@ -522,7 +522,7 @@ void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly()
             return ScriptedReply::Json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
         if (refusing)
             return ScriptedReply::Json(503, "{}");
-        return ScriptedReply::Json(201, redmineReply("time-entry-created.json"));
+        return ScriptedReply::Json(201, RedmineReply("time-entry-created.json"));
     });
     // Another server, where the entry's ids would be other issues and other people.
     ScriptedRedmine other;

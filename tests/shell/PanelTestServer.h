@@ -39,14 +39,14 @@ inline App* Application()
     return static_cast<App*>(qApp);
 }
 
-inline MainWindow* window()
+inline MainWindow* Window()
 {
     return Application()->MainWindow();
 }
 
-inline IssuePanelViewModel* viewModel()
+inline IssuePanelViewModel* ViewModel()
 {
-    return window()->IssuePanelViewModel();
+    return Window()->IssuePanelViewModel();
 }
 
 constexpr int UserId = 5;
@@ -120,7 +120,7 @@ public:
     }
     ~FakeRedmine() { ReleasePosts(); }
 
-    QString url() const { return m_server.Url(); }
+    QString Url() const { return m_server.Url(); }
 
     void SetLoggedHours(int issueId, const QList<double>& hours)
     {
@@ -298,19 +298,19 @@ private:
 // and no pending entry.
 inline void Connect(FakeRedmine& server)
 {
-    window()->ChangeSettings([&server](Settings& settings) {
-        settings.RedmineUrl = server.url();
+    Window()->ChangeSettings([&server](Settings& settings) {
+        settings.RedmineUrl = server.Url();
         settings.ApiKey = QStringLiteral("0123456789abcdef");
         settings.IssueTime = std::make_shared<Quorvel::Timer>();
     });
-    window()->StoreProjects(MakeProjects());
-    window()->StoreAccount(MakeAccount());
+    Window()->StoreProjects(MakeProjects());
+    Window()->StoreAccount(MakeAccount());
 }
 
 inline QList<int> PanelIds()
 {
     QList<int> ids;
-    for (const auto& panel : viewModel()->IssuePanels())
+    for (const auto& panel : ViewModel()->IssuePanels())
         ids.append(panel->Name().toInt());
     return ids;
 }
@@ -319,7 +319,7 @@ inline QList<int> PanelIds()
 inline QList<int> ShownIds()
 {
     QList<int> ids;
-    QLayout* layout = Controls(window()).DynamicContainer->layout();
+    QLayout* layout = Controls(Window()).DynamicContainer->layout();
     for (int i = 0; i < layout->count(); ++i) {
         if (QWidget* widget = layout->itemAt(i)->widget())
             ids.append(widget->objectName().mid(QStringLiteral("IssuePanel").size()).toInt());
@@ -337,10 +337,10 @@ inline QList<std::shared_ptr<Issue>> IssuesOf(const QList<int>& ids)
 
 inline void ClearPanels()
 {
-    if (window()->RunningIssue() != 0)
-        if (IssuePanel* running = viewModel()->FindPanel(window()->RunningIssue()))
+    if (Window()->RunningIssue() != 0)
+        if (IssuePanel* running = ViewModel()->FindPanel(Window()->RunningIssue()))
             running->OnStartClicked();
-    viewModel()->AddIssues({});
+    ViewModel()->AddIssues({});
 }
 
 } // namespace PanelTest
