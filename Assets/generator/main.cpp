@@ -18,7 +18,7 @@ namespace {
 constexpr int Size = 128;
 constexpr qreal Outline = 2.0;
 
-QImage blankDisc(const QColor& fill)
+QImage BlankDisc(const QColor& fill)
 {
     QImage image(Size, Size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -31,9 +31,9 @@ QImage blankDisc(const QColor& fill)
     return image;
 }
 
-QImage idleIcon()
+QImage IdleIcon()
 {
-    QImage image = blankDisc(QColor(0xF2, 0xF2, 0xF2));
+    QImage image = BlankDisc(QColor(0xF2, 0xF2, 0xF2));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font(QFontDatabase::families().contains(QStringLiteral("Inter")) ? QStringLiteral("Inter")
@@ -51,9 +51,9 @@ QImage idleIcon()
     return image;
 }
 
-QImage runningIcon()
+QImage RunningIcon()
 {
-    QImage image = blankDisc(QColor(0xFF, 0x00, 0x00));
+    QImage image = BlankDisc(QColor(0xFF, 0x00, 0x00));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -65,7 +65,7 @@ QImage runningIcon()
     return image;
 }
 
-bool write(const QDir& folder, const QString& name, const QImage& image)
+bool Write(const QDir& folder, const QString& name, const QImage& image)
 {
     const QString png = folder.filePath(name + QStringLiteral(".png"));
     if (!image.save(png, "PNG")) {
@@ -92,8 +92,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    return write(folder, QStringLiteral("icon1"), idleIcon())
-            && write(folder, QStringLiteral("icon2"), runningIcon())
+    return Write(folder, QStringLiteral("icon1"), IdleIcon())
+            && Write(folder, QStringLiteral("icon2"), RunningIcon())
         ? 0
         : 1;
 }

@@ -212,9 +212,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc > 1)
         qputenv("QUORVEL_REDMINE_INFO", argv[1]);
-    const auto info = RedmineServerInfo::load();
-    if (!info.ok()) {
-        std::fprintf(stderr, "%s\nusage: %s <redmine info file>\n", qPrintable(info.error()), argv[0]);
+    const auto info = RedmineServerInfo::Load();
+    if (!info.Ok()) {
+        std::fprintf(stderr, "%s\nusage: %s <redmine info file>\n", qPrintable(info.Error()), argv[0]);
         return 2;
     }
     const QString curl = QStandardPaths::findExecutable("curl");
@@ -222,10 +222,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "curl is not installed\n");
         return 2;
     }
-    const QString key = info.json()["users"].toObject()["admin"].toObject()["api_key"].toString();
-    const int issueId = info.json()["issues"].toArray().first().toObject()["id"].toInt();
+    const QString key = info.Json()["users"].toObject()["admin"].toObject()["api_key"].toString();
+    const int issueId = info.Json()["issues"].toArray().first().toObject()["id"].toInt();
     const QString path = QStringLiteral("/issues/%1.json?include=allowed_statuses,watchers").arg(issueId);
-    if (!Compare("Redmine (WEBrick)", info.string("url") + path, key, curl))
+    if (!Compare("Redmine (WEBrick)", info.String("url") + path, key, curl))
         return 1;
 
     // The same reply from an in-process server that writes each reply in
@@ -236,11 +236,11 @@ int main(int argc, char** argv)
         HttpTransport transport;
         OnOwnThread([&] {
             body = TransportWait::Send(
-                transport, "GET", info.string("url") + path, key, std::nullopt, std::chrono::seconds(60))
+                transport, "GET", info.String("url") + path, key, std::nullopt, std::chrono::seconds(60))
                        .Body;
             return true;
         });
     }
-    scripted.setReply(Quorvel::Testing::ScriptedReply::json(200, body));
-    return Compare("scripted loopback server", scripted.url() + path, key, curl) ? 0 : 1;
+    scripted.SetReply(Quorvel::Testing::ScriptedReply::Json(200, body));
+    return Compare("scripted loopback server", scripted.Url() + path, key, curl) ? 0 : 1;
 }

@@ -38,9 +38,9 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTime>
 #include <QTimer>
-#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -98,9 +98,9 @@ Row Measure(qint64 pid, int seconds, const QString& subject, const QString& stat
     for (const auto& [id, thread] : after) {
         const auto earlier = before.find(id);
         const ThreadUsage start = earlier == before.end() ? ThreadUsage() : earlier->second;
-        wakeUps += thread.wakeUps - start.wakeUps;
-        cpuNs += thread.cpuNs - start.cpuNs;
-        byName[thread.name] += thread.wakeUps - start.wakeUps;
+        wakeUps += thread.WakeUps - start.WakeUps;
+        cpuNs += thread.CpuNs - start.CpuNs;
+        byName[thread.Name] += thread.WakeUps - start.WakeUps;
     }
     row.wakeUpsPerSecond = wakeUps / elapsed;
     row.cpuPercent = cpuNs / 1e9 / elapsed * 100.0;
@@ -130,7 +130,7 @@ public:
             settings.write(settingsJson);
         settings.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        display.prepare(environment);
+        display.Prepare(environment);
         environment.insert(QStringLiteral("HOME"), m_home.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_process.setProcessEnvironment(environment);
@@ -168,7 +168,7 @@ QString NewWindow(const XvfbDisplay& display, const QString& title, const QStrin
     QString found;
     [[maybe_unused]] const bool appeared = QTest::qWaitFor(
         [&] {
-            for (const QString& id : display.windows(title))
+            for (const QString& id : display.Windows(title))
                 if (!before.contains(id))
                     found = id;
             return !found.isEmpty();
@@ -180,7 +180,7 @@ QString NewWindow(const XvfbDisplay& display, const QString& title, const QStrin
 bool SetShown(const XvfbDisplay& display, const QString& window, bool shown)
 {
     const bool done = display
-                          .xdotool({ shown ? QStringLiteral("windowmap") : QStringLiteral("windowunmap"),
+                          .Xdotool({ shown ? QStringLiteral("windowmap") : QStringLiteral("windowunmap"),
                               QStringLiteral("--sync"), window })
                           .has_value();
     // What the change sets off (an expose, a repaint) settles before the measurement.
@@ -202,8 +202,8 @@ void Print(const Row& row, double bareCpu, std::optional<double> clockCpu = std:
         "%-28s %-16s %7.2f /s (target <= %.1f%s)  CPU %6.3f %% (%+.3f pp vs bare, target <= %.2f%s%s)  %s\n",
         qPrintable(row.subject), qPrintable(row.state), row.wakeUpsPerSecond, target,
         bare ? "" : (row.wakeUpsPerSecond <= target ? ", met" : ", MISSED"), row.cpuPercent, points,
-        CpuMarginPoints, bare ? "" : (points <= CpuMarginPoints ? ", met" : ", MISSED"), besideClock.constData(),
-        qPrintable(row.busiest));
+        CpuMarginPoints, bare ? "" : (points <= CpuMarginPoints ? ", met" : ", MISSED"),
+        besideClock.constData(), qPrintable(row.busiest));
     std::fflush(stdout);
 }
 
@@ -261,23 +261,23 @@ int main(int argc, char** argv)
     // The shown rows are taken with the focus in another window, as while the user works
     // there: a focused text box blinks its cursor, which no beat of ours costs.
     XvfbDisplay display;
-    if (!display.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.error()));
+    if (!display.Start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.Error()));
         return 1;
     }
     const ScriptedRedmine redmine(IssueCount);
     ScriptedHttpServer server;
-    server.setHandler([&redmine](const ScriptedRequest& request) { return redmine.Answer(request); });
+    server.SetHandler([&redmine](const ScriptedRequest& request) { return redmine.Answer(request); });
 
     std::printf("Idle cost over %d s per row, %d panels, on Xvfb %s\n", seconds, IssueCount,
-        qPrintable(display.name()));
+        qPrintable(display.Name()));
 
     // The floor: a bare window, shown and unmapped; and the least any window costs that shows
     // the time to the second, a bare one whose status bar has a clock.
     double bareCpu = 0;
     double clockCpu = 0;
     {
-        const QStringList before = display.windows(QStringLiteral("Bare"));
+        const QStringList before = display.Windows(QStringLiteral("Bare"));
         Subject bare(display, app.applicationFilePath(), { QStringLiteral("--bare-window") }, QByteArray());
         const QString window = NewWindow(display, QStringLiteral("Bare"), before, 30000);
         if (window.isEmpty()) {
@@ -293,7 +293,7 @@ int main(int argc, char** argv)
         Print(Measure(bare.Pid(), seconds, BareSubject, QStringLiteral("hidden")), bareCpu);
     }
     {
-        const QStringList before = display.windows(QStringLiteral("Bare"));
+        const QStringList before = display.Windows(QStringLiteral("Bare"));
         Subject clock(display, app.applicationFilePath(),
             { QStringLiteral("--bare-window"), QStringLiteral("--clock") }, QByteArray());
         if (NewWindow(display, QStringLiteral("Bare"), before, 30000).isEmpty()) {
@@ -302,17 +302,17 @@ int main(int argc, char** argv)
         }
         display.FocusElsewhere();
         QTest::qWait(2000);
-        const Row shown
-            = Measure(clock.Pid(), seconds, BareSubject + QStringLiteral(" + clock"), QStringLiteral("shown"));
+        const Row shown = Measure(
+            clock.Pid(), seconds, BareSubject + QStringLiteral(" + clock"), QStringLiteral("shown"));
         clockCpu = shown.cpuPercent;
         Print(shown, bareCpu);
     }
 
-    const QByteArray settings = ScriptedRedmine::QuietSettings(server.url());
+    const QByteArray settings = ScriptedRedmine::QuietSettings(server.Url());
     for (const QString& binary : binaries) {
         const QString name
             = QFileInfo(QFileInfo(binary).absolutePath()).fileName() + u'/' + QFileInfo(binary).fileName();
-        const QStringList before = display.windows(QStringLiteral("Quorvel"));
+        const QStringList before = display.Windows(QStringLiteral("Quorvel"));
         Subject program(display, binary, {}, settings);
         const QString window = NewWindow(display, QStringLiteral("Quorvel"), before, 60000);
         if (window.isEmpty() || !program.Running()) {
@@ -321,7 +321,7 @@ int main(int argc, char** argv)
         }
         // Loaded when the server has heard nothing for three seconds after the issue lists.
         [[maybe_unused]] const bool loaded
-            = ScriptedRedmine::WaitUntilFilled(server, server.requestCount(), 120000);
+            = ScriptedRedmine::WaitUntilFilled(server, server.RequestCount(), 120000);
         display.FocusElsewhere();
         Print(Measure(program.Pid(), seconds, name, QStringLiteral("shown, idle")), bareCpu, clockCpu);
         SetShown(display, window, false);
@@ -331,7 +331,7 @@ int main(int argc, char** argv)
         // "Start" on the first panel (the window's layout is fixed).
         const bool started = QTest::qWaitFor(
             [&] {
-                display.xdotool(
+                display.Xdotool(
                     { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("397"),
                         QStringLiteral("229"), QStringLiteral("click"), QStringLiteral("1") });
                 QTest::qWait(500);

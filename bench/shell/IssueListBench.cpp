@@ -50,7 +50,6 @@
 #include <vector>
 
 using namespace Quorvel;
-using namespace Quorvel;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
@@ -118,23 +117,23 @@ double ResidentMb()
 
 ScriptedReply Answer(const ScriptedRequest& request)
 {
-    const QString path = QString::fromUtf8(request.path());
+    const QString path = QString::fromUtf8(request.Path());
     if (path == QLatin1String("/time_entries.json"))
-        return ScriptedReply::json(200,
+        return ScriptedReply::Json(200,
             R"({"time_entries":[{"id":1,"hours":1.25,"created_on":"2024-05-01T08:30:00Z","updated_on":"2024-05-01T08:30:00Z"},)"
             R"({"id":2,"hours":0.5,"created_on":"2024-05-01T08:30:00Z","updated_on":"2024-05-01T08:30:00Z"}],"total_count":2})");
     if (path.endsWith(QLatin1String("/memberships.json")))
-        return ScriptedReply::json(
+        return ScriptedReply::Json(
             200, R"({"memberships":[{"id":1,"user":{"id":5,"name":"Ada Lovelace"}}]})");
     // The issue asked for, as a panel checks the answer against its own.
     static const QRegularExpression issuePath(QStringLiteral("^/issues/(\\d+)\\.json$"));
     if (const auto match = issuePath.match(path); match.hasMatch())
-        return ScriptedReply::json(200,
+        return ScriptedReply::Json(200,
             QStringLiteral(
                 R"({"issue":{"id":%1,"allowed_statuses":[{"id":1,"name":"New","is_closed":false}],"watchers":[]}})")
                 .arg(match.captured(1))
                 .toUtf8());
-    return ScriptedReply::empty(404);
+    return ScriptedReply::Empty(404);
 }
 
 // About 10 MB of text in lines of words; a new copy on every call, as every reply brings one.
@@ -269,7 +268,7 @@ std::unique_ptr<MainWindow> OpenWindow(
 {
     qputenv("HOME", QFile::encodeName(home.path()));
     Settings settings;
-    settings.RedmineUrl = server.url();
+    settings.RedmineUrl = server.Url();
     settings.ApiKey = QStringLiteral("0123456789abcdef");
     settings.ShowAllIssues = true;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
@@ -335,7 +334,7 @@ Figures Round(int count, bool longText, ScriptedHttpServer& server)
 int MeasureOne(int count, bool longText)
 {
     ScriptedHttpServer server;
-    server.setHandler(Answer);
+    server.SetHandler(Answer);
     Round(20, false, server); // fonts, styles and the connection warm up first
     std::vector<double> build, buildCpu, paint, firstStall, unchanged, unchangedCpu, unchangedStall;
     double resident = 0;
@@ -361,7 +360,7 @@ int MeasureOne(int count, bool longText)
 int MeasureChurn(int count, int rounds)
 {
     ScriptedHttpServer server;
-    server.setHandler(Answer);
+    server.SetHandler(Answer);
     QTemporaryDir home;
     const auto issues = MakeIssues(count);
     auto window = OpenWindow(server, home, issues);

@@ -48,7 +48,9 @@
 #include <limits>
 #include <vector>
 
-using namespace Quorvel;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
+
 using namespace Quorvel;
 
 namespace {
@@ -65,7 +67,7 @@ double Median(std::vector<double> values)
 bool Seed(const QString& url, const QString& key, const QJsonObject& info)
 {
     RestReply found = RestCall("GET", url + "/projects/fill-bench.json", key);
-    if (found.status == 404) {
+    if (found.Status == 404) {
         QJsonArray trackers;
         for (const auto& project : info["projects"].toArray())
             if (project.toObject()["identifier"].toString() == "web")
@@ -74,16 +76,16 @@ bool Seed(const QString& url, const QString& key, const QJsonObject& info)
             QJsonObject { { "project",
                 QJsonObject { { "name", "Fill bench" }, { "identifier", "fill-bench" }, { "is_public", true },
                     { "tracker_ids", trackers } } } });
-        if (made.status != 201) {
-            std::fprintf(stderr, "could not create the project: %d %s\n", made.status, made.body.constData());
+        if (made.Status != 201) {
+            std::fprintf(stderr, "could not create the project: %d %s\n", made.Status, made.Body.constData());
             return false;
         }
         found = RestCall("GET", url + "/projects/fill-bench.json", key);
     }
-    const int projectId = found.json["project"].toObject()["id"].toInt();
+    const int projectId = found.Json["project"].toObject()["id"].toInt();
     const RestReply existing = RestCall(
         "GET", url + QString("/issues.json?project_id=%1&limit=1&status_id=*").arg(projectId), key);
-    const int have = existing.json["total_count"].toInt();
+    const int have = existing.Json["total_count"].toInt();
     const int activity = info["activities"].toObject()["Development"].toInt();
     for (int i = have; i < seededIssues; ++i) {
         const RestReply issue = RestCall("POST", url + "/issues.json", key,
@@ -91,13 +93,13 @@ bool Seed(const QString& url, const QString& key, const QJsonObject& info)
                 QJsonObject { { "project_id", projectId },
                     { "subject", QString("Fill bench issue %1").arg(i) },
                     { "description", "Seeded by the fill benchmark." } } } });
-        if (issue.status != 201) {
-            std::fprintf(stderr, "could not create an issue: %d %s\n", issue.status, issue.body.constData());
+        if (issue.Status != 201) {
+            std::fprintf(stderr, "could not create an issue: %d %s\n", issue.Status, issue.Body.constData());
             return false;
         }
         RestCall("POST", url + "/time_entries.json", key,
             QJsonObject { { "time_entry",
-                QJsonObject { { "issue_id", issue.json["issue"].toObject()["id"].toInt() }, { "hours", 0.5 },
+                QJsonObject { { "issue_id", issue.Json["issue"].toObject()["id"].toInt() }, { "hours", 0.5 },
                     { "activity_id", activity } } } });
     }
     return true;
@@ -277,7 +279,7 @@ double CurlFloor(const QString& url, const QString& key)
     if (!config.open())
         return -1;
     QSet<int> projects;
-    for (const auto& value : listed.json["issues"].toArray()) {
+    for (const auto& value : listed.Json["issues"].toArray()) {
         const QJsonObject issue = value.toObject();
         const int id = issue["id"].toInt();
         projects.insert(issue["project"].toObject()["id"].toInt());

@@ -41,6 +41,9 @@
 #include <functional>
 #include <vector>
 
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
+
 using namespace Quorvel;
 
 namespace {
@@ -64,7 +67,7 @@ QString SeedUser(const QString& url, const QString& key, int projects)
 {
     const RestReply found = RestCall("GET", url + "/users.json?name=" + Login(projects), key);
     int id = 0;
-    for (const QJsonValue user : found.json["users"].toArray())
+    for (const QJsonValue user : found.Json["users"].toArray())
         if (user["login"].toString() == Login(projects))
             id = user["id"].toInt();
     if (id == 0) {
@@ -72,10 +75,10 @@ QString SeedUser(const QString& url, const QString& key, int projects)
             { "lastname", QStringLiteral("Bench %1").arg(projects) },
             { "mail", Login(projects) + "@example.net" }, { "password", "start-bench-password" } };
         const RestReply made = RestCall("POST", url + "/users.json", key, { { "user", user } });
-        id = made.json["user"].toObject()["id"].toInt();
+        id = made.Json["user"].toObject()["id"].toInt();
     }
     const RestReply shown = RestCall("GET", url + QStringLiteral("/users/%1.json").arg(id), key);
-    return shown.json["user"].toObject()["api_key"].toString();
+    return shown.Json["user"].toObject()["api_key"].toString();
 }
 
 bool Seed(const QString& url, const QString& key, const QJsonObject& info, QHash<int, QString>& keys)
@@ -88,7 +91,7 @@ bool Seed(const QString& url, const QString& key, const QJsonObject& info, QHash
         }
     }
     if (RestCall("GET", url + QStringLiteral("/projects/start-bench-%1.json").arg(SeededProjects - 1), key)
-            .status
+            .Status
         == 200)
         return true;
     QJsonArray trackers;
@@ -97,28 +100,28 @@ bool Seed(const QString& url, const QString& key, const QJsonObject& info, QHash
             trackers = project["tracker_ids"].toArray();
     int developer = 0;
     const RestReply roles = RestCall("GET", url + "/roles.json", key);
-    for (const QJsonValue role : roles.json["roles"].toArray())
+    for (const QJsonValue role : roles.Json["roles"].toArray())
         if (role["name"].toString() == "Developer")
             developer = role["id"].toInt();
     QHash<int, int> userIds;
     for (int projects : MemberOf) {
         const RestReply found = RestCall("GET", url + "/users.json?name=" + Login(projects), key);
-        userIds[projects] = found.json["users"].toArray().first()["id"].toInt();
+        userIds[projects] = found.Json["users"].toArray().first()["id"].toInt();
     }
     std::fprintf(stderr, "seeding %d projects...\n", SeededProjects);
     for (int i = 0; i < SeededProjects; ++i) {
         const QString identifier = QStringLiteral("start-bench-%1").arg(i, 3, 10, QLatin1Char('0'));
         RestReply project = RestCall("GET", url + "/projects/" + identifier + ".json", key);
-        if (project.status == 404)
+        if (project.Status == 404)
             project = RestCall("POST", url + "/projects.json", key,
                 { { "project",
                     QJsonObject {
                         { "name", QStringLiteral("Start bench %1").arg(i, 3, 10, QLatin1Char('0')) },
                         { "identifier", identifier }, { "is_public", false },
                         { "tracker_ids", trackers } } } });
-        const int projectId = project.json["project"].toObject()["id"].toInt();
+        const int projectId = project.Json["project"].toObject()["id"].toInt();
         if (projectId == 0) {
-            std::fprintf(stderr, "could not make a project: %s\n", project.body.constData());
+            std::fprintf(stderr, "could not make a project: %s\n", project.Body.constData());
             return false;
         }
         for (int projects : MemberOf)

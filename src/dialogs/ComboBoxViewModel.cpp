@@ -1,5 +1,7 @@
 #include "dialogs/ComboBoxViewModel.h"
 
+namespace Quorvel {
+
 ComboBoxViewModel::ComboBoxViewModel(QObject* parent)
     : QAbstractListModel(parent)
 {
@@ -42,3 +44,5 @@ QVariant ComboBoxViewModel::data(const QModelIndex& index, int role) const
         return m_items.at(index.row()).ToString();
     return {};
 }
+
+} // namespace Quorvel

@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QList>
 
+namespace Quorvel {
+
 // The entries of one combo box, in the order they were added. The combo box
 // takes this model as its items source, so it shows exactly these entries.
 class ComboBoxViewModel : public QAbstractListModel
@@ -30,3 +32,5 @@ public:
 private:
     QList<Item> m_items;
 };
+
+} // namespace Quorvel

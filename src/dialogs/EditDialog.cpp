@@ -45,26 +45,26 @@ EditDialog::EditDialog(const Quorvel::RedmineView& owner, std::shared_ptr<Quorve
     std::shared_ptr<Quorvel::Memberships> memberships, QWidget* parent)
     : IssueDialog(owner, parent)
     , m_ui(std::make_unique<Ui::EditDialog>())
-    , Issue(std::move(issue))
+    , m_issue(std::move(issue))
 {
-    Memberships = std::move(memberships);
+    m_memberships = std::move(memberships);
     m_ui->setupUi(this);
     BindIssueBoxes(m_ui->cbProject, m_ui->cbTracker, m_ui->cbStatus, m_ui->cbPriority, m_ui->cbAssignee);
-    m_doneRatio.Bind(m_ui->cbDone);
+    m_doneRatioChoice.Bind(m_ui->cbDone);
 
-    // Project stays null if the main window has not (or not yet) loaded this
+    // The project record stays null if the main window has not (or not yet) loaded this
     // issue's project; the dialog opens anyway with the issue's own values.
-    if (Issue && Issue->project)
-        Project = Owner.FindProject(Issue->project->id);
-    if (Issue) {
-        m_project.SetChosen(ItemOf(Issue->project));
-        m_status.SetChosen(ItemOf(Issue->status));
-        m_priority.SetChosen(ItemOf(Issue->priority));
-        m_assignee.SetChosen(ItemOf(Issue->assigned_to));
-        m_tracker.SetChosen(ItemOf(Issue->tracker));
-        m_doneRatio.SetChosen(Item { Issue->done_ratio, QString::number(Issue->done_ratio) });
+    if (m_issue && m_issue->project)
+        m_chosenProject = m_owner.FindProject(m_issue->project->id);
+    if (m_issue) {
+        m_projectChoice.SetChosen(ItemOf(m_issue->project));
+        m_statusChoice.SetChosen(ItemOf(m_issue->status));
+        m_priorityChoice.SetChosen(ItemOf(m_issue->priority));
+        m_assigneeChoice.SetChosen(ItemOf(m_issue->assigned_to));
+        m_trackerChoice.SetChosen(ItemOf(m_issue->tracker));
+        m_doneRatioChoice.SetChosen(Item { m_issue->done_ratio, QString::number(m_issue->done_ratio) });
     }
-    setWindowTitle(QStringLiteral("Edit Issue - %1").arg(Issue ? Issue->id : 0));
+    setWindowTitle(QStringLiteral("Edit Issue - %1").arg(m_issue ? m_issue->id : 0));
 
     connect(m_ui->btnOk, &QPushButton::clicked, this, &EditDialog::OnOkClick);
     connect(m_ui->btnCancel, &QPushButton::clicked, this, &EditDialog::OnCancelClick);
@@ -82,41 +82,41 @@ void EditDialog::Fill(IssueChoice& choice, const QList<Item>& items, std::option
 
 void EditDialog::OnFirstShown()
 {
-    Fill(m_project, IssueItems::ProjectsWithTrackers(Owner.Projects()), m_project.ChosenId());
+    Fill(m_projectChoice, IssueItems::ProjectsWithTrackers(m_owner.Projects()), m_projectChoice.ChosenId());
 
     QList<Item> trackers;
-    if (Project && Project->trackers && !Project->trackers->isEmpty()) {
-        trackers = IssueItems::Of(Project->trackers);
-    } else if (const auto all = Owner.Trackers()) {
+    if (m_chosenProject && m_chosenProject->trackers && !m_chosenProject->trackers->isEmpty()) {
+        trackers = IssueItems::Of(m_chosenProject->trackers);
+    } else if (const auto all = m_owner.Trackers()) {
         trackers = IssueItems::Of(all->trackers);
     }
-    Fill(m_tracker, trackers, m_tracker.ChosenId());
+    Fill(m_trackerChoice, trackers, m_trackerChoice.ChosenId());
 
-    Fill(m_doneRatio, IssueItems::Numbers(0, 100, 10), m_doneRatio.ChosenId());
+    Fill(m_doneRatioChoice, IssueItems::Numbers(0, 100, 10), m_doneRatioChoice.ChosenId());
 
     QList<Item> statuses;
-    if (Issue && Issue->allowed_statuses) {
-        statuses = IssueItems::Of(Issue->allowed_statuses);
-    } else if (const auto all = Owner.IssueStatuses()) {
+    if (m_issue && m_issue->allowed_statuses) {
+        statuses = IssueItems::Of(m_issue->allowed_statuses);
+    } else if (const auto all = m_owner.IssueStatuses()) {
         statuses = IssueItems::Of(all->issue_statuses);
     }
-    Fill(m_status, statuses, m_status.ChosenId());
+    Fill(m_statusChoice, statuses, m_statusChoice.ChosenId());
 
-    const auto priorities = Owner.IssuePriorities();
-    Fill(m_priority, priorities ? IssueItems::Of(priorities->issue_priorities) : QList<Item>(),
-        m_priority.ChosenId());
+    const auto priorities = m_owner.IssuePriorities();
+    Fill(m_priorityChoice, priorities ? IssueItems::Of(priorities->issue_priorities) : QList<Item>(),
+        m_priorityChoice.ChosenId());
 
     // Until the project's memberships arrive there is nobody to list; the
     // assignee remembered from the issue then goes back as it was.
-    const bool haveMembers = Memberships && Memberships->memberships;
-    Fill(m_assignee, haveMembers ? IssueItems::Users(*Memberships) : QList<Item>(),
-        haveMembers ? m_assignee.ChosenId() : std::nullopt);
+    const bool haveMembers = m_memberships && m_memberships->memberships;
+    Fill(m_assigneeChoice, haveMembers ? IssueItems::Users(*m_memberships) : QList<Item>(),
+        haveMembers ? m_assigneeChoice.ChosenId() : std::nullopt);
 
-    m_ui->txtSubject->setText(Issue ? Issue->subject : QString());
-    m_ui->txtDescription->setPlainText(Issue ? Issue->description : QString());
+    m_ui->txtSubject->setText(m_issue ? m_issue->subject : QString());
+    m_ui->txtDescription->setPlainText(m_issue ? m_issue->description : QString());
     m_ui->txtNotes->setPlainText(QStringLiteral(""));
-    if (Issue && Issue->is_private) {
-        m_ui->ckIsPrivate->setChecked(*Issue->is_private);
+    if (m_issue && m_issue->is_private) {
+        m_ui->ckIsPrivate->setChecked(*m_issue->is_private);
     } else {
         // Undetermined until the user clicks it; a click then toggles between
         // checked and unchecked only.
@@ -140,14 +140,14 @@ void EditDialog::OnOkClick()
     const auto idOr0 = [](const std::optional<Item>& choice) { return choice ? choice->Id : 0; };
 
     auto issue = std::make_shared<Quorvel::IssueChanges>();
-    issue->project_id = idOr0(m_project.Chosen());
-    issue->status_id = idOr0(m_status.Chosen());
-    issue->tracker_id = idOr0(m_tracker.Chosen());
-    issue->priority_id = idOr0(m_priority.Chosen());
+    issue->project_id = idOr0(m_projectChoice.Chosen());
+    issue->status_id = idOr0(m_statusChoice.Chosen());
+    issue->tracker_id = idOr0(m_trackerChoice.Chosen());
+    issue->priority_id = idOr0(m_priorityChoice.Chosen());
     // An unassigned issue that nobody assigned stays unassigned: null leaves
     // the server's assignee empty, where 0 would be refused.
-    issue->assigned_to_id = m_assignee.ChosenId();
-    issue->done_ratio = idOr0(m_doneRatio.Chosen());
+    issue->assigned_to_id = m_assigneeChoice.ChosenId();
+    issue->done_ratio = idOr0(m_doneRatioChoice.Chosen());
     issue->subject = TrimmedOrEmpty(m_ui->txtSubject->text());
     issue->description = TrimmedOrEmpty(m_ui->txtDescription->toPlainText());
     issue->notes = TrimmedOrEmpty(m_ui->txtNotes->toPlainText());
@@ -171,26 +171,26 @@ std::optional<bool> EditDialog::AskedPrivacy() const
 
 void EditDialog::WriteBack() const
 {
-    if (!Issue)
+    if (!m_issue)
         return;
-    WriteReference(Issue->project, m_project.Chosen());
-    WriteReference(Issue->tracker, m_tracker.Chosen());
-    WriteReference(Issue->status, m_status.Chosen());
-    WriteReference(Issue->priority, m_priority.Chosen());
-    WriteReference(Issue->assigned_to, m_assignee.Chosen());
-    Issue->subject = TrimmedOrEmpty(m_ui->txtSubject->text());
-    Issue->description = TrimmedOrEmpty(m_ui->txtDescription->toPlainText());
-    if (m_doneRatio.Chosen())
-        Issue->done_ratio = m_doneRatio.Chosen()->Id;
+    WriteReference(m_issue->project, m_projectChoice.Chosen());
+    WriteReference(m_issue->tracker, m_trackerChoice.Chosen());
+    WriteReference(m_issue->status, m_statusChoice.Chosen());
+    WriteReference(m_issue->priority, m_priorityChoice.Chosen());
+    WriteReference(m_issue->assigned_to, m_assigneeChoice.Chosen());
+    m_issue->subject = TrimmedOrEmpty(m_ui->txtSubject->text());
+    m_issue->description = TrimmedOrEmpty(m_ui->txtDescription->toPlainText());
+    if (m_doneRatioChoice.Chosen())
+        m_issue->done_ratio = m_doneRatioChoice.Chosen()->Id;
     switch (m_ui->ckIsPrivate->checkState()) {
     case Qt::Checked:
-        Issue->is_private = true;
+        m_issue->is_private = true;
         break;
     case Qt::Unchecked:
-        Issue->is_private = false;
+        m_issue->is_private = false;
         break;
     case Qt::PartiallyChecked:
-        Issue->is_private = std::nullopt;
+        m_issue->is_private = std::nullopt;
         break;
     }
 }

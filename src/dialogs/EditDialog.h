@@ -15,8 +15,8 @@ class EditDialog;
 }
 
 namespace Quorvel {
-class EditIssue;
-class Issue;
+struct EditIssue;
+struct Issue;
 struct Memberships;
 class RedmineView;
 
@@ -50,8 +50,8 @@ private:
     void WriteBack() const;
 
     std::unique_ptr<Ui::EditDialog> m_ui;
-    std::shared_ptr<Quorvel::Issue> Issue;
-    IssueChoice m_doneRatio;
+    std::shared_ptr<Quorvel::Issue> m_issue;
+    IssueChoice m_doneRatioChoice;
 
     std::shared_ptr<Quorvel::EditIssue> m_result;
 };

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
+namespace Quorvel {
+
 void IssueChoice::Bind(QComboBox* box)
 {
     m_box = box;
@@ -35,3 +37,5 @@ void IssueChoice::TakeSelections(QObject* context, std::function<void(const Item
                 taken(*m_chosen);
         });
 }
+
+} // namespace Quorvel

@@ -9,6 +9,8 @@
 class QComboBox;
 class QObject;
 
+namespace Quorvel {
+
 // One combo box of an issue dialog with the entry last chosen in it. The choice is a copy,
 // so it stays as it was when the box's entries are replaced, and what the user chose is
 // what the dialog sends, also when the box cannot show it.
@@ -40,3 +42,5 @@ private:
     ComboBoxViewModel m_model;
     std::optional<Item> m_chosen;
 };
+
+} // namespace Quorvel

@@ -9,18 +9,18 @@ namespace Quorvel {
 
 IssueDialog::IssueDialog(const Quorvel::RedmineView& owner, QWidget* parent)
     : QDialog(parent)
-    , Owner(owner)
+    , m_owner(owner)
 {
 }
 
 void IssueDialog::BindIssueBoxes(
     QComboBox* project, QComboBox* tracker, QComboBox* status, QComboBox* priority, QComboBox* assignee)
 {
-    m_project.Bind(project);
-    m_tracker.Bind(tracker);
-    m_status.Bind(status);
-    m_priority.Bind(priority);
-    m_assignee.Bind(assignee);
+    m_projectChoice.Bind(project);
+    m_trackerChoice.Bind(tracker);
+    m_statusChoice.Bind(status);
+    m_priorityChoice.Bind(priority);
+    m_assigneeChoice.Bind(assignee);
 }
 
 namespace {
@@ -37,11 +37,11 @@ std::optional<Quorvel::IssueFieldCheck::Choice> ChoiceOf(const IssueChoice& box)
 Quorvel::IssueFieldCheck::Fields IssueDialog::AskedFields() const
 {
     Quorvel::IssueFieldCheck::Fields asked;
-    asked.Tracker = ChoiceOf(m_tracker);
-    asked.Status = ChoiceOf(m_status);
-    asked.Priority = ChoiceOf(m_priority);
+    asked.Tracker = ChoiceOf(m_trackerChoice);
+    asked.Status = ChoiceOf(m_statusChoice);
+    asked.Priority = ChoiceOf(m_priorityChoice);
     // No choice sends null, which leaves the issue with nobody.
-    asked.Assignee = ChoiceOf(m_assignee);
+    asked.Assignee = ChoiceOf(m_assigneeChoice);
     asked.IsPrivate = AskedPrivacy();
     return asked;
 }

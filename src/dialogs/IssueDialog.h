@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dialogs/IssueChoice.h"
-#include "redmine/IssueFieldCheck.h"
 #include "dialogs/ScreenFit.h"
+#include "redmine/IssueFieldCheck.h"
 
 #include <QDialog>
 #include <memory>
@@ -46,15 +46,15 @@ protected:
     // The text without its outer white space; a missing text is an empty one.
     static QString TrimmedOrEmpty(const QString& text);
 
-    const Quorvel::RedmineView& Owner;
-    std::shared_ptr<Quorvel::Project> Project;
-    std::shared_ptr<Quorvel::Memberships> Memberships;
+    const Quorvel::RedmineView& m_owner;
+    std::shared_ptr<Quorvel::Project> m_chosenProject;
+    std::shared_ptr<Quorvel::Memberships> m_memberships;
 
-    IssueChoice m_project;
-    IssueChoice m_tracker;
-    IssueChoice m_status;
-    IssueChoice m_priority;
-    IssueChoice m_assignee;
+    IssueChoice m_projectChoice;
+    IssueChoice m_trackerChoice;
+    IssueChoice m_statusChoice;
+    IssueChoice m_priorityChoice;
+    IssueChoice m_assigneeChoice;
 
 private:
     // The designed size, or less where the free area with the frame is smaller: the form

@@ -1,5 +1,7 @@
 #include "dialogs/IssueItems.h"
 
+namespace Quorvel {
+
 QList<Item> IssueItems::ProjectsWithTrackers(const std::shared_ptr<Quorvel::Projects>& projects)
 {
     QList<Item> items;
@@ -31,3 +33,5 @@ QList<Item> IssueItems::Numbers(int first, int last, int step)
         items.append(Item { value, QString::number(value) });
     return items;
 }
+
+} // namespace Quorvel

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace Quorvel {
+
 // The entries the issue dialogs offer in their boxes, made from the records the server sent.
 // Missing records and null entries give no entry.
 class IssueItems
@@ -33,3 +35,5 @@ public:
     // The numbers from `first` to `last` in steps of `step`, each its own name.
     static QList<Item> Numbers(int first, int last, int step = 1);
 };
+
+} // namespace Quorvel

@@ -2,15 +2,18 @@
 
 #include <QString>
 
+namespace Quorvel {
+
 // One entry of an issue dialog's combo box: the id sent to the server and the
 // name the user sees. Entries are copied, never shared, so a remembered choice
 // stays as it was when the box's items are replaced.
-class Item
+struct Item
 {
-public:
     int Id = 0;
     QString Name;
 
     // The text shown for the entry; a missing name shows as an empty line.
     QString ToString() const { return Name.isNull() ? QStringLiteral("") : Name; }
 };
+
+} // namespace Quorvel

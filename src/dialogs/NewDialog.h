@@ -15,9 +15,9 @@ class NewDialog;
 }
 
 namespace Quorvel {
-class Memberships;
-class MembershipsEventArgs;
-class NewIssue;
+struct Memberships;
+struct MembershipsEventArgs;
+struct NewIssue;
 class Redmine;
 class RedmineView;
 
@@ -53,8 +53,8 @@ private:
     void ShowStatusesFor(int trackerId);
 
     std::unique_ptr<Ui::NewDialog> m_ui;
-    IssueChoice m_watcher;
-    IssueChoice m_estimatedHours;
+    IssueChoice m_watcherChoice;
+    IssueChoice m_estimatedHoursChoice;
 
     std::shared_ptr<Quorvel::NewIssue> m_result;
 };

@@ -30,7 +30,7 @@ QLocale IntervalLocale()
 SettingsDialog::SettingsDialog(const Quorvel::RedmineView& owner, QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::SettingsDialog>())
-    , Owner(owner)
+    , m_owner(owner)
 {
     m_ui->setupUi(this);
     // The line under the address keeps its room while it is hidden, one line of its font, so
@@ -85,7 +85,7 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
 
 void SettingsDialog::OnFirstShown()
 {
-    const Quorvel::Settings settings = Owner.SettingsSnapshot();
+    const Quorvel::Settings settings = m_owner.SettingsSnapshot();
     // A stored address that is empty or wrong is marked before the user types
     // anything. Setting the text runs the check only when the text changes, so
     // check once more for a stored address equal to the form's example.
@@ -127,7 +127,7 @@ void SettingsDialog::OnUrlLeft()
 
 void SettingsDialog::ValidateUrl()
 {
-    const auto [message, valid] = Validator.ValidateUrlInput(TextOf(m_ui->UrlBox));
+    const auto [message, valid] = m_urlValidator.ValidateUrlInput(TextOf(m_ui->UrlBox));
     if (valid) {
         m_ui->txtErrorMessage->setVisible(false);
         m_ui->UrlBox->setStyleSheet(ValidBorderStyle());

@@ -55,8 +55,8 @@ private:
     std::optional<int> ReadInterval(QLineEdit* box);
 
     std::unique_ptr<Ui::SettingsDialog> m_ui;
-    const Quorvel::RedmineView& Owner;
-    Quorvel::UrlValidator Validator;
+    const Quorvel::RedmineView& m_owner;
+    Quorvel::UrlValidator m_urlValidator;
     bool m_loaded = false;
     std::optional<Quorvel::Settings> m_result;
 };

@@ -214,8 +214,8 @@ void App::OnExit()
     // Counted time is not lost on the way out: a running timer becomes the pending entry in
     // the settings file, which the next start books.
     if (auto* app = qobject_cast<App*>(QCoreApplication::instance());
-        app && app->mainWindow() && app->mainWindow()->IssuePanelViewModel())
-        app->mainWindow()->IssuePanelViewModel()->PrepareForExit();
+        app && app->MainWindow() && app->MainWindow()->IssuePanelViewModel())
+        app->MainWindow()->IssuePanelViewModel()->PrepareForExit();
     std::cout.flush();
     std::fflush(stdout);
     // At once: no destructors, no other saving, background threads simply stop with

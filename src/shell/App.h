@@ -24,9 +24,9 @@ public:
     // finished QApplication, and it has to be shown before the loop runs.
     void OnFrameworkInitializationCompleted();
 
-    MainWindow* mainWindow() const { return m_mainWindow.get(); }
-    QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
-    QMenu* trayMenu() const { return m_trayMenu.get(); }
+    Quorvel::MainWindow* MainWindow() const { return m_mainWindow.get(); }
+    QSystemTrayIcon* TrayIcon() const { return m_trayIcon.get(); }
+    QMenu* TrayMenu() const { return m_trayMenu.get(); }
 
     // Tray menu handlers; a click on the tray icon runs OnShow too.
     void OnShow();

@@ -42,7 +42,7 @@ InstanceLock::InstanceLock(const QString& lockName, const QString& folder)
     m_folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0) {
         m_errorMessage = QStringLiteral("Cannot open %1: %2").arg(folder, SystemError(errno));
-        release();
+        Release();
         return;
     }
     // The file first, which is all that older versions lock.
@@ -54,7 +54,7 @@ InstanceLock::InstanceLock(const QString& lockName, const QString& folder)
             m_state = State::HeldElsewhere;
         else
             m_errorMessage = QStringLiteral("Cannot lock %1: %2").arg(path, SystemError(lockError));
-        release();
+        Release();
         return;
     }
     m_state = State::Owned;
@@ -62,10 +62,10 @@ InstanceLock::InstanceLock(const QString& lockName, const QString& folder)
 
 InstanceLock::~InstanceLock()
 {
-    release();
+    Release();
 }
 
-void InstanceLock::release()
+void InstanceLock::Release()
 {
     // Closing the last descriptor of each gives up its lock, held or not.
     for (int* fd : { &m_folderFd, &m_fd }) {

@@ -16,20 +16,20 @@ class InstanceLock
 public:
     enum class State { Owned, HeldElsewhere, Failed };
 
-    // Tries to take the lock called lockName in `folder`; state() tells the outcome. One
+    // Tries to take the lock called lockName in `folder`; Outcome() tells how it went. One
     // folder holds one lock: another name in the same folder meets it too.
     InstanceLock(const QString& lockName, const QString& folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    State state() const { return m_state; }
-    // Why the lock could not be taken, when state() is Failed.
-    QString errorMessage() const { return m_errorMessage; }
-    QString filePath() const { return m_filePath; }
+    State Outcome() const { return m_state; }
+    // Why the lock could not be taken, when Outcome() is Failed.
+    QString ErrorMessage() const { return m_errorMessage; }
+    QString FilePath() const { return m_filePath; }
 
     // Gives up the lock (when owned) and closes the file; safe to call twice.
-    void release();
+    void Release();
 
     // The name of the file that stands for lockName inside the folder: no path
     // separators, no backslash.

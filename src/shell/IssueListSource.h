@@ -6,13 +6,10 @@
 #include <optional>
 
 namespace Quorvel {
-class Issue;
-class Issues;
+
+struct Issue;
+struct Issues;
 struct Settings;
-} // namespace Quorvel
-
-namespace Quorvel {
-
 class MainWindow;
 
 // Which issues the list shows (all, watched, or assigned to the signed-in user, as the settings

@@ -22,7 +22,7 @@ constexpr int BlocksPerSlice = 20;
 } // namespace
 
 IssuePanelViewModel::IssuePanelViewModel(Quorvel::MainWindow* mainWindow)
-    : MainWindow(mainWindow)
+    : m_mainWindow(mainWindow)
     , m_booker(mainWindow)
 {
     m_booker.SetStateChangedHandler([self = QPointer<IssuePanelViewModel>(this)] {
@@ -75,7 +75,7 @@ void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<Quorvel::Issue>>
             m_issuePanels.at(index)->UpdateIssue(issue);
             continue;
         }
-        auto* panel = new IssuePanel(MainWindow, issue);
+        auto* panel = new IssuePanel(m_mainWindow, issue);
         // A panel deleted by someone else (its window) leaves the list, as the layout drops it.
         // It says so before its pointers are cleared, so it is found by address.
         connect(panel, &IssuePanel::Leaving, this, [this, panel] {
@@ -101,7 +101,7 @@ void IssuePanelViewModel::AddIssues(const QList<std::shared_ptr<Quorvel::Issue>>
         if (index < 0)
             continue;
         IssuePanel* panel = m_issuePanels.at(index);
-        if (QString::number(MainWindow->RunningIssue()) == panel->Name())
+        if (QString::number(m_mainWindow->RunningIssue()) == panel->Name())
             panel->OnStartClicked();
         m_issuePanels.removeAt(index);
         emit PanelRemoved(index, panel);
@@ -210,14 +210,14 @@ void IssuePanelViewModel::ShowWaitingBlocks()
 
 void IssuePanelViewModel::PrepareForExit()
 {
-    const int running = MainWindow->RunningIssue();
+    const int running = m_mainWindow->RunningIssue();
     if (IssuePanel* panel = running == 0 ? nullptr : FindPanel(running)) {
         const qint64 seconds = panel->EndRunForExit();
         if (seconds >= 0)
             m_booker.ExitRunning(seconds);
     }
     // The program ends: a failed save can only be told, which SaveSettings does on the console.
-    static_cast<void>(MainWindow->SaveSettings());
+    static_cast<void>(m_mainWindow->SaveSettings());
 }
 
 } // namespace Quorvel

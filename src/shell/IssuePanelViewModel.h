@@ -12,11 +12,8 @@ class QVBoxLayout;
 class QWidget;
 
 namespace Quorvel {
+
 class MainWindow;
-}
-
-namespace Quorvel {
-
 struct Issue;
 class IssuePanel;
 
@@ -34,8 +31,6 @@ public:
 
     explicit IssuePanelViewModel(Quorvel::MainWindow* mainWindow);
     ~IssuePanelViewModel() override;
-
-    Quorvel::MainWindow* MainWindow;
 
     const PanelList& IssuePanels() const { return m_issuePanels; }
 
@@ -70,6 +65,7 @@ private:
     // Shows the next slice of the blocks added to the list and lays the list out.
     void ShowWaitingBlocks();
 
+    Quorvel::MainWindow* const m_mainWindow;
     PanelList m_issuePanels;
     QPointer<QWidget> m_container;
     QVBoxLayout* m_layout = nullptr;

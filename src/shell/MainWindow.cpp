@@ -82,29 +82,29 @@ void MainWindow::SetUpForm()
 {
     m_ui = std::make_unique<Ui::MainWindow>();
     m_ui->setupUi(this);
-    lblAccountName = m_ui->lblAccountName;
-    eSearch = m_ui->eSearch;
-    btnSearch = m_ui->btnSearch;
-    mnuNewIssue = m_ui->mnuNewIssue;
-    mnuQuit = m_ui->mnuQuit;
-    mnuSettings = m_ui->mnuSettings;
-    mnuAbout = m_ui->mnuAbout;
-    connect(mnuNewIssue, &QAction::triggered, this, &MainWindow::OnNewIssueClick);
-    connect(mnuQuit, &QAction::triggered, this, &MainWindow::OnQuitClick);
-    connect(mnuSettings, &QAction::triggered, this, &MainWindow::OnSettingsClick);
-    connect(mnuAbout, &QAction::triggered, this, &MainWindow::OnAboutClick);
-    ClockText = m_ui->ClockText;
+    m_accountName = m_ui->lblAccountName;
+    m_searchBox = m_ui->eSearch;
+    m_searchButton = m_ui->btnSearch;
+    m_newIssueAction = m_ui->mnuNewIssue;
+    m_quitAction = m_ui->mnuQuit;
+    m_settingsAction = m_ui->mnuSettings;
+    m_aboutAction = m_ui->mnuAbout;
+    connect(m_newIssueAction, &QAction::triggered, this, &MainWindow::OnNewIssueClick);
+    connect(m_quitAction, &QAction::triggered, this, &MainWindow::OnQuitClick);
+    connect(m_settingsAction, &QAction::triggered, this, &MainWindow::OnSettingsClick);
+    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::OnAboutClick);
+    m_clockText = m_ui->ClockText;
     // The clock's text changes every second, and in a proportional font its width with it. A
     // label whose size is fixed both ways asks for no new layout when its text changes (a
     // layout request climbs to the window and lays out all of it), so a beat repaints the
     // label alone. Its height is the one line it holds, and the status bar places it at the
     // top of its cell, where its top-aligned text was.
-    const QString shownTime = ClockText->text();
-    ClockText->setText(WallClock::Format(QTime(12, 0), locale()));
-    ClockText->setFixedHeight(ClockText->sizeHint().height());
-    ClockText->setText(shownTime);
-    StatusPanel = m_ui->StatusPanel;
-    DynamicContainer = m_ui->DynamicContainer;
+    const QString shownTime = m_clockText->text();
+    m_clockText->setText(WallClock::Format(QTime(12, 0), locale()));
+    m_clockText->setFixedHeight(m_clockText->sizeHint().height());
+    m_clockText->setText(shownTime);
+    m_statusPanel = m_ui->StatusPanel;
+    m_dynamicContainer = m_ui->DynamicContainer;
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -178,18 +178,18 @@ void MainWindow::OnFirstShown()
     if (!icon.isNull())
         setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 
-    // eSearch and btnSearch each get a margin of 10 left, 5 above and below:
+    // The search box and its button each get a margin of 10 left, 5 above and below:
     // in the row's layout that is 10 before the box, 10 + 10 between the two.
     m_ui->searchLayout->setContentsMargins(10, 5, 0, 5);
     m_ui->searchLayout->setSpacing(m_ui->searchLayout->spacing() + 10);
 
-    connect(btnSearch, &QPushButton::clicked, this, &MainWindow::OnSearchClicked);
-    eSearch->installEventFilter(this);
+    connect(m_searchButton, &QPushButton::clicked, this, &MainWindow::OnSearchClicked);
+    m_searchBox->installEventFilter(this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == eSearch && event->type() == QEvent::KeyPress) {
+    if (watched == m_searchBox && event->type() == QEvent::KeyPress) {
         // A key that the handler marks as handled does not reach the box.
         auto* key = static_cast<QKeyEvent*>(event);
         key->ignore();
@@ -228,9 +228,9 @@ void MainWindow::OnEnablePanel(bool enable, int issueId)
 
 void MainWindow::EnableSearch(bool enable)
 {
-    eSearch->setEnabled(enable);
-    btnSearch->setEnabled(enable);
-    mnuSettings->setEnabled(enable);
+    m_searchBox->setEnabled(enable);
+    m_searchButton->setEnabled(enable);
+    m_settingsAction->setEnabled(enable);
 }
 
 QString MainWindow::Version() const
@@ -240,12 +240,12 @@ QString MainWindow::Version() const
 
 QString MainWindow::SearchText() const
 {
-    return eSearch->text();
+    return m_searchBox->text();
 }
 
 void MainWindow::ShowStatus(const QString& text)
 {
-    StatusPanel->setText(text);
+    m_statusPanel->setText(text);
 }
 
 QString MainWindow::GetHomeDirectory()
@@ -417,7 +417,7 @@ void MainWindow::CreateRedmine()
 void MainWindow::CreateIssuePanelViewModel()
 {
     m_issuePanelViewModel = std::make_unique<Quorvel::IssuePanelViewModel>(this);
-    m_issuePanelViewModel->ShowIn(DynamicContainer);
+    m_issuePanelViewModel->ShowIn(m_dynamicContainer);
 }
 
 void MainWindow::SubscribeAutoUpdate()
@@ -579,7 +579,7 @@ void MainWindow::ClearReadFailure(Quorvel::ReadFailedEventArgs::Read read)
 
 void MainWindow::ShowConnectionStatus()
 {
-    StatusPanel->setText(ReadyStatus());
+    m_statusPanel->setText(ReadyStatus());
 }
 
 void MainWindow::StartUpdateProjectThread()
@@ -598,8 +598,8 @@ void MainWindow::StartClock()
     m_clock = std::make_unique<WallClock>();
     // The label is held rather than looked up: a search of the window's tree each beat would
     // walk every panel's controls.
-    m_clock->Start(m_clockCancellation.get_token(), ClockText,
-        [clock = ClockText](const QString& text) { clock->setText(text); });
+    m_clock->Start(m_clockCancellation.get_token(), m_clockText,
+        [clock = m_clockText](const QString& text) { clock->setText(text); });
     // Hidden in the tray or minimised, nobody reads the clock: it sleeps until shown again.
     m_clock->WatchWindow(this);
 }
@@ -610,7 +610,7 @@ void MainWindow::SetAccount(std::shared_ptr<Quorvel::Account> account)
     // An account without a user ends the chain here, as a failed request would.
     if (!account || !account->user)
         return;
-    lblAccountName->setText(account->user->firstname + QLatin1Char(' ') + account->user->lastname);
+    m_accountName->setText(account->user->firstname + QLatin1Char(' ') + account->user->lastname);
     m_redmine->GetProjects();
 }
 
@@ -884,7 +884,7 @@ void MainWindow::OnSearchKeyPressed(QKeyEvent* event)
         break;
     case Qt::Key_Escape:
         event->accept();
-        eSearch->setText(QStringLiteral(""));
+        m_searchBox->setText(QStringLiteral(""));
         ShowSearchResult();
         break;
     default:

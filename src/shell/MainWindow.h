@@ -47,10 +47,6 @@ struct IssueStatusesEventArgs;
 struct IssuePrioritiesEventArgs;
 struct TrackersEventArgs;
 class IssuePanelViewModel;
-} // namespace Quorvel
-
-namespace Quorvel {
-
 class App;
 class BackgroundWait;
 class WallClock;
@@ -68,7 +64,7 @@ public:
     explicit MainWindow(Quorvel::App* app);
     ~MainWindow() override;
 
-    Quorvel::App* app() const { return m_app; }
+    Quorvel::App* Application() const { return m_app; }
 
     // 0 while no timer counts. Atomic because the background loops read it; the setter touches
     // the tray icon, so it belongs to the UI thread.
@@ -256,7 +252,7 @@ private:
     bool TakeConnectionTest(const Quorvel::ConnectionTestResult& result, quint64 test);
     // True while a test of the window's own waits for its outcome.
     bool WindowTestUnderWay() const;
-    // StatusPanel = ReadyStatus(); UI thread.
+    // The status bar shows ReadyStatus(); UI thread.
     void ShowConnectionStatus();
     // Ends the loops, the clock and the pending booking before the window goes away.
     void StopBackgroundWork();
@@ -277,17 +273,17 @@ private:
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     // Named controls of the form, looked up once after it is built.
-    QLabel* lblAccountName = nullptr;
-    QLineEdit* eSearch = nullptr;
-    QPushButton* btnSearch = nullptr;
-    QAction* mnuNewIssue = nullptr;
-    QAction* mnuQuit = nullptr;
-    QAction* mnuSettings = nullptr;
-    QAction* mnuAbout = nullptr;
-    QLabel* ClockText = nullptr;
-    QLabel* StatusPanel = nullptr;
+    QLabel* m_accountName = nullptr;
+    QLineEdit* m_searchBox = nullptr;
+    QPushButton* m_searchButton = nullptr;
+    QAction* m_newIssueAction = nullptr;
+    QAction* m_quitAction = nullptr;
+    QAction* m_settingsAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QLabel* m_clockText = nullptr;
+    QLabel* m_statusPanel = nullptr;
     // The vertical list that holds the issue panels' blocks, in list order.
-    QWidget* DynamicContainer = nullptr;
+    QWidget* m_dynamicContainer = nullptr;
 
     Quorvel::App* m_app = nullptr;
     QString m_homeDirectory;

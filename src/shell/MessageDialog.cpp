@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace Quorvel {
+
 namespace {
 
 // The text's area wants the height of the wrapped text at whatever width it gets, so the "OK"
@@ -124,3 +126,5 @@ MessageDialog* MessageDialog::ShowOver(QWidget* window, const QString& title, co
     dialog->show();
     return dialog;
 }
+
+} // namespace Quorvel

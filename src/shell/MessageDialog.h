@@ -9,6 +9,8 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 
+namespace Quorvel {
+
 // The small notice window: a title, a text and "OK", which closes it. Built in code; the caller
 // decides whether to show it modally. The text wraps, and the window opens tall enough for all of
 // it, within the screen; a text taller than that scrolls.
@@ -47,3 +49,5 @@ private:
     bool m_fitted = false;
     Quorvel::ScreenFit m_screenFit;
 };
+
+} // namespace Quorvel

@@ -14,7 +14,7 @@
 
 namespace Quorvel {
 
-std::unique_ptr<InstanceLock> Program::InstanceMutex;
+std::unique_ptr<InstanceLock> Program::s_instanceLock;
 
 std::unique_ptr<App> Program::BuildApp(int& argc, char** argv)
 {
@@ -62,22 +62,22 @@ int Program::Main(int& argc, char** argv)
             + QStringLiteral(" and there is no runtime folder"));
         return 0;
     }
-    InstanceMutex = std::make_unique<InstanceLock>(LockName, lockFolder);
-    if (InstanceMutex->state() == InstanceLock::State::Failed) {
-        Console::Line(QStringLiteral("Error creating application lock: ") + InstanceMutex->errorMessage());
+    s_instanceLock = std::make_unique<InstanceLock>(LockName, lockFolder);
+    if (s_instanceLock->Outcome() == InstanceLock::State::Failed) {
+        Console::Line(QStringLiteral("Error creating application lock: ") + s_instanceLock->ErrorMessage());
         return 0;
     }
 
     std::unique_ptr<App> app = BuildApp(argc, argv);
-    if (InstanceMutex->state() == InstanceLock::State::HeldElsewhere) {
+    if (s_instanceLock->Outcome() == InstanceLock::State::HeldElsewhere) {
         ShowAlreadyRunning(*app);
-        InstanceMutex.reset();
+        s_instanceLock.reset();
         return 0;
     }
 
     app->OnFrameworkInitializationCompleted();
     app->exec();
-    InstanceMutex.reset();
+    s_instanceLock.reset();
     return 0;
 }
 

@@ -18,9 +18,6 @@ public:
 
     static inline const QString LockName = QStringLiteral("Global\\org.Quorvel.Quorvel");
 
-    // Held for the life of the process by the running instance.
-    static std::unique_ptr<InstanceLock> InstanceMutex;
-
     // Always returns 0, on every path. The arguments are Qt's alone (-platform, -style,
     // -session, ...); QApplication keeps a reference to them, so they outlive the run.
     static int Main(int& argc, char** argv);
@@ -32,6 +29,10 @@ public:
     // The second start: shows "Application Already Running" without an owner and
     // returns 0 once the user has pressed "OK" or closed the notice.
     static int ShowAlreadyRunning(App& app);
+
+private:
+    // Held for the life of the process by the running instance.
+    static std::unique_ptr<InstanceLock> s_instanceLock;
 };
 
 } // namespace Quorvel

@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QTest>
 
+using Quorvel::ComboBoxViewModel;
+using Quorvel::Item;
+
 class ComboBoxViewModelTest : public QObject
 {
     Q_OBJECT

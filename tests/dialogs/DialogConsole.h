@@ -12,7 +12,7 @@ inline QString CaptureStdout(const std::function<void()>& code)
 {
     Quorvel::Testing::ConsoleCapture capture;
     code();
-    return QString::fromUtf8(capture.text());
+    return QString::fromUtf8(capture.Text());
 }
 
 } // namespace DialogTest

@@ -47,10 +47,13 @@
 using Quorvel::EditDialog;
 using Quorvel::IssuePanel;
 using Quorvel::MainWindow;
+using Quorvel::MessageDialog;
 using Quorvel::NewDialog;
 using Quorvel::Settings;
 using Quorvel::SettingsDialog;
 using Quorvel::SettingsStore;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 using namespace DialogTest;
 
 class DialogsRedmineTest : public QObject
@@ -75,10 +78,10 @@ private slots:
     void firstStartAsksForTheSettingsAndFillsTheWindow();
 
 private:
-    QJsonObject User(const QString& which) const { return m_info.json()["users"][which].toObject(); }
+    QJsonObject User(const QString& which) const { return m_info.Json()["users"][which].toObject(); }
     QJsonObject Project(const QString& identifier) const;
     QString AdminKey() const { return User("admin")["api_key"].toString(); }
-    QString Url() const { return m_info.string("url"); }
+    QString Url() const { return m_info.String("url"); }
     // Settings for the key given, the admin's when none is.
     void WriteSettings(const QString& key = {});
     // A window signed in with the key given (the admin's when none is), with its account and
@@ -98,8 +101,8 @@ private:
 
 void DialogsRedmineTest::initTestCase()
 {
-    m_info = Quorvel::Testing::RedmineServerInfo::load();
-    QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
+    m_info = Quorvel::Testing::RedmineServerInfo::Load();
+    QVERIFY2(m_info.Ok(), qPrintable(m_info.Error()));
     Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(30));
 }
 
@@ -119,7 +122,7 @@ void DialogsRedmineTest::cleanup()
 
 QJsonObject DialogsRedmineTest::Project(const QString& identifier) const
 {
-    for (const QJsonValue value : m_info.json()["projects"].toArray())
+    for (const QJsonValue value : m_info.Json()["projects"].toArray())
         if (value.toObject()["identifier"].toString() == identifier)
             return value.toObject();
     return {};
@@ -158,15 +161,15 @@ int DialogsRedmineTest::CreateIssue(const QString& subject, bool assigned)
         issue.insert("assigned_to_id", User("member")["id"].toInt());
     const RestReply reply
         = RestCall("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
-    if (reply.status != 201)
-        qWarning() << "creating an issue gave" << reply.status << reply.body;
-    return reply.json["issue"]["id"].toInt();
+    if (reply.Status != 201)
+        qWarning() << "creating an issue gave" << reply.Status << reply.Body;
+    return reply.Json["issue"]["id"].toInt();
 }
 
 QJsonObject DialogsRedmineTest::ServerIssue(int id)
 {
     return RestCall("GET", Url() + QStringLiteral("/issues/%1.json?include=watchers").arg(id), AdminKey())
-        .json["issue"]
+        .Json["issue"]
         .toObject();
 }
 
@@ -176,7 +179,7 @@ QJsonObject DialogsRedmineTest::FindBySubject(const QString& subject)
         Url() + QStringLiteral("/issues.json?status_id=*&sort=id:desc&limit=100&subject=~")
             + QString::fromUtf8(QUrl::toPercentEncoding(subject)),
         AdminKey());
-    for (const QJsonValue value : reply.json["issues"].toArray())
+    for (const QJsonValue value : reply.Json["issues"].toArray())
         if (value.toObject()["subject"].toString() == subject)
             return value.toObject();
     return {};
@@ -189,7 +192,7 @@ QList<int> DialogsRedmineTest::IdsWithSubject(const QString& subject)
             + QString::fromUtf8(QUrl::toPercentEncoding(subject)),
         AdminKey());
     QList<int> ids;
-    for (const QJsonValue value : reply.json["issues"].toArray())
+    for (const QJsonValue value : reply.Json["issues"].toArray())
         if (value.toObject()["subject"].toString() == subject)
             ids.append(value.toObject()["id"].toInt());
     return ids;
@@ -199,7 +202,7 @@ std::unique_ptr<IssuePanel> DialogsRedmineTest::PanelFor(MainWindow& window, int
 {
     const RestReply reply = RestCall(
         "GET", Url() + QStringLiteral("/issues/%1.json?include=allowed_statuses").arg(issueId), AdminKey());
-    auto read = Quorvel::ReplyContracts::Options().Read<Quorvel::IssueRoot>(reply.body);
+    auto read = Quorvel::ReplyContracts::Options().Read<Quorvel::IssueRoot>(reply.Body);
     if (!read.ok() || !read.record || !read.record->issue)
         qFatal("cannot read issue %d", issueId);
     // Its Edit asks for the project's memberships itself.
@@ -268,7 +271,7 @@ void DialogsRedmineTest::newIssueArrivesAsChosen()
     QCOMPARE(watchers.at(0)["id"].toInt(), User("admin")["id"].toInt());
     // The status is the tracker's default status, chosen without touching the box.
     const QJsonArray trackers
-        = RestCall("GET", Url() + QStringLiteral("/trackers.json"), AdminKey()).json["trackers"].toArray();
+        = RestCall("GET", Url() + QStringLiteral("/trackers.json"), AdminKey()).Json["trackers"].toArray();
     for (const QJsonValue value : trackers)
         if (value["name"].toString() == QStringLiteral("Feature"))
             QCOMPARE(issue["status"]["name"].toString(), value["default_status"]["name"].toString());
@@ -326,20 +329,20 @@ void DialogsRedmineTest::creationWithoutAnswerIsMadeOnce()
     std::atomic<int> postsSeen { 0 };
     std::atomic<int> looks { 0 };
     Quorvel::Testing::ScriptedHttpServer proxy;
-    proxy.setHandler([&, fault](const Quorvel::Testing::ScriptedRequest& request) {
-        const bool firstPost = request.method == "POST" && postsSeen.fetch_add(1) == 0;
-        if (request.method == "GET" && request.target.contains("author_id=me"))
+    proxy.SetHandler([&, fault](const Quorvel::Testing::ScriptedRequest& request) {
+        const bool firstPost = request.Method == "POST" && postsSeen.fetch_add(1) == 0;
+        if (request.Method == "GET" && request.Target.contains("author_id=me"))
             ++looks;
         if (firstPost && fault == QStringLiteral("lost on the way"))
-            return Quorvel::Testing::ScriptedReply::closed();
+            return Quorvel::Testing::ScriptedReply::Closed();
         const Quorvel::Testing::ScriptedReply answer = Quorvel::Testing::RelayedReply(request, url);
         if (!firstPost || fault == QStringLiteral("refused"))
             return answer;
         if (fault == QStringLiteral("502"))
-            return Quorvel::Testing::ScriptedReply::html(502, "<html>Bad Gateway</html>");
+            return Quorvel::Testing::ScriptedReply::Html(502, "<html>Bad Gateway</html>");
         if (fault == QStringLiteral("silent"))
-            return Quorvel::Testing::ScriptedReply::silent();
-        return Quorvel::Testing::ScriptedReply::closed();
+            return Quorvel::Testing::ScriptedReply::Silent();
+        return Quorvel::Testing::ScriptedReply::Closed();
     });
 
     window->OnNewIssueClick();
@@ -355,7 +358,7 @@ void DialogsRedmineTest::creationWithoutAnswerIsMadeOnce()
     Control<QPlainTextEdit>(dialog, "txtDescription")->setPlainText(QStringLiteral("Typed once"));
     // Only the creation goes through the proxy, which hands one request through at a time: the
     // window's own requests, made before, do not queue up in front of it.
-    window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
+    window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.Url(); });
     if (fault == QStringLiteral("silent"))
         Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(3));
     QTest::mouseClick(Control<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
@@ -442,7 +445,7 @@ void DialogsRedmineTest::editChangesTheIssueOnTheServer()
     QCOMPARE(issue["description"].toString(), QStringLiteral("New description"));
     const RestReply journals
         = RestCall("GET", Url() + QStringLiteral("/issues/%1.json?include=journals").arg(id), AdminKey());
-    QVERIFY(journals.body.contains("Looked into it"));
+    QVERIFY(journals.Body.contains("Looked into it"));
 }
 
 void DialogsRedmineTest::editKeepsAnUnassignedIssueUnassigned()
@@ -544,7 +547,7 @@ void DialogsRedmineTest::refusedEditComesBackAsTyped()
     QCOMPARE(issue["assigned_to"]["id"].toInt(), User("admin")["id"].toInt());
     const QJsonArray journals
         = RestCall("GET", Url() + QStringLiteral("/issues/%1.json?include=journals").arg(id), AdminKey())
-              .json["issue"]
+              .Json["issue"]
               .toObject()["journals"]
               .toArray();
     int notes = 0;
@@ -569,12 +572,12 @@ void DialogsRedmineTest::editWithoutAnswerWritesItsNoteOnce()
     const QString url = Url();
     std::atomic<int> puts { 0 };
     Quorvel::Testing::ScriptedHttpServer proxy;
-    proxy.setHandler([&](const Quorvel::Testing::ScriptedRequest& request) {
-        const bool firstPut = request.method == "PUT" && puts.fetch_add(1) == 0;
+    proxy.SetHandler([&](const Quorvel::Testing::ScriptedRequest& request) {
+        const bool firstPut = request.Method == "PUT" && puts.fetch_add(1) == 0;
         const Quorvel::Testing::ScriptedReply answer = Quorvel::Testing::RelayedReply(request, url);
-        return firstPut ? Quorvel::Testing::ScriptedReply::closed() : answer;
+        return firstPut ? Quorvel::Testing::ScriptedReply::Closed() : answer;
     });
-    window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.url(); });
+    window->ChangeSettings([&proxy](Settings& settings) { settings.RedmineUrl = proxy.Url(); });
     panel->OnEditClicked();
     QPointer<EditDialog> dialog = WaitForDialog<EditDialog>(*window);
     QVERIFY(dialog);
@@ -603,7 +606,7 @@ void DialogsRedmineTest::editWithoutAnswerWritesItsNoteOnce()
 
     const QJsonArray journals
         = RestCall("GET", Url() + QStringLiteral("/issues/%1.json?include=journals").arg(id), AdminKey())
-              .json["issue"]
+              .Json["issue"]
               .toObject()["journals"]
               .toArray();
     int notes = 0;
@@ -622,10 +625,10 @@ void DialogsRedmineTest::privacyTheRoleMayNotSetIsTold()
     // Redmine 5.0 makes no roles through its API; one of those it has is taken.
     int roleId = 0;
     for (const QJsonValue value :
-        RestCall("GET", Url() + QStringLiteral("/roles.json"), AdminKey()).json["roles"].toArray()) {
+        RestCall("GET", Url() + QStringLiteral("/roles.json"), AdminKey()).Json["roles"].toArray()) {
         const QJsonArray permissions
             = RestCall("GET", Url() + QStringLiteral("/roles/%1.json").arg(value["id"].toInt()), AdminKey())
-                  .json["role"]
+                  .Json["role"]
                   .toObject()["permissions"]
                   .toArray();
         const auto has
@@ -645,26 +648,26 @@ void DialogsRedmineTest::privacyTheRoleMayNotSetIsTold()
                 { "lastname", QStringLiteral("Reporter ") + tag },
                 { "mail", QStringLiteral("privacy%1@example.net").arg(tag) },
                 { "password", QUuid::createUuid().toString(QUuid::Id128) } } } });
-    QVERIFY2(user.status == 201, user.body.constData());
-    const int userId = user.json["user"]["id"].toInt();
+    QVERIFY2(user.Status == 201, user.Body.constData());
+    const int userId = user.Json["user"]["id"].toInt();
     const QJsonObject shown
-        = RestCall("GET", Url() + QStringLiteral("/users/%1.json").arg(userId), AdminKey()).json;
+        = RestCall("GET", Url() + QStringLiteral("/users/%1.json").arg(userId), AdminKey()).Json;
     const QString key = shown["user"]["api_key"].toString();
     QVERIFY(!key.isEmpty());
     QJsonArray trackerIds;
-    for (const QJsonValue trackerId : m_info.json()["trackers"].toObject())
+    for (const QJsonValue trackerId : m_info.Json()["trackers"].toObject())
         trackerIds.append(trackerId.toInt());
     const QString projectName = QStringLiteral("Privacy ") + tag;
     const RestReply project = RestCall("POST", Url() + QStringLiteral("/projects.json"), AdminKey(),
         { { "project",
             QJsonObject { { "name", projectName }, { "identifier", QStringLiteral("privacy-") + tag },
                 { "is_public", false }, { "tracker_ids", trackerIds } } } });
-    QVERIFY2(project.status == 201, project.body.constData());
-    const int projectId = project.json["project"]["id"].toInt();
+    QVERIFY2(project.Status == 201, project.Body.constData());
+    const int projectId = project.Json["project"]["id"].toInt();
     const RestReply membership = RestCall("POST",
         Url() + QStringLiteral("/projects/%1/memberships.json").arg(projectId), AdminKey(),
         { { "membership", QJsonObject { { "user_id", userId }, { "role_ids", QJsonArray { roleId } } } } });
-    QVERIFY2(membership.status == 201, membership.body.constData());
+    QVERIFY2(membership.Status == 201, membership.Body.constData());
     const auto removeAll = qScopeGuard([&] {
         RestCall("DELETE", Url() + QStringLiteral("/projects/%1.json").arg(projectId), AdminKey());
         RestCall("DELETE", Url() + QStringLiteral("/users/%1.json").arg(userId), AdminKey());

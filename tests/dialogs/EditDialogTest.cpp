@@ -100,7 +100,7 @@ class EditDialogTest : public QObject
     void UseServer(const Quorvel::Testing::ScriptedHttpServer& server)
     {
         m_window->ChangeSettings([&](Quorvel::Settings& settings) {
-            settings.RedmineUrl = server.url();
+            settings.RedmineUrl = server.Url();
             settings.ApiKey = QStringLiteral("0123456789abcdef");
         });
     }
@@ -113,8 +113,8 @@ class EditDialogTest : public QObject
     static QList<Quorvel::Testing::ScriptedRequest> Puts(const Quorvel::Testing::ScriptedHttpServer& server)
     {
         QList<Quorvel::Testing::ScriptedRequest> puts;
-        for (const auto& request : server.requests())
-            if (request.method == "PUT")
+        for (const auto& request : server.Requests())
+            if (request.Method == "PUT")
                 puts.append(request);
         return puts;
     }
@@ -154,8 +154,8 @@ class EditDialogTest : public QObject
                                  .arg(userId)
                                  .arg(note)
                                  .arg(now.toString(Qt::ISODate));
-        Quorvel::Testing::ScriptedReply reply = Quorvel::Testing::ScriptedReply::json(200, text.toUtf8());
-        reply.headers.append({ "Date",
+        Quorvel::Testing::ScriptedReply reply = Quorvel::Testing::ScriptedReply::Json(200, text.toUtf8());
+        reply.Headers.append({ "Date",
             QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1() });
         return reply;
     }
@@ -482,8 +482,8 @@ private slots:
     {
         MakePanel();
         Quorvel::Testing::ScriptedHttpServer server;
-        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
-            return Quorvel::Testing::ScriptedReply::empty(request.method == "PUT" ? 204 : 404);
+        server.SetHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            return Quorvel::Testing::ScriptedReply::Empty(request.Method == "PUT" ? 204 : 404);
         });
         UseServer(server);
         m_panel->OnEditClicked();
@@ -496,11 +496,11 @@ private slots:
 
         // The details that Edit asked for first, then the update (and the issue read back).
         QTRY_COMPARE_WITH_TIMEOUT(Puts(server).size(), 1, 10000);
-        QCOMPARE(server.requests().first().method, QByteArray("GET"));
-        QCOMPARE(server.requests().at(1).method, QByteArray("PUT"));
+        QCOMPARE(server.Requests().first().Method, QByteArray("GET"));
+        QCOMPARE(server.Requests().at(1).Method, QByteArray("PUT"));
         const Quorvel::Testing::ScriptedRequest sent = Puts(server).first();
-        QCOMPARE(sent.path(), QByteArray("/issues/42.json"));
-        QVERIFY2(sent.body.contains("\"notes\":\"Looked into it\""), sent.body.constData());
+        QCOMPARE(sent.Path(), QByteArray("/issues/42.json"));
+        QVERIFY2(sent.Body.contains("\"notes\":\"Looked into it\""), sent.Body.constData());
         QTRY_VERIFY(!dialog);
         QVERIFY(m_window->findChildren<MessageDialog*>().isEmpty());
     }
@@ -509,7 +509,7 @@ private slots:
     {
         MakePanel();
         Quorvel::Testing::ScriptedHttpServer server;
-        server.setReply(Quorvel::Testing::ScriptedReply::json(
+        server.SetReply(Quorvel::Testing::ScriptedReply::Json(
             422, R"({"errors":["Subject cannot be blank","Status is invalid"]})"));
         UseServer(server);
         // The dialog opens once the issue's details have been asked for (here they fail).
@@ -532,10 +532,10 @@ private slots:
     {
         QTest::addColumn<Quorvel::Testing::ScriptedReply>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused") << Quorvel::Testing::ScriptedReply::json(
+        QTest::newRow("refused") << Quorvel::Testing::ScriptedReply::Json(
             422, R"({"errors":["Subject cannot be blank"]})")
                                  << "Error updating issue\nSubject cannot be blank";
-        QTest::newRow("forbidden") << Quorvel::Testing::ScriptedReply::empty(403) << "Error updating issue";
+        QTest::newRow("forbidden") << Quorvel::Testing::ScriptedReply::Empty(403) << "Error updating issue";
     }
 
     void anUpdateThatFailsReopensTheDialogAsLeft()
@@ -545,10 +545,10 @@ private slots:
         MakePanel();
         Quorvel::Testing::ScriptedHttpServer server;
         std::atomic<int> puts { 0 };
-        server.setHandler([&puts, failure](const Quorvel::Testing::ScriptedRequest& request) {
-            if (request.method != "PUT")
-                return Quorvel::Testing::ScriptedReply::empty(404);
-            return ++puts == 1 ? failure : Quorvel::Testing::ScriptedReply::empty(204);
+        server.SetHandler([&puts, failure](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.Method != "PUT")
+                return Quorvel::Testing::ScriptedReply::Empty(404);
+            return ++puts == 1 ? failure : Quorvel::Testing::ScriptedReply::Empty(204);
         });
         UseServer(server);
         m_panel->OnEditClicked();
@@ -579,7 +579,7 @@ private slots:
         Update(*dialog);
         QTRY_COMPARE_WITH_TIMEOUT(puts.load(), 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
-        const QByteArray second = Puts(server).last().body;
+        const QByteArray second = Puts(server).last().Body;
         QVERIFY2(second.contains("\"subject\":\"Login fails on Sundays\""), second.constData());
         QVERIFY2(second.contains("\"notes\":\"Seen on Sundays\""), second.constData());
         QVERIFY2(second.contains("\"status_id\":2,"), second.constData());
@@ -594,8 +594,8 @@ private slots:
     {
         MakePanel();
         Quorvel::Testing::ScriptedHttpServer server;
-        server.setReply(
-            Quorvel::Testing::ScriptedReply::json(422, R"({"errors":["Subject cannot be blank"]})"));
+        server.SetReply(
+            Quorvel::Testing::ScriptedReply::Json(422, R"({"errors":["Subject cannot be blank"]})"));
         UseServer(server);
         m_panel->OnEditClicked();
         QTRY_VERIFY(m_window->findChild<EditDialog*>());
@@ -609,8 +609,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
         QTest::qWait(300);
         int updates = 0;
-        for (const auto& request : server.requests())
-            updates += request.method == "PUT" ? 1 : 0;
+        for (const auto& request : server.Requests())
+            updates += request.Method == "PUT" ? 1 : 0;
         QCOMPARE(updates, 1);
     }
 
@@ -627,20 +627,20 @@ private slots:
         QTest::addColumn<QString>("told"); // after the second update
         const QString kept = QStringLiteral("The server had saved the note already: it was not sent again.");
         QTest::newRow("closed, the note saved")
-            << Quorvel::Testing::ScriptedReply::closed()
+            << Quorvel::Testing::ScriptedReply::Closed()
             << "The connection broke before the server's answer arrived" << 7 << "" << kept;
         QTest::newRow("502, the note saved")
-            << Quorvel::Testing::ScriptedReply::html(502, "<html>Bad Gateway</html>")
+            << Quorvel::Testing::ScriptedReply::Html(502, "<html>Bad Gateway</html>")
             << "The server answered 502 BadGateway" << 7 << "" << kept;
         QTest::newRow("no answer in time, the note saved")
-            << Quorvel::Testing::ScriptedReply::silent() << "The server did not answer in time" << 7 << ""
+            << Quorvel::Testing::ScriptedReply::Silent() << "The server did not answer in time" << 7 << ""
             << kept;
         QTest::newRow("closed, the note not saved")
-            << Quorvel::Testing::ScriptedReply::closed()
+            << Quorvel::Testing::ScriptedReply::Closed()
             << "The connection broke before the server's answer arrived" << 0 << "Seen on Sundays"
             << "";
         QTest::newRow("the same note by someone else")
-            << Quorvel::Testing::ScriptedReply::closed()
+            << Quorvel::Testing::ScriptedReply::Closed()
             << "The connection broke before the server's answer arrived" << 8 << "Seen on Sundays"
             << "";
     }
@@ -657,18 +657,18 @@ private slots:
         Quorvel::Testing::ScriptedHttpServer server;
         std::atomic<int> puts { 0 };
         std::atomic<bool> saved { false };
-        server.setHandler([&, fault, noteBy](const Quorvel::Testing::ScriptedRequest& request) {
-            if (request.method == "PUT") {
+        server.SetHandler([&, fault, noteBy](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.Method == "PUT") {
                 if (++puts == 1) {
                     saved = noteBy != 0;
                     return fault;
                 }
-                return Quorvel::Testing::ScriptedReply::empty(204);
+                return Quorvel::Testing::ScriptedReply::Empty(204);
             }
-            if (request.target == "/issues/42.json?include=journals")
+            if (request.Target == "/issues/42.json?include=journals")
                 return History(
                     saved ? noteBy : 7, saved ? QStringLiteral("Seen on Sundays") : QStringLiteral("Older"));
-            return Quorvel::Testing::ScriptedReply::empty(404);
+            return Quorvel::Testing::ScriptedReply::Empty(404);
         });
         UseServer(server);
         Quorvel::Redmine::SetRequestTimeout(std::chrono::milliseconds(1500));
@@ -689,18 +689,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
         QCOMPARE(puts.load(), 2);
         const QList<Quorvel::Testing::ScriptedRequest> sent = Puts(server);
-        QByteArray first = sent.first().body;
+        QByteArray first = sent.first().Body;
         QVERIFY2(first.contains("\"notes\":\"Seen on Sundays\""), first.constData());
         // Everything else goes again as it was.
-        QCOMPARE(sent.last().body,
+        QCOMPARE(sent.last().Body,
             first.replace("\"notes\":\"Seen on Sundays\"", "\"notes\":\"" + sentAgain.toUtf8() + "\""));
         // The history was read just before the second update went out.
-        const QList<Quorvel::Testing::ScriptedRequest> all = server.requests();
+        const QList<Quorvel::Testing::ScriptedRequest> all = server.Requests();
         qsizetype second = all.size() - 1;
-        while (second > 0 && all.at(second).method != "PUT")
+        while (second > 0 && all.at(second).Method != "PUT")
             --second;
         QVERIFY(second > 0);
-        QCOMPARE(all.at(second - 1).target, QByteArray("/issues/42.json?include=journals"));
+        QCOMPARE(all.at(second - 1).Target, QByteArray("/issues/42.json?include=journals"));
         QTRY_COMPARE_WITH_TIMEOUT(ShownText(), told, 10000);
         CloseMessage();
     }
@@ -710,10 +710,10 @@ private slots:
     {
         MakePanel();
         Quorvel::Testing::ScriptedHttpServer server;
-        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
-            if (request.method == "PUT")
-                return Quorvel::Testing::ScriptedReply::closed();
-            return Quorvel::Testing::ScriptedReply::html(500, "<html>oops</html>");
+        server.SetHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.Method == "PUT")
+                return Quorvel::Testing::ScriptedReply::Closed();
+            return Quorvel::Testing::ScriptedReply::Html(500, "<html>oops</html>");
         });
         UseServer(server);
         m_panel->OnEditClicked();
@@ -731,7 +731,7 @@ private slots:
             qPrintable(ShownText()));
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(Puts(server).size(), 1);
-        QCOMPARE(server.requests().last().target, QByteArray("/issues/42.json?include=journals"));
+        QCOMPARE(server.Requests().last().Target, QByteArray("/issues/42.json?include=journals"));
         CloseMessage();
     }
 
@@ -741,12 +741,12 @@ private slots:
     {
         MakePanel();
         Quorvel::Testing::ScriptedHttpServer server;
-        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
-            if (request.method == "PUT")
-                return Quorvel::Testing::ScriptedReply::empty(204);
-            if (request.target == "/issues/42.json?include=journals")
+        server.SetHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.Method == "PUT")
+                return Quorvel::Testing::ScriptedReply::Empty(204);
+            if (request.Target == "/issues/42.json?include=journals")
                 return History(1, QString(), QStringLiteral("New"), false);
-            return Quorvel::Testing::ScriptedReply::empty(404);
+            return Quorvel::Testing::ScriptedReply::Empty(404);
         });
         UseServer(server);
         m_panel->OnEditClicked();
@@ -769,12 +769,12 @@ private slots:
     {
         MakePanel();
         Quorvel::Testing::ScriptedHttpServer server;
-        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
-            if (request.method == "PUT")
-                return Quorvel::Testing::ScriptedReply::empty(204);
-            if (request.target == "/issues/42.json?include=journals")
+        server.SetHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.Method == "PUT")
+                return Quorvel::Testing::ScriptedReply::Empty(204);
+            if (request.Target == "/issues/42.json?include=journals")
                 return History(1, QString(), QStringLiteral("In Progress"), true);
-            return Quorvel::Testing::ScriptedReply::empty(404);
+            return Quorvel::Testing::ScriptedReply::Empty(404);
         });
         UseServer(server);
         m_panel->OnEditClicked();
@@ -786,7 +786,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
         // The read-back came, and it is what the edit asked for.
         QTRY_VERIFY_WITH_TIMEOUT(
-            server.requests().last().target == "/issues/42.json?include=journals", 10000);
+            server.Requests().last().Target == "/issues/42.json?include=journals", 10000);
         QTest::qWait(200);
         QCOMPARE(ShownText(), QString());
     }

@@ -270,14 +270,14 @@ private slots:
     void membersAreAskedOnceAndKeptForTheNextDialog()
     {
         Quorvel::Testing::ScriptedHttpServer server;
-        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
-            if (request.path() == "/projects/10/memberships.json")
-                return Quorvel::Testing::ScriptedReply::json(
+        server.SetHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.Path() == "/projects/10/memberships.json")
+                return Quorvel::Testing::ScriptedReply::Json(
                     200, R"({"memberships":[{"id":1,"user":{"id":5,"name":"Mia"}}],"total_count":1})");
-            return Quorvel::Testing::ScriptedReply::empty(404);
+            return Quorvel::Testing::ScriptedReply::Empty(404);
         });
         m_owner->ChangeSettings([&](Quorvel::Settings& settings) {
-            settings.RedmineUrl = server.url();
+            settings.RedmineUrl = server.Url();
             settings.ApiKey = QStringLiteral("0123456789abcdef");
         });
         {
@@ -289,7 +289,7 @@ private slots:
         next.show();
         QCOMPARE(Texts(Control<QComboBox>(next, "cbAssignee")), QStringList { "Mia" });
         QTest::qWait(100);
-        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(server.RequestCount(), 1);
     }
 
     void choicesNoLongerListedAreNotKept()
@@ -443,14 +443,14 @@ private slots:
     void aRefusedIssueComesBackWithTheServersReasons()
     {
         Quorvel::Testing::ScriptedHttpServer server;
-        server.setHandler([](const Quorvel::Testing::ScriptedRequest& request) {
-            if (request.method == "POST" && request.path() == "/issues.json")
-                return Quorvel::Testing::ScriptedReply::json(
+        server.SetHandler([](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.Method == "POST" && request.Path() == "/issues.json")
+                return Quorvel::Testing::ScriptedReply::Json(
                     422, R"({"errors":["Subject cannot be blank","Assignee is invalid"]})");
-            return Quorvel::Testing::ScriptedReply::empty(404);
+            return Quorvel::Testing::ScriptedReply::Empty(404);
         });
         Window().ChangeSettings([&](Quorvel::Settings& settings) {
-            settings.RedmineUrl = server.url();
+            settings.RedmineUrl = server.Url();
             settings.ApiKey = QStringLiteral("0123456789abcdef");
         });
         Window().OnNewIssueClick();
@@ -483,9 +483,9 @@ private slots:
         Create(*dialog);
         const auto creations = [&server] {
             QList<QByteArray> bodies;
-            for (const auto& request : server.requests())
-                if (request.method == "POST")
-                    bodies.append(request.body);
+            for (const auto& request : server.Requests())
+                if (request.Method == "POST")
+                    bodies.append(request.Body);
             return bodies;
         };
         QTRY_COMPARE_WITH_TIMEOUT(creations().size(), 2, 10000);
@@ -505,23 +505,23 @@ private slots:
     {
         Quorvel::Testing::ScriptedHttpServer server;
         std::atomic<bool> looksFail { true };
-        server.setHandler([&looksFail](const Quorvel::Testing::ScriptedRequest& request) {
-            if (request.method == "POST")
-                return Quorvel::Testing::ScriptedReply::closed();
-            if (request.path() == "/issues.json" && !looksFail)
-                return Quorvel::Testing::ScriptedReply::json(200,
+        server.SetHandler([&looksFail](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.Method == "POST")
+                return Quorvel::Testing::ScriptedReply::Closed();
+            if (request.Path() == "/issues.json" && !looksFail)
+                return Quorvel::Testing::ScriptedReply::Json(200,
                     R"({"issues":[{"id":314,"project":{"id":10,"name":"Web"},"subject":"Printer jams",)"
                     R"("created_on":"2001-01-01T00:00:00Z"}],"total_count":1,"offset":0,"limit":100})");
-            return Quorvel::Testing::ScriptedReply::html(500, "<html>oops</html>");
+            return Quorvel::Testing::ScriptedReply::Html(500, "<html>oops</html>");
         });
         Window().ChangeSettings([&](Quorvel::Settings& settings) {
-            settings.RedmineUrl = server.url();
+            settings.RedmineUrl = server.Url();
             settings.ApiKey = QStringLiteral("0123456789abcdef");
         });
         const auto posts = [&server] {
             int count = 0;
-            for (const auto& request : server.requests())
-                count += request.method == "POST" ? 1 : 0;
+            for (const auto& request : server.Requests())
+                count += request.Method == "POST" ? 1 : 0;
             return count;
         };
         const auto shownText = [this] {
@@ -557,9 +557,9 @@ private slots:
             qPrintable(shownText()));
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(posts(), 1);
-        const Quorvel::Testing::ScriptedRequest look = server.requests().last();
-        QCOMPARE(look.method, QByteArray("GET"));
-        QVERIFY2(look.target.startsWith("/issues.json?project_id=10&author_id=me&"), look.target.constData());
+        const Quorvel::Testing::ScriptedRequest look = server.Requests().last();
+        QCOMPARE(look.Method, QByteArray("GET"));
+        QVERIFY2(look.Target.startsWith("/issues.json?project_id=10&author_id=me&"), look.Target.constData());
         closeMessage();
 
         // Once the server answers, the issue it holds is named and not made again. (Its
@@ -605,13 +605,13 @@ private slots:
         Quorvel::Testing::ScriptedHttpServer server;
         const QByteArray reply = R"({"issue":{"id":163,"project":{"id":10,"name":"Web"},)" + stored
             + R"(,"subject":"Printer jams","created_on":"2001-01-01T00:00:00Z"}})";
-        server.setHandler([reply](const Quorvel::Testing::ScriptedRequest& request) {
-            if (request.method == "POST")
-                return Quorvel::Testing::ScriptedReply::json(201, reply);
-            return Quorvel::Testing::ScriptedReply::empty(404);
+        server.SetHandler([reply](const Quorvel::Testing::ScriptedRequest& request) {
+            if (request.Method == "POST")
+                return Quorvel::Testing::ScriptedReply::Json(201, reply);
+            return Quorvel::Testing::ScriptedReply::Empty(404);
         });
         Window().ChangeSettings([&](Quorvel::Settings& settings) {
-            settings.RedmineUrl = server.url();
+            settings.RedmineUrl = server.Url();
             settings.ApiKey = QStringLiteral("0123456789abcdef");
         });
         Window().OnNewIssueClick();

@@ -15,7 +15,6 @@
 namespace DialogTest {
 
 using namespace Quorvel;
-using namespace Quorvel;
 
 inline std::shared_ptr<Quorvel::Project> MakeProject(
     int id, const QString& name, const QList<std::pair<int, QString>>& trackers)

@@ -36,7 +36,6 @@
 namespace {
 
 using namespace Quorvel;
-using namespace Quorvel;
 
 [[noreturn]] void Broken(const char* kind, const char* promise, const QByteArray& detail = {})
 {

@@ -7,7 +7,6 @@
 #include <QtTest>
 
 using namespace Quorvel;
-using namespace Quorvel;
 
 namespace {
 

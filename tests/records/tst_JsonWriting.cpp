@@ -11,7 +11,6 @@
 #include <cmath>
 
 using namespace Quorvel;
-using namespace Quorvel;
 
 class JsonWriting : public QObject
 {

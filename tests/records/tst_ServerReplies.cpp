@@ -11,7 +11,6 @@
 #include <thread>
 
 using namespace Quorvel;
-using namespace Quorvel;
 
 namespace {
 

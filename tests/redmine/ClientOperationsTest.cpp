@@ -22,35 +22,35 @@ namespace {
 
 using Operation = std::function<QFuture<void>(Redmine&)>;
 
-void waitFor(QFuture<void> future)
+void WaitFor(QFuture<void> future)
 {
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000);
 }
 
 // Serves the captured Redmine replies by path.
-ScriptedReply cannedReply(const ScriptedRequest& request)
+ScriptedReply CannedReply(const ScriptedRequest& request)
 {
-    const QByteArray path = request.path();
+    const QByteArray path = request.Path();
     if (path.endsWith("/my/account.json"))
-        return ScriptedReply::json(200, redmineReply("my-account.json"));
+        return ScriptedReply::Json(200, RedmineReply("my-account.json"));
     if (path.endsWith("/issues.json"))
-        return ScriptedReply::json(200,
-            redmineReply(request.query().contains("watcher_id=me") ? "issues-watched.json" : "issues.json"));
+        return ScriptedReply::Json(200,
+            RedmineReply(request.Query().contains("watcher_id=me") ? "issues-watched.json" : "issues.json"));
     if (path.contains("/issues/"))
-        return ScriptedReply::json(200, redmineReply("issue-2.json"));
+        return ScriptedReply::Json(200, RedmineReply("issue-2.json"));
     if (path.endsWith("/projects.json"))
-        return ScriptedReply::json(200, redmineReply("projects.json"));
+        return ScriptedReply::Json(200, RedmineReply("projects.json"));
     if (path.endsWith("/issue_statuses.json"))
-        return ScriptedReply::json(200, redmineReply("issue-statuses.json"));
+        return ScriptedReply::Json(200, RedmineReply("issue-statuses.json"));
     if (path.endsWith("/memberships.json"))
-        return ScriptedReply::json(200, redmineReply("memberships.json"));
+        return ScriptedReply::Json(200, RedmineReply("memberships.json"));
     if (path.endsWith("/trackers.json"))
-        return ScriptedReply::json(200, redmineReply("trackers.json"));
+        return ScriptedReply::Json(200, RedmineReply("trackers.json"));
     if (path.endsWith("/enumerations/issue_priorities.json"))
-        return ScriptedReply::json(200, redmineReply("issue-priorities.json"));
+        return ScriptedReply::Json(200, RedmineReply("issue-priorities.json"));
     if (path.endsWith("/time_entries.json"))
-        return ScriptedReply::json(200, redmineReply("time-entries.json"));
-    return ScriptedReply::empty(404);
+        return ScriptedReply::Json(200, RedmineReply("time-entries.json"));
+    return ScriptedReply::Empty(404);
 }
 
 // Records every event the client raises, as "Event:detail", with the thread it came on.
@@ -131,12 +131,12 @@ struct Recorder
 // A collection of `total` records served as Redmine serves one: at most 100 per request from the
 // request's offset, with the total_count beside them. `repeatAtPage` > 0 makes the page from
 // that offset start with the record before it again, as when the list moved between requests.
-ScriptedReply pagedReply(
+ScriptedReply PagedReply(
     const ScriptedRequest& request, const QByteArray& member, int total, int repeatAtPage = 0)
 {
     int offset = 0;
     int limit = 25;
-    for (const QByteArray& pair : request.query().split('&')) {
+    for (const QByteArray& pair : request.Query().split('&')) {
         if (pair.startsWith("offset="))
             offset = pair.mid(7).toInt();
         if (pair.startsWith("limit="))
@@ -150,12 +150,12 @@ ScriptedReply pagedReply(
     for (int id = first + 1; id <= qMin(total, first + limit); ++id)
         records.append(QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"name":"R)"
             + QByteArray::number(id) + R"(","subject":"S)" + QByteArray::number(id) + "\"}");
-    return ScriptedReply::json(200,
+    return ScriptedReply::Json(200,
         "{\"" + member + "\":[" + records.join(',') + "],\"total_count\":" + QByteArray::number(total)
             + ",\"offset\":" + QByteArray::number(offset) + ",\"limit\":" + QByteArray::number(limit) + "}");
 }
 
-QString idsFrom(int first, int last)
+QString IdsFrom(int first, int last)
 {
     QStringList ids;
     for (int id = first; id <= last; ++id)
@@ -171,7 +171,7 @@ using Call = std::function<QString(Redmine&, Recorder&)>;
 const QString Success = QStringLiteral("success");
 
 // For a write's sorted outcome, the message of the result it holds.
-template <class T> QString messageOf(QFuture<T> future)
+template <class T> QString MessageOf(QFuture<T> future)
 {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000); }();
     if (!future.isFinished())
@@ -180,16 +180,16 @@ template <class T> QString messageOf(QFuture<T> future)
     return message.isEmpty() ? Success : message;
 }
 
-Call readCall(Operation operation)
+Call ReadCall(Operation operation)
 {
     return [operation](Redmine& client, Recorder& recorder) {
-        waitFor(operation(client));
+        WaitFor(operation(client));
         return recorder.seen().isEmpty() ? QStringLiteral("not raised") : Success;
     };
 }
 
 // Waits on the calling (UI) thread's loop for `start`'s callback.
-template <class T, class Start> std::optional<T> handedBack(Start start)
+template <class T, class Start> std::optional<T> HandedBack(Start start)
 {
     auto result = std::make_shared<std::optional<T>>();
     start([result](const T& value) { *result = value; });
@@ -198,7 +198,7 @@ template <class T, class Start> std::optional<T> handedBack(Start start)
 }
 
 // A list reply of `count` entries {"id":1}, {"id":2}, ... under `member`.
-QByteArray listReply(const QByteArray& member, int count)
+QByteArray ListReply(const QByteArray& member, int count)
 {
     QByteArrayList entries;
     for (int id = 1; id <= count; ++id)
@@ -207,7 +207,7 @@ QByteArray listReply(const QByteArray& member, int count)
         + '}';
 }
 
-QString idList(int count)
+QString IdList(int count)
 {
     QStringList ids;
     for (int id = 1; id <= count; ++id)
@@ -299,29 +299,29 @@ private slots:
         QFETCH(QByteArray, target);
         QFETCH(QString, event);
         ScriptedHttpServer server;
-        server.setHandler(cannedReply);
-        FakeOwner owner(server.url(), "the-key");
+        server.SetHandler(CannedReply);
+        FakeOwner owner(server.Url(), "the-key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
-        waitFor(operation(client));
+        WaitFor(operation(client));
 
         QCOMPARE(recorder.seen(), QStringList { event });
         QCOMPARE(recorder.senders.value(0), &client);
         QCOMPARE(recorder.threads.value(0), qApp->thread());
-        const auto requests = server.requests();
+        const auto requests = server.Requests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].method, QByteArray("GET"));
-        QCOMPARE(requests[0].target, target);
-        QCOMPARE(requests[0].header("X-Redmine-API-Key"), QByteArray("the-key"));
+        QCOMPARE(requests[0].Method, QByteArray("GET"));
+        QCOMPARE(requests[0].Target, target);
+        QCOMPARE(requests[0].Header("X-Redmine-API-Key"), QByteArray("the-key"));
 
         // A refused key: the same call raises nothing.
-        server.setReply(ScriptedReply::empty(401));
-        waitFor(operation(client));
+        server.SetReply(ScriptedReply::Empty(401));
+        WaitFor(operation(client));
         QCOMPARE(recorder.seen().size(), 1);
-        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(server.RequestCount(), 2);
     }
 
     void collectionsAreReadPageByPage_data()
@@ -367,7 +367,7 @@ private slots:
                    { 100, 200 });
         QTest::newRow("memberships, 250")
             << Operation([](Redmine& r) { return r.GetMemberships(7); }) << QByteArray("memberships") << 250
-            << "Memberships:7:" + idsFrom(1, 250)
+            << "Memberships:7:" + IdsFrom(1, 250)
             << pages("/projects/7/memberships.json?limit=100", "&", { 100, 200 });
         QTest::newRow("statuses, 250")
             << Operation(&Redmine::GetIssueStatuses) << QByteArray("issue_statuses") << 250 << "Statuses:250"
@@ -389,21 +389,21 @@ private slots:
         QFETCH(QString, event);
         QFETCH(QByteArrayList, targets);
         ScriptedHttpServer server;
-        server.setHandler(
-            [member, total](const ScriptedRequest& request) { return pagedReply(request, member, total); });
-        FakeOwner owner(server.url(), "the-key");
+        server.SetHandler(
+            [member, total](const ScriptedRequest& request) { return PagedReply(request, member, total); });
+        FakeOwner owner(server.Url(), "the-key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
-        waitFor(operation(client));
+        WaitFor(operation(client));
 
         QCOMPARE(recorder.seen(), QStringList { event });
         QCOMPARE(recorder.threads.value(0), qApp->thread());
         QByteArrayList sent;
-        for (const ScriptedRequest& request : server.requests())
-            sent.append(request.target);
+        for (const ScriptedRequest& request : server.Requests())
+            sent.append(request.Target);
         QCOMPARE(sent, targets);
     }
 
@@ -412,9 +412,9 @@ private slots:
     void anIssueOnTwoPagesIsListedOnce()
     {
         ScriptedHttpServer server;
-        server.setHandler(
-            [](const ScriptedRequest& request) { return pagedReply(request, "issues", 250, 100); });
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler(
+            [](const ScriptedRequest& request) { return PagedReply(request, "issues", 250, 100); });
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         QList<int> ids;
@@ -426,7 +426,7 @@ private slots:
                     ids.append(issue ? issue->id : -1);
         });
 
-        waitFor(client.GetIssues());
+        WaitFor(client.GetIssues());
 
         QCOMPARE(raised, 1);
         QList<int> expected;
@@ -439,20 +439,20 @@ private slots:
     void aFailedLaterPageRaisesNothing()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& request) {
-            if (request.query().contains("offset=100"))
-                return ScriptedReply::empty(500);
-            return pagedReply(request, "projects", 150);
+        server.SetHandler([](const ScriptedRequest& request) {
+            if (request.Query().contains("offset=100"))
+                return ScriptedReply::Empty(500);
+            return PagedReply(request, "projects", 150);
         });
-        FakeOwner owner(server.url(), "key");
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
-        waitFor(client.GetProjects());
+        WaitFor(client.GetProjects());
 
-        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(server.RequestCount(), 2);
         QVERIFY(recorder.seen().isEmpty());
     }
 
@@ -479,7 +479,7 @@ private slots:
         QTest::newRow("trackers") << Operation(&Redmine::GetTrackers) << QByteArray("trackers")
                                   << QStringLiteral("Trackers:100");
         QTest::newRow("memberships") << Operation([](Redmine& r) { return r.GetMemberships(7); })
-                                     << QByteArray("memberships") << "Memberships:7:" + idList(100);
+                                     << QByteArray("memberships") << "Memberships:7:" + IdList(100);
     }
 
     void listsLongerThanAskedForAreCut()
@@ -489,18 +489,18 @@ private slots:
         QFETCH(QString, event);
         ScriptedHttpServer server;
         // Far more than any request asks for.
-        server.setReply(ScriptedReply::json(200, listReply(member, 2000)));
-        FakeOwner owner(server.url(), "key");
+        server.SetReply(ScriptedReply::Json(200, ListReply(member, 2000)));
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
-        waitFor(operation(client));
+        WaitFor(operation(client));
 
         QCOMPARE(recorder.seen(), QStringList { event });
         // A server that answers every page with the same records is not asked again and again.
-        QVERIFY2(server.requestCount() <= 2, qPrintable(QString::number(server.requestCount())));
+        QVERIFY2(server.RequestCount() <= 2, qPrintable(QString::number(server.RequestCount())));
     }
 
     // A read that brings nothing to raise says which read failed and why, in words fit for the
@@ -517,33 +517,33 @@ private slots:
         const QString tooLarge = QStringLiteral("The server's answer is larger than 32 MB");
         QTest::newRow("an issue id of 2^63")
             << Operation(&Redmine::GetIssues)
-            << ScriptedReply::json(200, R"({"issues":[{"id":1},{"id":9223372036854775808}]})")
+            << ScriptedReply::Json(200, R"({"issues":[{"id":1},{"id":9223372036854775808}]})")
             << int(Read::Issues) << issues << issues;
         QTest::newRow("spent hours of \"NaN\"")
             << Operation(&Redmine::GetIssuesWatchers)
-            << ScriptedReply::json(200, R"({"issues":[{"id":1,"spent_hours":"NaN"}]})")
+            << ScriptedReply::Json(200, R"({"issues":[{"id":1,"spent_hours":"NaN"}]})")
             << int(Read::IssuesWatchers) << issues << issues;
         QTest::newRow("no list in the reply")
-            << Operation(&Redmine::GetIssuesAssigned) << ScriptedReply::json(200, R"({"total_count":3})")
+            << Operation(&Redmine::GetIssuesAssigned) << ScriptedReply::Json(200, R"({"total_count":3})")
             << int(Read::IssuesAssigned) << issues + "the reply holds no list" << issues;
         QTest::newRow("issues without end")
-            << Operation(&Redmine::GetIssues) << ScriptedReply::endless(200, "{") << int(Read::Issues)
+            << Operation(&Redmine::GetIssues) << ScriptedReply::Endless(200, "{") << int(Read::Issues)
             << tooLarge << tooLarge;
         QTest::newRow("projects cut by the time-out")
-            << Operation(&Redmine::GetProjects) << ScriptedReply::trickled(200, listReply("projects", 3), 100)
+            << Operation(&Redmine::GetProjects) << ScriptedReply::Trickled(200, ListReply("projects", 3), 100)
             << int(Read::Projects) << QStringLiteral("Cannot reach the server")
             << QStringLiteral("The project list could not be read: ");
         QTest::newRow("a sign-in page for the account")
             << Operation(&Redmine::GetAccount)
-            << ScriptedReply::html(200, R"(<html><form id="login-form">"user"</form></html>)")
+            << ScriptedReply::Html(200, R"(<html><form id="login-form">"user"</form></html>)")
             << int(Read::Account) << QStringLiteral("The account could not be read: ")
             << QStringLiteral("The account could not be read: ");
         QTest::newRow("an account without its user")
-            << Operation(&Redmine::GetAccount) << ScriptedReply::json(200, R"({"users":[]})")
+            << Operation(&Redmine::GetAccount) << ScriptedReply::Json(200, R"({"users":[]})")
             << int(Read::Account) << QStringLiteral("The account could not be read: the reply holds no user")
             << QStringLiteral("The account could not be read: the reply holds no user");
         QTest::newRow("statuses refused")
-            << Operation(&Redmine::GetIssueStatuses) << ScriptedReply::empty(503) << int(Read::IssueStatuses)
+            << Operation(&Redmine::GetIssueStatuses) << ScriptedReply::Empty(503) << int(Read::IssueStatuses)
             << QStringLiteral("The list of statuses could not be read: Request failed")
             << QStringLiteral("The list of statuses could not be read: Request failed");
     }
@@ -556,8 +556,8 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(QString, detail);
         ScriptedHttpServer server;
-        server.setReply(script);
-        FakeOwner owner(server.url(), "key");
+        server.SetReply(script);
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
@@ -570,7 +570,7 @@ private slots:
             QTest::currentDataTag() == QLatin1String("projects cut by the time-out") ? 1500ms : 60s);
         const auto restore = qScopeGuard([] { Redmine::SetRequestTimeout(10s); });
 
-        waitFor(operation(client));
+        WaitFor(operation(client));
 
         QVERIFY(recorder.seen().isEmpty());
         const QList<ReadFailedEventArgs> told = failures.seen();
@@ -586,29 +586,29 @@ private slots:
     void trailingSlashOfTheServerUrlDoubles()
     {
         ScriptedHttpServer server;
-        server.setHandler(cannedReply);
-        FakeOwner owner(server.url() + "/redmine/", "key");
+        server.SetHandler(CannedReply);
+        FakeOwner owner(server.Url() + "/redmine/", "key");
         Redmine client;
         client.SetOwner(&owner);
-        waitFor(client.GetTrackers());
-        QCOMPARE(server.requests().value(0).target, QByteArray("/redmine//trackers.json?limit=100"));
+        WaitFor(client.GetTrackers());
+        QCOMPARE(server.Requests().value(0).Target, QByteArray("/redmine//trackers.json?limit=100"));
     }
 
     void settingsAreReadAtEveryCall()
     {
         ScriptedHttpServer first;
         ScriptedHttpServer second;
-        first.setHandler(cannedReply);
-        second.setHandler(cannedReply);
-        FakeOwner owner(first.url(), "key-1");
+        first.SetHandler(CannedReply);
+        second.SetHandler(CannedReply);
+        FakeOwner owner(first.Url(), "key-1");
         Redmine client;
         client.SetOwner(&owner);
-        waitFor(client.GetTrackers());
-        owner.set(second.url(), "key-2");
-        waitFor(client.GetTrackers());
-        QCOMPARE(first.requestCount(), 1);
-        QCOMPARE(second.requestCount(), 1);
-        QCOMPARE(second.requests()[0].header("X-Redmine-API-Key"), QByteArray("key-2"));
+        WaitFor(client.GetTrackers());
+        owner.SetAccess(second.Url(), "key-2");
+        WaitFor(client.GetTrackers());
+        QCOMPARE(first.RequestCount(), 1);
+        QCOMPARE(second.RequestCount(), 1);
+        QCOMPARE(second.Requests()[0].Header("X-Redmine-API-Key"), QByteArray("key-2"));
     }
 
     void repliesWithoutARecordAreFailures_data()
@@ -620,19 +620,19 @@ private slots:
             const char* name;
             Call call;
         } calls[] = {
-            { "account", readCall(&Redmine::GetAccount) },
-            { "issues", readCall(&Redmine::GetIssues) },
-            { "watched issues", readCall(&Redmine::GetIssuesWatchers) },
-            { "assigned issues", readCall(&Redmine::GetIssuesAssigned) },
-            { "issue", readCall([](Redmine& r) { return r.GetIssue(2); }) },
-            { "projects", readCall(&Redmine::GetProjects) },
-            { "statuses", readCall(&Redmine::GetIssueStatuses) },
-            { "memberships", readCall([](Redmine& r) { return r.GetMemberships(3); }) },
-            { "trackers", readCall(&Redmine::GetTrackers) },
-            { "priorities", readCall(&Redmine::GetIssuePriorities) },
+            { "account", ReadCall(&Redmine::GetAccount) },
+            { "issues", ReadCall(&Redmine::GetIssues) },
+            { "watched issues", ReadCall(&Redmine::GetIssuesWatchers) },
+            { "assigned issues", ReadCall(&Redmine::GetIssuesAssigned) },
+            { "issue", ReadCall([](Redmine& r) { return r.GetIssue(2); }) },
+            { "projects", ReadCall(&Redmine::GetProjects) },
+            { "statuses", ReadCall(&Redmine::GetIssueStatuses) },
+            { "memberships", ReadCall([](Redmine& r) { return r.GetMemberships(3); }) },
+            { "trackers", ReadCall(&Redmine::GetTrackers) },
+            { "priorities", ReadCall(&Redmine::GetIssuePriorities) },
             { "time entries of a day",
                 [](Redmine& client, Recorder&) {
-                    const auto found = handedBack<ApiResponse<Quorvel::TimeEntries>>([&](auto done) {
+                    const auto found = HandedBack<ApiResponse<Quorvel::TimeEntries>>([&](auto done) {
                         client.FindTimeEntries(42, 5, QDate(2026, 3, 2), std::move(done));
                     });
                     if (!found)
@@ -641,11 +641,11 @@ private slots:
                 } },
             { "create issue",
                 [](Redmine& client, Recorder&) {
-                    return messageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
+                    return MessageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
                 } },
             { "booking",
                 [](Redmine& client, Recorder&) {
-                    const auto booking = handedBack<TimeEntryBooking>(
+                    const auto booking = HandedBack<TimeEntryBooking>(
                         [&](auto done) { client.BookTimeEntry(42, 5, 9, 1800, QDate(), std::move(done)); });
                     if (!booking)
                         return QStringLiteral("unfinished");
@@ -658,9 +658,9 @@ private slots:
             const char* name;
             ScriptedReply script;
         } replies[] = {
-            { "JSON null", ScriptedReply::json(200, "null") },
-            { "blank 200", ScriptedReply::empty(200) },
-            { "blank 204", ScriptedReply::empty(204) },
+            { "JSON null", ScriptedReply::Json(200, "null") },
+            { "blank 200", ScriptedReply::Empty(200) },
+            { "blank 204", ScriptedReply::Empty(204) },
         };
         for (const auto& call : calls)
             for (const auto& reply : replies)
@@ -674,8 +674,8 @@ private slots:
         QFETCH(Call, call);
         QFETCH(ScriptedReply, script);
         ScriptedHttpServer server;
-        server.setReply(script);
-        FakeOwner owner(server.url(), "key");
+        server.SetReply(script);
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
@@ -685,7 +685,7 @@ private slots:
 
         QVERIFY2(told != Success, qPrintable(recorder.seen().join(',')));
         QVERIFY(recorder.seen().isEmpty());
-        QVERIFY(server.requestCount() >= 1);
+        QVERIFY(server.RequestCount() >= 1);
     }
 
     void noRedirectIsFollowed_data()
@@ -694,31 +694,31 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("toldWhere"); // the failure names the Location (reads tell nobody)
         const Call connectionTest = [](Redmine& client, Recorder&) {
-            const auto result = handedBack<ConnectionTestResult>(
+            const auto result = HandedBack<ConnectionTestResult>(
                 [&](auto done) { client.StartConnectionTest(std::move(done)); });
             return !result ? QStringLiteral("unfinished") : result->Connected ? Success : result->Cause;
         };
         const Call dayEntries = [](Redmine& client, Recorder&) {
-            const auto found = handedBack<ApiResponse<Quorvel::TimeEntries>>(
+            const auto found = HandedBack<ApiResponse<Quorvel::TimeEntries>>(
                 [&](auto done) { client.FindTimeEntries(42, 5, QDate(2026, 3, 2), std::move(done)); });
             if (!found)
                 return QStringLiteral("unfinished");
             return found->ErrorMessage.isEmpty() ? Success : found->ErrorMessage;
         };
-        QTest::newRow("account, 302") << readCall(&Redmine::GetAccount) << 302 << false;
-        QTest::newRow("projects, 301") << readCall(&Redmine::GetProjects) << 301 << false;
-        QTest::newRow("issues, 307") << readCall(&Redmine::GetIssues) << 307 << false;
-        QTest::newRow("issue, 308") << readCall([](Redmine& r) { return r.GetIssue(2); }) << 308 << false;
+        QTest::newRow("account, 302") << ReadCall(&Redmine::GetAccount) << 302 << false;
+        QTest::newRow("projects, 301") << ReadCall(&Redmine::GetProjects) << 301 << false;
+        QTest::newRow("issues, 307") << ReadCall(&Redmine::GetIssues) << 307 << false;
+        QTest::newRow("issue, 308") << ReadCall([](Redmine& r) { return r.GetIssue(2); }) << 308 << false;
         QTest::newRow("time entries of a day, 302") << dayEntries << 302 << true;
         QTest::newRow("time entries of a day, 303") << dayEntries << 303 << true;
         QTest::newRow("connection test, 302") << connectionTest << 302 << true;
         QTest::newRow("connection test, 301") << connectionTest << 301 << true;
         QTest::newRow("connection test, 307") << connectionTest << 307 << true;
         QTest::newRow("update issue, 302") << Call([](Redmine& client, Recorder&) {
-            return messageOf(client.UpdateIssue(42, R"({"issue":{"notes":"n"}})"));
+            return MessageOf(client.UpdateIssue(42, R"({"issue":{"notes":"n"}})"));
         }) << 302 << true;
         QTest::newRow("create issue, 307") << Call([](Redmine& client, Recorder&) {
-            return messageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
+            return MessageOf(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
         }) << 307 << true;
     }
 
@@ -730,15 +730,15 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, toldWhere);
         ScriptedHttpServer other;
-        other.setHandler(cannedReply);
+        other.SetHandler(CannedReply);
         ScriptedHttpServer server;
-        const QByteArray otherUrl = other.url().toUtf8();
-        server.setHandler([otherUrl, status](const ScriptedRequest& request) {
-            ScriptedReply moved = ScriptedReply::html(status, "<html>moved</html>");
-            moved.headers.append(qMakePair(QByteArray("Location"), otherUrl + request.target));
+        const QByteArray otherUrl = other.Url().toUtf8();
+        server.SetHandler([otherUrl, status](const ScriptedRequest& request) {
+            ScriptedReply moved = ScriptedReply::Html(status, "<html>moved</html>");
+            moved.Headers.append(qMakePair(QByteArray("Location"), otherUrl + request.Target));
             return moved;
         });
-        FakeOwner owner(server.url(), "the-key");
+        FakeOwner owner(server.Url(), "the-key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
@@ -748,18 +748,18 @@ private slots:
 
         QVERIFY2(told != Success, qPrintable(told));
         QVERIFY(recorder.seen().isEmpty());
-        QVERIFY(server.requestCount() >= 1);
-        const ScriptedRequest first = server.requests().first();
+        QVERIFY(server.RequestCount() >= 1);
+        const ScriptedRequest first = server.Requests().first();
         if (toldWhere) {
             const QString where
-                = QStringLiteral("The server points to ") + QString::fromUtf8(otherUrl + first.target);
+                = QStringLiteral("The server points to ") + QString::fromUtf8(otherUrl + first.Target);
             QVERIFY2(told.contains(where), qPrintable(told));
         }
         // Give a followed redirect the time to show up.
         QTest::qWait(200);
-        QCOMPARE(other.requestCount(), 0);
-        for (const ScriptedRequest& request : other.requests())
-            QVERIFY(request.header("X-Redmine-API-Key").isEmpty());
+        QCOMPARE(other.RequestCount(), 0);
+        for (const ScriptedRequest& request : other.Requests())
+            QVERIFY(request.Header("X-Redmine-API-Key").isEmpty());
     }
 
     void getAccountNeedsAnHttpServerUrl_data()
@@ -775,8 +775,8 @@ private slots:
     {
         QFETCH(QString, url);
         ScriptedHttpServer server;
-        server.setHandler(cannedReply);
-        FakeOwner owner(url.contains("%1") ? url.arg(server.port()) : url, "key");
+        server.SetHandler(CannedReply);
+        FakeOwner owner(url.contains("%1") ? url.arg(server.Port()) : url, "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
@@ -784,9 +784,9 @@ private slots:
 
         QFuture<void> future = client.GetAccount();
         QVERIFY(future.isFinished());
-        waitFor(client.GetProjects()); // the others send anyway and fail
+        WaitFor(client.GetProjects()); // the others send anyway and fail
         QTest::qWait(50);
-        QCOMPARE(server.requestCount(), 0);
+        QCOMPARE(server.RequestCount(), 0);
         QVERIFY(recorder.seen().isEmpty());
     }
 
@@ -816,8 +816,8 @@ private slots:
     void handlersRunInOrderAndAThrowingOneEndsTheRaise()
     {
         ScriptedHttpServer server;
-        server.setHandler(cannedReply);
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler(CannedReply);
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         QStringList calls;
@@ -829,53 +829,53 @@ private slots:
         });
         client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs&) { calls << "store"; });
 
-        waitFor(client.GetIssues());
+        WaitFor(client.GetIssues());
         QCOMPARE(calls, QStringList { "rebuild" });
 
         failFirst = false;
-        waitFor(client.GetIssues());
+        WaitFor(client.GetIssues());
         QCOMPARE(calls, (QStringList { "rebuild", "rebuild", "store" }));
     }
 
     void aHandlerAddedWhileInFlightHearsTheReply()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(200); });
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler([](const ScriptedRequest& r) { return CannedReply(r).Delayed(200); });
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         QFuture<void> future = client.GetProjects();
-        QTRY_COMPARE(server.requestCount(), 1);
+        QTRY_COMPARE(server.RequestCount(), 1);
         int calls = 0;
         client.GetProjectsLoaded.Add([&](Redmine*, const ProjectsEventArgs&) { ++calls; });
-        waitFor(future);
+        WaitFor(future);
         QCOMPARE(calls, 1);
     }
 
     void repliesAreReportedInTheOrderTheyArrive()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) {
-            auto reply = cannedReply(r);
-            return r.path() == "/issues/1.json" ? reply.delayed(400) : reply;
+        server.SetHandler([](const ScriptedRequest& r) {
+            auto reply = CannedReply(r);
+            return r.Path() == "/issues/1.json" ? reply.Delayed(400) : reply;
         });
-        FakeOwner owner(server.url(), "key");
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
         auto slow = client.GetIssue(1);
         auto fast = client.GetTrackers();
-        waitFor(slow);
-        waitFor(fast);
+        WaitFor(slow);
+        WaitFor(fast);
         QCOMPARE(recorder.seen(), (QStringList { "Trackers:3", "Issue:2:Issue 1 report" }));
     }
 
     void callsFromAWorkerThreadRaiseOnAWorkerThread()
     {
         ScriptedHttpServer server;
-        server.setHandler(cannedReply);
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler(CannedReply);
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
@@ -905,8 +905,8 @@ private slots:
     void aClientDestroyedMidRequestRaisesNothing()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(300); });
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler([](const ScriptedRequest& r) { return CannedReply(r).Delayed(300); });
+        FakeOwner owner(server.Url(), "key");
         QFuture<void> uiCall;
         QFuture<void> workerCall;
         int calls = 0;
@@ -924,10 +924,10 @@ private slots:
             QVERIFY(thread->wait(5000));
             QVERIFY(ended.load(std::memory_order_acquire));
             // The two calls are identical, so they share one request.
-            QTRY_COMPARE(server.requestCount(), 1);
+            QTRY_COMPARE(server.RequestCount(), 1);
         }
-        waitFor(uiCall);
-        waitFor(workerCall);
+        WaitFor(uiCall);
+        WaitFor(workerCall);
         QTest::qWait(400);
         QCOMPARE(calls, 0);
     }
@@ -937,11 +937,11 @@ private slots:
     void identicalGetsInFlightShareOneRequest()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) {
+        server.SetHandler([](const ScriptedRequest& r) {
             // Project 2 answers after project 1, so the order of the raises is known.
-            return cannedReply(r).delayed(r.path().contains("/projects/2/") ? 600 : 300);
+            return CannedReply(r).Delayed(r.Path().contains("/projects/2/") ? 600 : 300);
         });
-        FakeOwner owner(server.url(), "key");
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
@@ -964,14 +964,14 @@ private slots:
         }));
         thread->start();
         for (const auto& call : calls)
-            waitFor(call);
+            WaitFor(call);
         QVERIFY(thread->wait(15000));
         QVERIFY(ended.load(std::memory_order_acquire));
 
         auto requestsFor = [&server](const QByteArray& path) {
             int count = 0;
-            for (const auto& request : server.requests())
-                count += request.path() == path ? 1 : 0;
+            for (const auto& request : server.Requests())
+                count += request.Path() == path ? 1 : 0;
             return count;
         };
         QCOMPARE(requestsFor("/projects/1/memberships.json"), 1);
@@ -993,7 +993,7 @@ private slots:
         QCOMPARE(distinct.size(), 5);
 
         // Nothing is kept: the next call asks again.
-        waitFor(client.GetMemberships(1));
+        WaitFor(client.GetMemberships(1));
         QCOMPARE(requestsFor("/projects/1/memberships.json"), 2);
     }
 
@@ -1010,8 +1010,8 @@ private slots:
         QFETCH(bool, otherKey);
         QFETCH(bool, sharingOn);
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) { return cannedReply(r).delayed(200); });
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler([](const ScriptedRequest& r) { return CannedReply(r).Delayed(200); });
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
@@ -1021,14 +1021,14 @@ private slots:
 
         auto first = client.GetIssue(5);
         if (otherKey)
-            owner.set(server.url(), "other key");
+            owner.SetAccess(server.Url(), "other key");
         auto second = client.GetIssue(5);
-        waitFor(first);
-        waitFor(second);
-        QCOMPARE(server.requestCount(), 2);
-        const auto requests = server.requests();
-        QCOMPARE(requests.at(0).header("X-Redmine-API-Key"), QByteArray("key"));
-        QCOMPARE(requests.at(1).header("X-Redmine-API-Key"),
+        WaitFor(first);
+        WaitFor(second);
+        QCOMPARE(server.RequestCount(), 2);
+        const auto requests = server.Requests();
+        QCOMPARE(requests.at(0).Header("X-Redmine-API-Key"), QByteArray("key"));
+        QCOMPARE(requests.at(1).Header("X-Redmine-API-Key"),
             otherKey ? QByteArray("other key") : QByteArray("key"));
         QCOMPARE(recorder.seen(), (QStringList { "Issue:2:Issue 1 report", "Issue:2:Issue 1 report" }));
     }
@@ -1054,24 +1054,24 @@ private slots:
         QFETCH(bool, answered);
         QFETCH(int, reads);
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) {
-            if (r.method == "POST" && r.path().endsWith("/time_entries.json"))
-                return ScriptedReply::json(201, R"({"time_entry":{"id":1,"hours":0.5}})").delayed(300);
-            if (r.method == "POST")
-                return ScriptedReply::json(201, R"({"issue":{"id":9}})");
-            if (r.method == "PUT")
-                return ScriptedReply::empty(204);
+        server.SetHandler([](const ScriptedRequest& r) {
+            if (r.Method == "POST" && r.Path().endsWith("/time_entries.json"))
+                return ScriptedReply::Json(201, R"({"time_entry":{"id":1,"hours":0.5}})").Delayed(300);
+            if (r.Method == "POST")
+                return ScriptedReply::Json(201, R"({"issue":{"id":9}})");
+            if (r.Method == "PUT")
+                return ScriptedReply::Empty(204);
             // The first read stays on its way past the write's answer.
-            return cannedReply(r).delayed(1500);
+            return CannedReply(r).Delayed(1500);
         });
-        FakeOwner owner(server.url(), "key");
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
 
         auto first = client.GetIssue(5);
-        QTRY_COMPARE(server.requestCount(), 1);
+        QTRY_COMPARE(server.RequestCount(), 1);
         std::atomic<bool> writeDone { false };
         if (write == QLatin1String("none"))
             writeDone = true;
@@ -1086,12 +1086,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(writeDone.load(), 5000);
         QVERIFY(!first.isFinished());
         auto second = client.GetIssue(5);
-        waitFor(first);
-        waitFor(second);
+        WaitFor(first);
+        WaitFor(second);
         QTRY_VERIFY_WITH_TIMEOUT(writeDone.load(), 5000);
         int issueReads = 0;
-        for (const ScriptedRequest& request : server.requests())
-            issueReads += request.method == "GET" && request.path() == "/issues/5.json" ? 1 : 0;
+        for (const ScriptedRequest& request : server.Requests())
+            issueReads += request.Method == "GET" && request.Path() == "/issues/5.json" ? 1 : 0;
         QCOMPARE(issueReads, reads);
         QCOMPARE(recorder.seen().count(QStringLiteral("Issue:2:Issue 1 report")), 2);
     }
@@ -1100,29 +1100,29 @@ private slots:
     void aFailedSharedGetRaisesForNobody()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest&) { return ScriptedReply::empty(404).delayed(200); });
-        FakeOwner owner(server.url(), "key");
+        server.SetHandler([](const ScriptedRequest&) { return ScriptedReply::Empty(404).Delayed(200); });
+        FakeOwner owner(server.Url(), "key");
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
         recorder.subscribeAll(client);
         auto first = client.GetIssue(9);
         auto second = client.GetIssue(9);
-        waitFor(first);
-        waitFor(second);
-        QCOMPARE(server.requestCount(), 1);
+        WaitFor(first);
+        WaitFor(second);
+        QCOMPARE(server.RequestCount(), 1);
         QVERIFY(recorder.seen().isEmpty());
     }
 
     void createAndUpdateHandTheirResultBack()
     {
         ScriptedHttpServer server;
-        server.setHandler([](const ScriptedRequest& r) {
-            if (r.method == "POST")
-                return ScriptedReply::json(201, redmineReply("issue-created.json"));
-            return ScriptedReply::empty(204);
+        server.SetHandler([](const ScriptedRequest& r) {
+            if (r.Method == "POST")
+                return ScriptedReply::Json(201, RedmineReply("issue-created.json"));
+            return ScriptedReply::Empty(204);
         });
-        FakeOwner owner(server.url() + "/redmine/", "key");
+        FakeOwner owner(server.Url() + "/redmine/", "key");
         Redmine client;
         client.SetOwner(&owner);
 
@@ -1141,18 +1141,18 @@ private slots:
         QCOMPARE(update.ErrorMessage, QString(""));
         QVERIFY(!update.Data);
 
-        const auto requests = server.requests();
+        const auto requests = server.Requests();
         QCOMPARE(requests.size(), 2);
         for (const auto& request : requests) {
-            if (request.method == "POST") {
-                QCOMPARE(request.target, QByteArray("/redmine//issues.json"));
-                QCOMPARE(request.body, QByteArray(R"({"issue":{"subject":"New"}})"));
+            if (request.Method == "POST") {
+                QCOMPARE(request.Target, QByteArray("/redmine//issues.json"));
+                QCOMPARE(request.Body, QByteArray(R"({"issue":{"subject":"New"}})"));
             } else {
-                QCOMPARE(request.method, QByteArray("PUT"));
-                QCOMPARE(request.target, QByteArray("/redmine//issues/42.json"));
-                QCOMPARE(request.body, QByteArray(R"({"issue":{"notes":"n"}})"));
+                QCOMPARE(request.Method, QByteArray("PUT"));
+                QCOMPARE(request.Target, QByteArray("/redmine//issues/42.json"));
+                QCOMPARE(request.Body, QByteArray(R"({"issue":{"notes":"n"}})"));
             }
-            QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+            QCOMPARE(request.Header("Content-Type"), QByteArray("application/json; charset=utf-8"));
         }
     }
 };

@@ -59,30 +59,30 @@ private slots:
 
         // The status bar's cause is the console line itself for every reply that has a status.
         QTest::newRow("the key's user")
-            << ScriptedReply::json(200, redmineReply("users-current.json")) << true << QStringList();
+            << ScriptedReply::Json(200, RedmineReply("users-current.json")) << true << QStringList();
         QTest::newRow("a project marker")
-            << ScriptedReply::json(200, R"({"project":{}})") << true << QStringList();
-        QTest::newRow("HTML page") << ScriptedReply::html(200, "<html><body>Sign in</body></html>") << false
+            << ScriptedReply::Json(200, R"({"project":{}})") << true << QStringList();
+        QTest::newRow("HTML page") << ScriptedReply::Html(200, "<html><body>Sign in</body></html>") << false
                                    << QStringList { "Connection failed with status: OK" };
-        QTest::newRow("marker in other case") << ScriptedReply::json(200, R"({"User":{}})") << false
+        QTest::newRow("marker in other case") << ScriptedReply::Json(200, R"({"User":{}})") << false
                                               << QStringList { "Connection failed with status: OK" };
-        QTest::newRow("blank success") << ScriptedReply::empty(204) << false
+        QTest::newRow("blank success") << ScriptedReply::Empty(204) << false
                                        << QStringList { "Connection failed with status: NoContent" };
-        QTest::newRow("wrong key") << ScriptedReply::empty(401) << false
+        QTest::newRow("wrong key") << ScriptedReply::Empty(401) << false
                                    << QStringList { "Invalid API key or insufficient permissions" };
-        QTest::newRow("wrong base path") << ScriptedReply::html(404, "<h1>Not Found</h1>") << false
+        QTest::newRow("wrong base path") << ScriptedReply::Html(404, "<h1>Not Found</h1>") << false
                                          << QStringList { "Redmine endpoint not found. Check base URL" };
-        QTest::newRow("server error") << ScriptedReply::json(500, R"({"user":1})") << false
+        QTest::newRow("server error") << ScriptedReply::Json(500, R"({"user":1})") << false
                                       << QStringList { "Connection failed with status: InternalServerError" };
-        QTest::newRow("forbidden") << ScriptedReply::empty(403) << false
+        QTest::newRow("forbidden") << ScriptedReply::Empty(403) << false
                                    << QStringList { "Connection failed with status: Forbidden" };
         // Never followed: the address in Settings is wrong, and the cause says where it points.
-        ScriptedReply moved = ScriptedReply::html(302, "<html>moved</html>");
-        moved.headers.append(
+        ScriptedReply moved = ScriptedReply::Html(302, "<html>moved</html>");
+        moved.Headers.append(
             qMakePair(QByteArray("Location"), QByteArray("https://elsewhere.example/login")));
         QTest::newRow("redirect") << moved << false
                                   << QStringList { "The server points to https://elsewhere.example/login" };
-        ScriptedReply movedNowhere = ScriptedReply::empty(301);
+        ScriptedReply movedNowhere = ScriptedReply::Empty(301);
         QTest::newRow("redirect without a Location")
             << movedNowhere << false << QStringList { "The server points to no address" };
     }
@@ -93,8 +93,8 @@ private slots:
         QFETCH(bool, connected);
         QFETCH(QStringList, lines);
         ScriptedHttpServer server;
-        server.setReply(script);
-        FakeOwner owner(server.url() + "/redmine///", "connection-key");
+        server.SetReply(script);
+        FakeOwner owner(server.Url() + "/redmine///", "connection-key");
         Redmine client;
         client.SetOwner(&owner);
 
@@ -103,11 +103,11 @@ private slots:
         QCOMPARE(result.Connected, connected);
         QCOMPARE(result.Cause, lines.value(0));
         QCOMPARE(printed, lines);
-        const auto requests = server.requests();
+        const auto requests = server.Requests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].method, QByteArray("GET"));
-        QCOMPARE(requests[0].target, QByteArray("/redmine/users/current.json")); // trailing slashes removed
-        QCOMPARE(requests[0].header("X-Redmine-API-Key"), QByteArray("connection-key"));
+        QCOMPARE(requests[0].Method, QByteArray("GET"));
+        QCOMPARE(requests[0].Target, QByteArray("/redmine/users/current.json")); // trailing slashes removed
+        QCOMPARE(requests[0].Header("X-Redmine-API-Key"), QByteArray("connection-key"));
     }
 
     void blankSettingsAnswerFalseSilently_data()
@@ -129,8 +129,8 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, key);
         ScriptedHttpServer server;
-        server.setReply(ScriptedReply::json(200, redmineReply("users-current.json")));
-        FakeOwner owner(url == "SERVER" ? server.url() : url, key);
+        server.SetReply(ScriptedReply::Json(200, RedmineReply("users-current.json")));
+        FakeOwner owner(url == "SERVER" ? server.Url() : url, key);
         Redmine client;
         client.SetOwner(&owner);
 
@@ -138,8 +138,8 @@ private slots:
         const ConnectionTestResult started = StartedTest(client);
         QVERIFY(!started.Connected);
         QCOMPARE(started.Cause, QStringLiteral("No server address or API key"));
-        QVERIFY(console.text().isEmpty());
-        QCOMPARE(server.requestCount(), 0);
+        QVERIFY(console.Text().isEmpty());
+        QCOMPARE(server.RequestCount(), 0);
     }
 
     void failures_data()
@@ -180,8 +180,8 @@ private slots:
         QFETCH(QString, linePrefix);
         QFETCH(QString, cause);
         ScriptedHttpServer server;
-        server.setReply(kind == "silent" ? ScriptedReply::silent() : ScriptedReply::closed());
-        QString url = server.url();
+        server.SetReply(kind == "silent" ? ScriptedReply::Silent() : ScriptedReply::Closed());
+        QString url = server.Url();
         QString key = "secret-key";
         if (kind == "refused") {
             QTcpServer probe;
@@ -208,7 +208,7 @@ private slots:
         {
             ConsoleCapture console;
             started = StartedTest(client);
-            printed = console.lines();
+            printed = console.Lines();
         }
         Redmine::SetRequestTimeout(10s);
 
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(printed[0].size() > linePrefix.size());
         QVERIFY2(!printed[0].contains("secret"), qPrintable(printed[0]));
         if (kind != "refused" && kind != "dropped" && kind != "silent")
-            QCOMPARE(server.requestCount(), 0);
+            QCOMPARE(server.RequestCount(), 0);
     }
 };
 

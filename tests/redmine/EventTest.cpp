@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(calls.size(), size_t(delivered ? 3 : 2));
         if (delivered)
             QCOMPARE(calls[2], std::make_pair(207, QCoreApplication::instance()->thread()));
-        QCOMPARE(console.lines().join('|').contains("the widget's handler failed"), throws);
+        QCOMPARE(console.Lines().join('|').contains("the widget's handler failed"), throws);
     }
 
     // On the UI thread the widget's handler is called in its turn, before the raise returns.

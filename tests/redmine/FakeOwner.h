@@ -9,9 +9,9 @@
 class FakeOwner : public Quorvel::RedmineOwner
 {
 public:
-    FakeOwner(const QString& url = {}, const QString& key = {}) { set(url, key); }
+    FakeOwner(const QString& url = {}, const QString& key = {}) { SetAccess(url, key); }
 
-    void set(const QString& url, const QString& key)
+    void SetAccess(const QString& url, const QString& key)
     {
         std::lock_guard lock(m_mutex);
         m_access = { url, key };

@@ -73,7 +73,7 @@ bool ResetPeakMemory()
 }
 
 // A port on which nothing listens.
-quint16 closedPort()
+quint16 ClosedPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -101,77 +101,77 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(bool, withBody);
         ScriptedHttpServer server;
-        server.setReply(ScriptedReply::json(200, "{}"));
+        server.SetReply(ScriptedReply::Json(200, "{}"));
         HttpTransport transport;
         const QByteArray body = QString(R"({"subject":"Größe ✓"})").toUtf8();
 
-        const HttpReply reply = TransportWait::Send(transport, method, server.url() + "/issues/7.json?x=1",
+        const HttpReply reply = TransportWait::Send(transport, method, server.Url() + "/issues/7.json?x=1",
             "k3y-ÄÖ", withBody ? std::optional(body) : std::nullopt, 5s);
 
         QVERIFY2(reply.Received(), qPrintable(reply.ErrorMessage));
         QCOMPARE(reply.StatusCode, 200);
-        const auto requests = server.requests();
+        const auto requests = server.Requests();
         QCOMPARE(requests.size(), 1);
         const ScriptedRequest& request = requests.first();
-        QCOMPARE(request.method, method);
-        QCOMPARE(request.target, QByteArray("/issues/7.json?x=1"));
-        QCOMPARE(request.headerCount("X-Redmine-API-Key"), 1);
-        QCOMPARE(request.header("X-Redmine-API-Key"), QString("k3y-ÄÖ").toUtf8());
+        QCOMPARE(request.Method, method);
+        QCOMPARE(request.Target, QByteArray("/issues/7.json?x=1"));
+        QCOMPARE(request.HeaderCount("X-Redmine-API-Key"), 1);
+        QCOMPARE(request.Header("X-Redmine-API-Key"), QString("k3y-ÄÖ").toUtf8());
         if (withBody) {
-            QCOMPARE(request.body, body); // UTF-8, no byte-order mark
-            QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+            QCOMPARE(request.Body, body); // UTF-8, no byte-order mark
+            QCOMPARE(request.Header("Content-Type"), QByteArray("application/json; charset=utf-8"));
         } else {
-            QVERIFY(request.body.isEmpty());
-            QVERIFY(!request.hasHeader("Content-Type"));
+            QVERIFY(request.Body.isEmpty());
+            QVERIFY(!request.HasHeader("Content-Type"));
         }
     }
 
     void sequentialRequestsShareOneConnection()
     {
         ScriptedHttpServer server;
-        server.setReply(ScriptedReply::json(200, R"({"user":{}})"));
+        server.SetReply(ScriptedReply::Json(200, R"({"user":{}})"));
         HttpTransport transport;
         for (int i = 0; i < 5; ++i) {
             const HttpReply reply
-                = TransportWait::Send(transport, "GET", server.url() + "/users/current.json", "key", {}, 5s);
+                = TransportWait::Send(transport, "GET", server.Url() + "/users/current.json", "key", {}, 5s);
             QVERIFY2(reply.Received(), qPrintable(reply.ErrorMessage));
         }
-        QCOMPARE(server.requestCount(), 5);
-        QCOMPARE(server.connectionCount(), 1);
+        QCOMPARE(server.RequestCount(), 5);
+        QCOMPARE(server.ConnectionCount(), 1);
     }
 
     void aCookieOfOneReplyIsNotSentWithTheNext()
     {
         ScriptedHttpServer server;
-        ScriptedReply withCookie = ScriptedReply::json(200, "{}");
-        withCookie.headers.append(
+        ScriptedReply withCookie = ScriptedReply::Json(200, "{}");
+        withCookie.Headers.append(
             qMakePair(QByteArray("Set-Cookie"), QByteArray("_redmine_session=c2Vzc2lvbg; path=/; HttpOnly")));
-        server.setReply(withCookie);
+        server.SetReply(withCookie);
         HttpTransport transport;
         // Reads and writes alike, each after a reply that set the cookie.
         for (const char* path : { "/users/current.json", "/projects.json", "/issues/7.json" })
-            QVERIFY(TransportWait::Send(transport, "GET", server.url() + path, "key", {}, 5s).Received());
+            QVERIFY(TransportWait::Send(transport, "GET", server.Url() + path, "key", {}, 5s).Received());
         for (const QByteArray method : { "POST", "PUT", "POST" })
             QVERIFY(TransportWait::Send(
-                transport, method, server.url() + "/issues.json", "key", QByteArray("{}"), 5s)
+                transport, method, server.Url() + "/issues.json", "key", QByteArray("{}"), 5s)
                         .Received());
-        const auto requests = server.requests();
+        const auto requests = server.Requests();
         QCOMPARE(requests.size(), 6);
         for (const ScriptedRequest& request : requests)
-            QVERIFY2(!request.hasHeader("Cookie"), request.header("Cookie").constData());
+            QVERIFY2(!request.HasHeader("Cookie"), request.Header("Cookie").constData());
     }
 
     void aDroppedKeptConnectionIsReplaced()
     {
         ScriptedHttpServer server;
-        server.setReply(ScriptedReply::json(200, "{}"));
+        server.SetReply(ScriptedReply::Json(200, "{}"));
         HttpTransport transport;
-        QVERIFY(TransportWait::Send(transport, "GET", server.url() + "/a", "key", {}, 5s).Received());
-        server.dropConnections();
+        QVERIFY(TransportWait::Send(transport, "GET", server.Url() + "/a", "key", {}, 5s).Received());
+        server.DropConnections();
         QTest::qWait(50);
-        const HttpReply again = TransportWait::Send(transport, "GET", server.url() + "/b", "key", {}, 5s);
+        const HttpReply again = TransportWait::Send(transport, "GET", server.Url() + "/b", "key", {}, 5s);
         QVERIFY2(again.Received(), qPrintable(again.ErrorMessage));
-        QCOMPARE(server.connectionCount(), 2);
+        QCOMPARE(server.ConnectionCount(), 2);
     }
 
     // A write is sent once, whatever happens to its answer, and an answer that redirects it
@@ -182,15 +182,15 @@ private slots:
         QTest::addColumn<ScriptedReply>("script");
         QTest::addColumn<int>("requests"); // what the server sees
         QTest::addColumn<int>("status");
-        ScriptedReply moved = ScriptedReply::empty(302);
-        moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere")));
+        ScriptedReply moved = ScriptedReply::Empty(302);
+        moved.Headers.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere")));
         QTest::newRow("POST, closed after the request")
-            << QByteArray("POST") << ScriptedReply::closed() << 1 << 0;
+            << QByteArray("POST") << ScriptedReply::Closed() << 1 << 0;
         QTest::newRow("PUT, closed after the request")
-            << QByteArray("PUT") << ScriptedReply::closed() << 1 << 0;
+            << QByteArray("PUT") << ScriptedReply::Closed() << 1 << 0;
         QTest::newRow("POST, 302") << QByteArray("POST") << moved << 1 << 302;
         QTest::newRow("PUT, 302") << QByteArray("PUT") << moved << 1 << 302;
-        QTest::newRow("GET, closed: asked again") << QByteArray("GET") << ScriptedReply::closed() << 2 << 0;
+        QTest::newRow("GET, closed: asked again") << QByteArray("GET") << ScriptedReply::Closed() << 2 << 0;
     }
 
     void writesAreSentOnceAndNotRedirected()
@@ -200,12 +200,12 @@ private slots:
         QFETCH(int, requests);
         QFETCH(int, status);
         ScriptedHttpServer server;
-        server.setReply(script);
+        server.SetReply(script);
         HttpTransport transport;
         const std::optional<QByteArray> body
             = method == "GET" ? std::nullopt : std::optional<QByteArray>(R"({"a":1})");
         const HttpReply reply
-            = TransportWait::Send(transport, method, server.url() + "/time_entries.json", "key", body, 5s);
+            = TransportWait::Send(transport, method, server.Url() + "/time_entries.json", "key", body, 5s);
         QCOMPARE(reply.StatusCode, status);
         if (status == 302) {
             QVERIFY(reply.Received());
@@ -215,11 +215,11 @@ private slots:
             QVERIFY(reply.MayHaveArrived);
         }
         QTest::qWait(200);
-        QCOMPARE(server.requestCount(), requests);
-        for (const auto& request : server.requests())
-            QCOMPARE(request.method, method);
+        QCOMPARE(server.RequestCount(), requests);
+        for (const auto& request : server.Requests())
+            QCOMPARE(request.Method, method);
         if (method != "GET")
-            QCOMPARE(server.requests().first().body, QByteArray(R"({"a":1})"));
+            QCOMPARE(server.Requests().first().Body, QByteArray(R"({"a":1})"));
     }
 
     void failures_data()
@@ -227,14 +227,14 @@ private slots:
         QTest::addColumn<ScriptedReply>("script");
         QTest::addColumn<int>("failure");
         QTest::newRow("closed before any reply")
-            << ScriptedReply::closed() << int(HttpReply::FailureKind::Network);
-        QTest::newRow("closed mid-body") << ScriptedReply::truncated(200, R"({"issues":[1,2,3,4,5,6]})", 6)
+            << ScriptedReply::Closed() << int(HttpReply::FailureKind::Network);
+        QTest::newRow("closed mid-body") << ScriptedReply::Truncated(200, R"({"issues":[1,2,3,4,5,6]})", 6)
                                          << int(HttpReply::FailureKind::Network);
-        QTest::newRow("closed mid-body, longer body") << ScriptedReply::truncated(
+        QTest::newRow("closed mid-body, longer body") << ScriptedReply::Truncated(
             201, QByteArray(300, ' ') + "{}", 30) << int(HttpReply::FailureKind::Network);
-        QTest::newRow("never answers") << ScriptedReply::silent() << int(HttpReply::FailureKind::Timeout);
+        QTest::newRow("never answers") << ScriptedReply::Silent() << int(HttpReply::FailureKind::Timeout);
         QTest::newRow("answers too late")
-            << ScriptedReply::json(200, "{}").delayed(2000) << int(HttpReply::FailureKind::Timeout);
+            << ScriptedReply::Json(200, "{}").Delayed(2000) << int(HttpReply::FailureKind::Timeout);
     }
 
     void failures()
@@ -242,13 +242,13 @@ private slots:
         QFETCH(ScriptedReply, script);
         QFETCH(int, failure);
         ScriptedHttpServer server;
-        server.setReply(script);
+        server.SetReply(script);
         HttpTransport transport;
 
         QElapsedTimer clock;
         clock.start();
         const HttpReply reply
-            = TransportWait::Send(transport, "GET", server.url() + "/issues.json", "secret-key", {}, 300ms);
+            = TransportWait::Send(transport, "GET", server.Url() + "/issues.json", "secret-key", {}, 300ms);
         QCOMPARE(int(reply.Failure), failure);
         QVERIFY(!reply.ErrorMessage.isEmpty());
         QVERIFY(!reply.ErrorMessage.contains("secret-key"));
@@ -267,20 +267,20 @@ private slots:
         const auto none = int(HttpReply::FailureKind::None);
         const auto tooLarge = int(HttpReply::FailureKind::TooLarge);
         QTest::newRow("a brace and spaces without end")
-            << QByteArray("GET") << ScriptedReply::endless(200, "{") << tooLarge << qint64(0);
+            << QByteArray("GET") << ScriptedReply::Endless(200, "{") << tooLarge << qint64(0);
         QTest::newRow("an error page without end")
-            << QByteArray("GET") << ScriptedReply::endless(500, "<html>") << tooLarge << qint64(0);
+            << QByteArray("GET") << ScriptedReply::Endless(500, "<html>") << tooLarge << qint64(0);
         QTest::newRow("a write's answer without end")
-            << QByteArray("POST") << ScriptedReply::endless(201, "{") << tooLarge << qint64(0);
+            << QByteArray("POST") << ScriptedReply::Endless(201, "{") << tooLarge << qint64(0);
         QTest::newRow("a Content-Length of 500 MB, nothing after the head")
-            << QByteArray("GET") << ScriptedReply::promising(200, 500000000, "{") << tooLarge << qint64(0);
+            << QByteArray("GET") << ScriptedReply::Promising(200, 500000000, "{") << tooLarge << qint64(0);
         QTest::newRow("a Content-Length just past the limit")
-            << QByteArray("GET") << ScriptedReply::promising(200, HttpTransport::ReplyLimitBytes + 1, "")
+            << QByteArray("GET") << ScriptedReply::Promising(200, HttpTransport::ReplyLimitBytes + 1, "")
             << tooLarge << qint64(0);
         const QByteArray issue
             = "{\"issue\":{\"id\":1,\"description\":\"" + QByteArray(12000000, 'x') + "\"}}";
         QTest::newRow("a 12 MB description")
-            << QByteArray("GET") << ScriptedReply::json(200, issue) << none << qint64(issue.size());
+            << QByteArray("GET") << ScriptedReply::Json(200, issue) << none << qint64(issue.size());
     }
 
     void repliesAreReadUpToTheLimit()
@@ -289,14 +289,16 @@ private slots:
         QFETCH(ScriptedReply, script);
         QFETCH(int, failure);
         QFETCH(qint64, bodySize);
-        ScriptedHttpServer server;
-        server.setReply(script);
+        // Made before the server, so that it goes after it: an endless body still on its way
+        // would keep Qt's HTTP thread reading past the manager's wait for it.
         HttpTransport transport;
+        ScriptedHttpServer server;
+        server.SetReply(script);
         QVERIFY(ResetPeakMemory());
         const qint64 before = MemoryKb("VmRSS");
 
         // The time-out is far off: a reply that is not cut short holds the test until then.
-        const HttpReply reply = TransportWait::Send(transport, method, server.url() + "/issues.json", "key",
+        const HttpReply reply = TransportWait::Send(transport, method, server.Url() + "/issues.json", "key",
             method == "GET" ? std::nullopt : std::optional<QByteArray>("{}"), 20s);
         const qint64 peakGrowthMb = (MemoryKb("VmHWM") - before) / 1024;
         qInfo("peak memory %lld MB over the %lld MB before the request", peakGrowthMb, before / 1024);
@@ -306,7 +308,7 @@ private slots:
             QCOMPARE(reply.Body.size(), bodySize);
         } else {
             QCOMPARE(reply.ErrorMessage, QStringLiteral("The server's answer is larger than 32 MB"));
-            QCOMPARE(reply.StatusCode, script.status);
+            QCOMPARE(reply.StatusCode, script.Status);
             QVERIFY(reply.MayHaveArrived);
         }
         QVERIFY2(peakGrowthMb < 200, qPrintable(QString::number(peakGrowthMb)));
@@ -316,7 +318,7 @@ private slots:
     {
         HttpTransport transport;
         const HttpReply reply = TransportWait::Send(
-            transport, "GET", QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), "key", {}, 5s);
+            transport, "GET", QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort()), "key", {}, 5s);
         QCOMPARE(reply.Failure, HttpReply::FailureKind::Network);
         QVERIFY(!reply.ErrorMessage.isEmpty());
     }
@@ -346,12 +348,12 @@ private slots:
         ScriptedHttpServer server;
         HttpTransport transport;
         const HttpReply reply = TransportWait::Send(
-            transport, "GET", relative ? path : server.url() + path, key, QByteArray("{}"), 5s);
+            transport, "GET", relative ? path : server.Url() + path, key, QByteArray("{}"), 5s);
         QCOMPARE(reply.Failure, HttpReply::FailureKind::Other);
         QVERIFY(!reply.ErrorMessage.isEmpty());
         QVERIFY(!reply.ErrorMessage.contains("secret"));
         QTest::qWait(50);
-        QCOMPARE(server.requestCount(), 0);
+        QCOMPARE(server.RequestCount(), 0);
     }
 
     void unknownSchemeIsNotANetworkFailure()
@@ -372,9 +374,9 @@ private slots:
     {
         QFETCH(int, status);
         ScriptedHttpServer server;
-        server.setReply(ScriptedReply::html(status, status == 204 ? "" : "<html>no</html>"));
+        server.SetReply(ScriptedReply::Html(status, status == 204 ? "" : "<html>no</html>"));
         HttpTransport transport;
-        const HttpReply reply = TransportWait::Send(transport, "GET", server.url() + "/x", "key", {}, 5s);
+        const HttpReply reply = TransportWait::Send(transport, "GET", server.Url() + "/x", "key", {}, 5s);
         QVERIFY2(reply.Received(), qPrintable(reply.ErrorMessage));
         QCOMPARE(reply.StatusCode, status);
         QCOMPARE(reply.Body, QByteArray(status == 204 ? "" : "<html>no</html>"));
@@ -407,11 +409,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, readable);
         ScriptedHttpServer server;
-        ScriptedReply script = ScriptedReply::json(200, body);
-        script.contentType = contentType;
-        server.setReply(script);
+        ScriptedReply script = ScriptedReply::Json(200, body);
+        script.ContentType = contentType;
+        server.SetReply(script);
         HttpTransport transport;
-        const HttpReply reply = TransportWait::Send(transport, "GET", server.url() + "/x", "key", {}, 5s);
+        const HttpReply reply = TransportWait::Send(transport, "GET", server.Url() + "/x", "key", {}, 5s);
         QVERIFY(reply.Received());
         const HttpReply::DecodedText decoded = reply.BodyText();
         QCOMPARE(decoded.Text.has_value(), readable);
@@ -424,10 +426,10 @@ private slots:
     void resumesOnTheUiThreadForUiCallers()
     {
         ScriptedHttpServer server;
-        server.setReply(ScriptedReply::json(200, "{}"));
+        server.SetReply(ScriptedReply::Json(200, "{}"));
         HttpTransport transport;
         Resumed resumed;
-        transport.Send("GET", server.url() + "/x", "key", {}, 5s, resumed.callback());
+        transport.Send("GET", server.Url() + "/x", "key", {}, 5s, resumed.callback());
         QTRY_VERIFY(resumed.done());
         QCOMPARE(resumed.thread, qApp->thread());
         QVERIFY(resumed.reply->Received());
@@ -447,11 +449,11 @@ private slots:
     void resumesOnAWorkerForOtherCallers()
     {
         ScriptedHttpServer server;
-        server.setReply(ScriptedReply::json(200, "{}"));
+        server.SetReply(ScriptedReply::Json(200, "{}"));
         HttpTransport transport;
         Resumed resumed;
         std::unique_ptr<QThread> caller(QThread::create(
-            [&] { transport.Send("GET", server.url() + "/x", "key", {}, 5s, resumed.callback()); }));
+            [&] { transport.Send("GET", server.Url() + "/x", "key", {}, 5s, resumed.callback()); }));
         caller->start();
         QVERIFY(caller->wait(5000));
         {
@@ -467,12 +469,12 @@ private slots:
     void requestsUnderWayEndWhenTheTransportGoes()
     {
         ScriptedHttpServer server;
-        server.setReply(ScriptedReply::silent());
+        server.SetReply(ScriptedReply::Silent());
         Resumed resumed;
         {
             HttpTransport transport;
-            transport.Send("GET", server.url() + "/x", "key", {}, 60s, resumed.callback());
-            QTRY_COMPARE(server.requestCount(), 1);
+            transport.Send("GET", server.Url() + "/x", "key", {}, 60s, resumed.callback());
+            QTRY_COMPARE(server.RequestCount(), 1);
         }
         QTRY_VERIFY(resumed.done());
         QCOMPARE(resumed.calls, 1);
@@ -484,7 +486,7 @@ private slots:
     void requestsHandedOverAsTheTransportGoesEndOnce()
     {
         ScriptedHttpServer server;
-        server.setReply(ScriptedReply::silent());
+        server.SetReply(ScriptedReply::Silent());
         constexpr int Count = 20;
         std::vector<std::unique_ptr<Resumed>> resumed;
         for (int i = 0; i < Count; ++i)
@@ -495,7 +497,7 @@ private slots:
                 const QByteArray method = i % 2 ? "POST" : "GET";
                 const std::optional<QByteArray> body
                     = i % 2 ? std::optional<QByteArray>(R"({"a":1})") : std::nullopt;
-                transport.Send(method, server.url() + "/x", "key", body, 60s, resumed[i]->callback());
+                transport.Send(method, server.Url() + "/x", "key", body, 60s, resumed[i]->callback());
             }
         }
         for (int i = 0; i < Count; ++i) {

@@ -23,7 +23,7 @@ Q_DECLARE_METATYPE(IssueCreation::Outcome)
 
 namespace {
 
-template <class T> T waitFor(QFuture<T> future)
+template <class T> T WaitFor(QFuture<T> future)
 {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20000))
         qFatal("the call did not finish");
@@ -59,9 +59,9 @@ ScriptedReply IssuesReply(const QList<Found>& issues, const QDateTime& serverNow
             { "updated_on", IsoTime(found.createdOn) } });
     const QJsonObject body { { "issues", list }, { "total_count", list.size() }, { "offset", 0 },
         { "limit", 100 } };
-    ScriptedReply reply = ScriptedReply::json(200, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    ScriptedReply reply = ScriptedReply::Json(200, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (serverNow.isValid())
-        reply.headers.append({ "Date", HttpDate(serverNow).toLatin1() });
+        reply.Headers.append({ "Date", HttpDate(serverNow).toLatin1() });
     return reply;
 }
 
@@ -78,7 +78,7 @@ private slots:
     void initTestCase()
     {
         Redmine::SetRequestTimeout(10s);
-        m_owner.set(m_server.url(), "creation-key");
+        m_owner.SetAccess(m_server.Url(), "creation-key");
     }
 
     void sortedOutcomes_data()
@@ -88,28 +88,28 @@ private slots:
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("cause"); // a part of what the user is told, for MayBeCreated
         QTest::newRow("201 with the issue")
-            << ScriptedReply::json(201, redmineReply("issue-created.json")) << Outcome::Created << "";
+            << ScriptedReply::Json(201, RedmineReply("issue-created.json")) << Outcome::Created << "";
         QTest::newRow("422 with reasons")
-            << ScriptedReply::json(422, R"({"errors":["Subject cannot be blank"]})") << Outcome::NotCreated
+            << ScriptedReply::Json(422, R"({"errors":["Subject cannot be blank"]})") << Outcome::NotCreated
             << "";
-        QTest::newRow("401") << ScriptedReply::empty(401) << Outcome::NotCreated << "";
-        QTest::newRow("403") << ScriptedReply::empty(403) << Outcome::NotCreated << "";
-        QTest::newRow("404") << ScriptedReply::html(404, "<html>none</html>") << Outcome::NotCreated << "";
-        QTest::newRow("302") << ScriptedReply::html(302, "<html>moved</html>") << Outcome::NotCreated << "";
-        QTest::newRow("200 HTML") << ScriptedReply::html(200, "<html>Sign in</html>") << Outcome::MayBeCreated
+        QTest::newRow("401") << ScriptedReply::Empty(401) << Outcome::NotCreated << "";
+        QTest::newRow("403") << ScriptedReply::Empty(403) << Outcome::NotCreated << "";
+        QTest::newRow("404") << ScriptedReply::Html(404, "<html>none</html>") << Outcome::NotCreated << "";
+        QTest::newRow("302") << ScriptedReply::Html(302, "<html>moved</html>") << Outcome::NotCreated << "";
+        QTest::newRow("200 HTML") << ScriptedReply::Html(200, "<html>Sign in</html>") << Outcome::MayBeCreated
                                   << "200 OK without the created issue";
         QTest::newRow("201 without body")
-            << ScriptedReply::empty(201) << Outcome::MayBeCreated << "without the created issue";
-        QTest::newRow("500") << ScriptedReply::html(500, "<html>oops</html>") << Outcome::MayBeCreated
+            << ScriptedReply::Empty(201) << Outcome::MayBeCreated << "without the created issue";
+        QTest::newRow("500") << ScriptedReply::Html(500, "<html>oops</html>") << Outcome::MayBeCreated
                              << "500";
-        QTest::newRow("502") << ScriptedReply::html(502, "<html>proxy</html>") << Outcome::MayBeCreated
+        QTest::newRow("502") << ScriptedReply::Html(502, "<html>proxy</html>") << Outcome::MayBeCreated
                              << "502";
-        QTest::newRow("503") << ScriptedReply::empty(503) << Outcome::MayBeCreated << "503";
-        QTest::newRow("headers, then closed") << ScriptedReply::truncated(201, "{\"issue\":{}}",
+        QTest::newRow("503") << ScriptedReply::Empty(503) << Outcome::MayBeCreated << "503";
+        QTest::newRow("headers, then closed") << ScriptedReply::Truncated(201, "{\"issue\":{}}",
             3) << Outcome::MayBeCreated << "before the server's answer arrived";
         QTest::newRow("closed after the request")
-            << ScriptedReply::closed() << Outcome::MayBeCreated << "before the server's answer arrived";
-        QTest::newRow("silence") << ScriptedReply::silent() << Outcome::MayBeCreated
+            << ScriptedReply::Closed() << Outcome::MayBeCreated << "before the server's answer arrived";
+        QTest::newRow("silence") << ScriptedReply::Silent() << Outcome::MayBeCreated
                                  << "did not answer in time";
     }
 
@@ -118,13 +118,13 @@ private slots:
         QFETCH(ScriptedReply, script);
         QFETCH(IssueCreation::Outcome, outcome);
         QFETCH(QString, cause);
-        m_server.setReply(script);
+        m_server.SetReply(script);
         Redmine::SetRequestTimeout(500ms);
         Redmine client;
         client.SetOwner(&m_owner);
         const auto before = std::chrono::steady_clock::now();
 
-        const IssueCreation creation = waitFor(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
+        const IssueCreation creation = WaitFor(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
         Redmine::SetRequestTimeout(10s);
 
         QCOMPARE(creation.Result, outcome);
@@ -144,7 +144,7 @@ private slots:
         FakeOwner nowhere("http://127.0.0.1:1", "creation-key");
         Redmine client;
         client.SetOwner(&nowhere);
-        const IssueCreation creation = waitFor(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
+        const IssueCreation creation = WaitFor(client.CreateIssue(R"({"issue":{"subject":"New"}})"));
         QCOMPARE(creation.Result, IssueCreation::Outcome::NotCreated);
         QVERIFY(!creation.Response.ErrorMessage.isEmpty());
     }
@@ -152,19 +152,19 @@ private slots:
     // The server is asked for the user's issues of the project with that subject.
     void theLookAsksForTheUsersIssuesOfTheProjectWithTheSubject()
     {
-        m_server.setReply(IssuesReply({}, QDateTime::currentDateTimeUtc()));
+        m_server.SetReply(IssuesReply({}, QDateTime::currentDateTimeUtc()));
         Redmine client;
         client.SetOwner(&m_owner);
-        const int before = m_server.requestCount();
-        const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(
+        const int before = m_server.RequestCount();
+        const CreatedIssueSearch search = WaitFor(client.FindCreatedIssue(
             12, QStringLiteral(" Login & logout #3 100% "), std::chrono::steady_clock::now()));
         QVERIFY(search.Searched);
         QVERIFY(!search.IssueId);
-        const auto requests = m_server.requests().mid(before);
+        const auto requests = m_server.Requests().mid(before);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().method, QByteArray("GET"));
-        QCOMPARE(requests.first().path(), QByteArray("/issues.json"));
-        const QUrlQuery query(QUrl::fromEncoded(requests.first().target).query());
+        QCOMPARE(requests.first().Method, QByteArray("GET"));
+        QCOMPARE(requests.first().Path(), QByteArray("/issues.json"));
+        const QUrlQuery query(QUrl::fromEncoded(requests.first().Target).query());
         QCOMPARE(query.queryItemValue("project_id"), QStringLiteral("12"));
         QCOMPARE(query.queryItemValue("author_id"), QStringLiteral("me"));
         QCOMPARE(query.queryItemValue("status_id"), QStringLiteral("*"));
@@ -203,11 +203,11 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(int, expected);
         const QDateTime serverNow = QDateTime::currentDateTimeUtc().addSecs(serverOffsetMinutes * 60);
-        m_server.setReply(
+        m_server.SetReply(
             IssuesReply({ { 77, projectId, subject, serverNow.addSecs(-createdSecondsAgo) } }, serverNow));
         Redmine client;
         client.SetOwner(&m_owner);
-        const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(10, QStringLiteral("Printer jams"),
+        const CreatedIssueSearch search = WaitFor(client.FindCreatedIssue(10, QStringLiteral("Printer jams"),
             std::chrono::steady_clock::now() - std::chrono::seconds(sentSecondsAgo)));
         QVERIFY2(search.Searched, qPrintable(search.Cause));
         QCOMPARE(search.IssueId.value_or(0), expected);
@@ -217,13 +217,13 @@ private slots:
     void theFirstIssueMadeSinceThePostIsNamed()
     {
         const QDateTime serverNow = QDateTime::currentDateTimeUtc();
-        m_server.setReply(IssuesReply({ { 70, 10, "Printer jams", serverNow.addSecs(-600) },
+        m_server.SetReply(IssuesReply({ { 70, 10, "Printer jams", serverNow.addSecs(-600) },
                                           { 81, 10, "Printer jams", serverNow.addSecs(-5) },
                                           { 82, 10, "Printer jams", serverNow.addSecs(-4) } },
             serverNow));
         Redmine client;
         client.SetOwner(&m_owner);
-        const CreatedIssueSearch search = waitFor(client.FindCreatedIssue(
+        const CreatedIssueSearch search = WaitFor(client.FindCreatedIssue(
             10, QStringLiteral("Printer jams"), std::chrono::steady_clock::now() - std::chrono::seconds(10)));
         QCOMPARE(search.IssueId.value_or(0), 81);
     }
@@ -232,19 +232,19 @@ private slots:
     void aFailedLookIsNoAnswer_data()
     {
         QTest::addColumn<ScriptedReply>("script");
-        QTest::newRow("500") << ScriptedReply::html(500, "<html>oops</html>");
-        QTest::newRow("closed") << ScriptedReply::closed();
-        QTest::newRow("not a list") << ScriptedReply::html(200, "<html>Sign in</html>");
-        QTest::newRow("blank") << ScriptedReply::empty(200);
+        QTest::newRow("500") << ScriptedReply::Html(500, "<html>oops</html>");
+        QTest::newRow("closed") << ScriptedReply::Closed();
+        QTest::newRow("not a list") << ScriptedReply::Html(200, "<html>Sign in</html>");
+        QTest::newRow("blank") << ScriptedReply::Empty(200);
     }
 
     void aFailedLookIsNoAnswer()
     {
         QFETCH(ScriptedReply, script);
-        m_server.setReply(script);
+        m_server.SetReply(script);
         Redmine client;
         client.SetOwner(&m_owner);
-        const CreatedIssueSearch search = waitFor(
+        const CreatedIssueSearch search = WaitFor(
             client.FindCreatedIssue(10, QStringLiteral("Printer jams"), std::chrono::steady_clock::now()));
         QVERIFY(!search.Searched);
         QVERIFY(!search.IssueId);

@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(Quorvel::IssueFieldCheck::Fields)
 
 namespace {
 
-template <class T> T waitFor(QFuture<T> future)
+template <class T> T WaitFor(QFuture<T> future)
 {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20000))
         qFatal("the call did not finish");
@@ -61,10 +61,10 @@ ScriptedReply HistoryReply(const QList<Entry>& entries, const QDateTime& serverN
     const QJsonObject issue { { "id", 42 }, { "project", QJsonObject { { "id", 10 }, { "name", "Web" } } },
         { "tracker", QJsonObject { { "id", 1 }, { "name", "Bug" } } }, { "is_private", false },
         { "journals", journals } };
-    ScriptedReply reply = ScriptedReply::json(
+    ScriptedReply reply = ScriptedReply::Json(
         200, QJsonDocument(QJsonObject { { "issue", issue } }).toJson(QJsonDocument::Compact));
     if (serverNow.isValid())
-        reply.headers.append({ "Date", HttpDate(serverNow).toLatin1() });
+        reply.Headers.append({ "Date", HttpDate(serverNow).toLatin1() });
     return reply;
 }
 
@@ -86,7 +86,7 @@ private slots:
     void initTestCase()
     {
         Redmine::SetRequestTimeout(10s);
-        m_owner.set(m_server.url(), "update-key");
+        m_owner.SetAccess(m_server.Url(), "update-key");
     }
 
     void sortedOutcomes_data()
@@ -95,23 +95,23 @@ private slots:
         QTest::addColumn<ScriptedReply>("script");
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("cause"); // a part of what the user is told, for MayBeUpdated
-        QTest::newRow("204") << ScriptedReply::empty(204) << Outcome::Updated << "";
-        QTest::newRow("200 with text") << ScriptedReply::json(200, "{}") << Outcome::Updated << "";
+        QTest::newRow("204") << ScriptedReply::Empty(204) << Outcome::Updated << "";
+        QTest::newRow("200 with text") << ScriptedReply::Json(200, "{}") << Outcome::Updated << "";
         QTest::newRow("422 with reasons")
-            << ScriptedReply::json(422, R"({"errors":["Subject cannot be blank"]})") << Outcome::NotUpdated
+            << ScriptedReply::Json(422, R"({"errors":["Subject cannot be blank"]})") << Outcome::NotUpdated
             << "";
-        QTest::newRow("403") << ScriptedReply::empty(403) << Outcome::NotUpdated << "";
-        QTest::newRow("409") << ScriptedReply::empty(409) << Outcome::NotUpdated << "";
-        QTest::newRow("302") << ScriptedReply::html(302, "<html>moved</html>") << Outcome::NotUpdated << "";
-        QTest::newRow("500") << ScriptedReply::html(500, "<html>oops</html>") << Outcome::MayBeUpdated
+        QTest::newRow("403") << ScriptedReply::Empty(403) << Outcome::NotUpdated << "";
+        QTest::newRow("409") << ScriptedReply::Empty(409) << Outcome::NotUpdated << "";
+        QTest::newRow("302") << ScriptedReply::Html(302, "<html>moved</html>") << Outcome::NotUpdated << "";
+        QTest::newRow("500") << ScriptedReply::Html(500, "<html>oops</html>") << Outcome::MayBeUpdated
                              << "500";
-        QTest::newRow("502") << ScriptedReply::html(502, "<html>proxy</html>") << Outcome::MayBeUpdated
+        QTest::newRow("502") << ScriptedReply::Html(502, "<html>proxy</html>") << Outcome::MayBeUpdated
                              << "502";
-        QTest::newRow("headers, then closed") << ScriptedReply::truncated(200, "{\"issue\":{}}",
+        QTest::newRow("headers, then closed") << ScriptedReply::Truncated(200, "{\"issue\":{}}",
             3) << Outcome::MayBeUpdated << "before the server's answer arrived";
         QTest::newRow("closed after the request")
-            << ScriptedReply::closed() << Outcome::MayBeUpdated << "before the server's answer arrived";
-        QTest::newRow("silence") << ScriptedReply::silent() << Outcome::MayBeUpdated
+            << ScriptedReply::Closed() << Outcome::MayBeUpdated << "before the server's answer arrived";
+        QTest::newRow("silence") << ScriptedReply::Silent() << Outcome::MayBeUpdated
                                  << "did not answer in time";
     }
 
@@ -120,14 +120,14 @@ private slots:
         QFETCH(ScriptedReply, script);
         QFETCH(IssueUpdate::Outcome, outcome);
         QFETCH(QString, cause);
-        m_server.setReply(script);
+        m_server.SetReply(script);
         Redmine::SetRequestTimeout(500ms);
         Redmine client;
         client.SetOwner(&m_owner);
         const auto before = std::chrono::steady_clock::now();
-        const int sentBefore = m_server.requestCount();
+        const int sentBefore = m_server.RequestCount();
 
-        const IssueUpdate update = waitFor(client.UpdateIssue(42, R"({"issue":{"notes":"Seen"}})"));
+        const IssueUpdate update = WaitFor(client.UpdateIssue(42, R"({"issue":{"notes":"Seen"}})"));
         Redmine::SetRequestTimeout(10s);
 
         QCOMPARE(update.Result, outcome);
@@ -137,11 +137,11 @@ private slots:
         QVERIFY(update.SentAt >= before);
         QVERIFY(update.SentAt <= std::chrono::steady_clock::now());
         // Sent once, never again by the network layer on its own.
-        const auto requests = m_server.requests().mid(sentBefore);
+        const auto requests = m_server.Requests().mid(sentBefore);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().method, QByteArray("PUT"));
-        QCOMPARE(requests.first().path(), QByteArray("/issues/42.json"));
-        QCOMPARE(requests.first().body, QByteArray(R"({"issue":{"notes":"Seen"}})"));
+        QCOMPARE(requests.first().Method, QByteArray("PUT"));
+        QCOMPARE(requests.first().Path(), QByteArray("/issues/42.json"));
+        QCOMPARE(requests.first().Body, QByteArray(R"({"issue":{"notes":"Seen"}})"));
         if (QTest::currentDataTag() == QByteArray("422 with reasons"))
             QCOMPARE(update.Response.Errors, QStringList { "Subject cannot be blank" });
     }
@@ -152,27 +152,27 @@ private slots:
         FakeOwner nowhere("http://127.0.0.1:1", "update-key");
         Redmine client;
         client.SetOwner(&nowhere);
-        const IssueUpdate update = waitFor(client.UpdateIssue(42, R"({"issue":{}})"));
+        const IssueUpdate update = WaitFor(client.UpdateIssue(42, R"({"issue":{}})"));
         QCOMPARE(update.Result, IssueUpdate::Outcome::NotUpdated);
         QVERIFY(!update.Response.ErrorMessage.isEmpty());
     }
 
     void theReadBackAsksForTheIssueWithItsHistory()
     {
-        m_server.setReply(HistoryReply({}, QDateTime::currentDateTimeUtc()));
+        m_server.SetReply(HistoryReply({}, QDateTime::currentDateTimeUtc()));
         Redmine client;
         client.SetOwner(&m_owner);
-        const int before = m_server.requestCount();
-        const IssueReadBack readBack = waitFor(client.ReadBackIssue(42, std::chrono::steady_clock::now()));
+        const int before = m_server.RequestCount();
+        const IssueReadBack readBack = WaitFor(client.ReadBackIssue(42, std::chrono::steady_clock::now()));
         QVERIFY2(readBack.Read, qPrintable(readBack.Cause));
         QVERIFY(readBack.Issue);
         QCOMPARE(readBack.Issue->id, 42);
         QCOMPARE(readBack.Issue->tracker->name, QStringLiteral("Bug"));
         QVERIFY(readBack.Since.isValid());
-        const auto requests = m_server.requests().mid(before);
+        const auto requests = m_server.Requests().mid(before);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().method, QByteArray("GET"));
-        QCOMPARE(requests.first().target, QByteArray("/issues/42.json?include=journals"));
+        QCOMPARE(requests.first().Method, QByteArray("GET"));
+        QCOMPARE(requests.first().Target, QByteArray("/issues/42.json?include=journals"));
     }
 
     // Whether the lost update's note stands: the user's newest entry holds it, made since the
@@ -230,10 +230,10 @@ private slots:
         for (int i = 0; i < users.size(); ++i)
             entries.append(
                 { 101 + i, users.at(i), notes.at(i), serverNow.addSecs(-createdSecondsAgo.at(i)) });
-        m_server.setReply(HistoryReply(entries, withDate ? serverNow : QDateTime()));
+        m_server.SetReply(HistoryReply(entries, withDate ? serverNow : QDateTime()));
         Redmine client;
         client.SetOwner(&m_owner);
-        const IssueReadBack readBack = waitFor(client.ReadBackIssue(
+        const IssueReadBack readBack = WaitFor(client.ReadBackIssue(
             42, std::chrono::steady_clock::now() - std::chrono::seconds(sentSecondsAgo)));
         QVERIFY2(readBack.Read, qPrintable(readBack.Cause));
         QCOMPARE(readBack.JournalWithNote(7, QStringLiteral(" Seen\non Sundays\n")).value_or(0), expected);
@@ -244,21 +244,21 @@ private slots:
     void aFailedReadBackIsNoAnswer_data()
     {
         QTest::addColumn<ScriptedReply>("script");
-        QTest::newRow("500") << ScriptedReply::html(500, "<html>oops</html>");
-        QTest::newRow("404") << ScriptedReply::empty(404);
-        QTest::newRow("closed") << ScriptedReply::closed();
-        QTest::newRow("not an issue") << ScriptedReply::html(200, "<html>Sign in</html>");
-        QTest::newRow("null") << ScriptedReply::json(200, "null");
-        QTest::newRow("blank") << ScriptedReply::empty(200);
+        QTest::newRow("500") << ScriptedReply::Html(500, "<html>oops</html>");
+        QTest::newRow("404") << ScriptedReply::Empty(404);
+        QTest::newRow("closed") << ScriptedReply::Closed();
+        QTest::newRow("not an issue") << ScriptedReply::Html(200, "<html>Sign in</html>");
+        QTest::newRow("null") << ScriptedReply::Json(200, "null");
+        QTest::newRow("blank") << ScriptedReply::Empty(200);
     }
 
     void aFailedReadBackIsNoAnswer()
     {
         QFETCH(ScriptedReply, script);
-        m_server.setReply(script);
+        m_server.SetReply(script);
         Redmine client;
         client.SetOwner(&m_owner);
-        const IssueReadBack readBack = waitFor(client.ReadBackIssue(42, std::chrono::steady_clock::now()));
+        const IssueReadBack readBack = WaitFor(client.ReadBackIssue(42, std::chrono::steady_clock::now()));
         QVERIFY(!readBack.Read);
         QVERIFY(!readBack.Cause.isEmpty());
         QVERIFY(!readBack.JournalWithNote(0, QStringLiteral("Seen")));

@@ -27,6 +27,8 @@ using Quorvel::ProjectsEventArgs;
 using Quorvel::TimeEntries;
 using Quorvel::Testing::ConsoleCapture;
 using Quorvel::Testing::RedmineServerInfo;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 
 namespace {
 
@@ -49,13 +51,13 @@ bool EndsOnAThreadOfItsOwn(std::function<void()> work, int timeoutMs)
     return ended->load(std::memory_order_acquire);
 }
 
-void waitFor(QFuture<void> future)
+void WaitFor(QFuture<void> future)
 {
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000);
 }
 
 // A write's sorted outcome; an unfinished one reads as a failed result.
-template <class Outcome> Outcome waitFor(QFuture<Outcome> future)
+template <class Outcome> Outcome WaitFor(QFuture<Outcome> future)
 {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000); }();
     if (future.isFinished())
@@ -96,12 +98,12 @@ ApiResponse<TimeEntries> FindOnAThreadOfItsOwn(Redmine& client, int issueId, int
     return found;
 }
 
-int idValue(int id)
+int IdValue(int id)
 {
     return id;
 }
 
-QSet<int> idsOf(const QJsonArray& values)
+QSet<int> IdsOf(const QJsonArray& values)
 {
     QSet<int> ids;
     for (const auto& value : values)
@@ -109,12 +111,12 @@ QSet<int> idsOf(const QJsonArray& values)
     return ids;
 }
 
-template <class List> QSet<int> idsOf(const List& list)
+template <class List> QSet<int> IdsOf(const List& list)
 {
     QSet<int> ids;
     if (list)
         for (const auto& item : *list)
-            ids.insert(item ? idValue(item->id) : -1);
+            ids.insert(item ? IdValue(item->id) : -1);
     return ids;
 }
 
@@ -132,7 +134,7 @@ class RedmineClientTest : public QObject
 
     QJsonObject project(const QString& identifier) const
     {
-        for (const auto& value : m_info.json()["projects"].toArray())
+        for (const auto& value : m_info.Json()["projects"].toArray())
             if (value.toObject()["identifier"].toString() == identifier)
                 return value.toObject();
         return {};
@@ -145,14 +147,14 @@ class RedmineClientTest : public QObject
         NewIssue request;
         request.issue = std::make_shared<NewIssueFields>();
         request.issue->project_id = web["id"].toInt();
-        request.issue->tracker_id = m_info.json()["trackers"]["Bug"].toInt();
-        request.issue->status_id = m_info.json()["statuses"]["New"].toInt();
-        request.issue->priority_id = m_info.json()["default_priority_id"].toInt();
+        request.issue->tracker_id = m_info.Json()["trackers"]["Bug"].toInt();
+        request.issue->status_id = m_info.Json()["statuses"]["New"].toInt();
+        request.issue->priority_id = m_info.Json()["default_priority_id"].toInt();
         request.issue->subject = subject;
         request.issue->description = "Made by the client test";
         request.issue->assigned_to_id = m_admin["id"].toInt();
         const auto created
-            = waitFor(client.CreateIssue(NewIssueContract::Default().NewIssue.Write(request))).Response;
+            = WaitFor(client.CreateIssue(NewIssueContract::Default().NewIssue.Write(request))).Response;
         if (!created.ErrorMessage.isEmpty() || !created.Data || !created.Data->issue)
             return 0;
         return created.Data->issue->id;
@@ -161,30 +163,30 @@ class RedmineClientTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_info = RedmineServerInfo::load();
-        QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
-        m_url = m_info.string("url");
-        m_admin = m_info.json()["users"]["admin"].toObject();
-        m_member = m_info.json()["users"]["member"].toObject();
+        m_info = RedmineServerInfo::Load();
+        QVERIFY2(m_info.Ok(), qPrintable(m_info.Error()));
+        m_url = m_info.String("url");
+        m_admin = m_info.Json()["users"]["admin"].toObject();
+        m_member = m_info.Json()["users"]["member"].toObject();
         QVERIFY(!m_url.isEmpty());
         QVERIFY(!m_admin["api_key"].toString().isEmpty());
         Redmine::SetRequestTimeout(60s);
     }
 
-    void init() { m_owner.set(m_url, m_admin["api_key"].toString()); }
+    void init() { m_owner.SetAccess(m_url, m_admin["api_key"].toString()); }
 
     void readsTheAccount()
     {
         Redmine client;
         client.SetOwner(&m_owner);
-        m_owner.set(m_url, m_member["api_key"].toString());
+        m_owner.SetAccess(m_url, m_member["api_key"].toString());
         std::shared_ptr<Account> account;
         client.GetAccountLoaded.Add([&](Redmine* sender, const AccountEventArgs& args) {
             QCOMPARE(sender, &client);
             QCOMPARE(QThread::currentThread(), qApp->thread());
             account = args.Account;
         });
-        waitFor(client.GetAccount());
+        WaitFor(client.GetAccount());
         QVERIFY(account && account->user);
         QCOMPARE(account->user->id, m_member["id"].toInt());
         QCOMPARE(account->user->login, m_member["login"].toString());
@@ -194,8 +196,8 @@ private slots:
 
         // A wrong key is refused: nothing is raised.
         account.reset();
-        m_owner.set(m_url, QString(40, '0'));
-        waitFor(client.GetAccount());
+        m_owner.SetAccess(m_url, QString(40, '0'));
+        WaitFor(client.GetAccount());
         QVERIFY(!account);
     }
 
@@ -214,13 +216,13 @@ private slots:
             [&](Redmine*, const IssuePrioritiesEventArgs& a) { priorities = a.IssuePriorities; });
         client.GetTrackersLoaded.Add([&](Redmine*, const TrackersEventArgs& a) { trackers = a.Trackers; });
 
-        waitFor(client.GetProjects());
-        waitFor(client.GetIssueStatuses());
-        waitFor(client.GetIssuePriorities());
-        waitFor(client.GetTrackers());
+        WaitFor(client.GetProjects());
+        WaitFor(client.GetIssueStatuses());
+        WaitFor(client.GetIssuePriorities());
+        WaitFor(client.GetTrackers());
 
         QVERIFY(projects && projects->projects);
-        for (const auto& expectedValue : m_info.json()["projects"].toArray()) {
+        for (const auto& expectedValue : m_info.Json()["projects"].toArray()) {
             const QJsonObject expected = expectedValue.toObject();
             std::shared_ptr<Quorvel::Project> found;
             for (const auto& p : *projects->projects)
@@ -228,8 +230,8 @@ private slots:
                     found = p;
             QVERIFY2(found, qPrintable(expected["identifier"].toString()));
             QCOMPARE(found->name, expected["name"].toString());
-            QCOMPARE(idsOf(found->trackers), idsOf(expected["tracker_ids"].toArray()));
-            QCOMPARE(idsOf(found->time_entry_activities), idsOf(expected["activity_ids"].toArray()));
+            QCOMPARE(IdsOf(found->trackers), IdsOf(expected["tracker_ids"].toArray()));
+            QCOMPARE(IdsOf(found->time_entry_activities), IdsOf(expected["activity_ids"].toArray()));
         }
 
         const auto namesToIds = [](const QJsonObject& object) {
@@ -242,19 +244,19 @@ private slots:
         QMap<QString, int> statusIds;
         for (const auto& s : *statuses->issue_statuses)
             statusIds.insert(s->name, s->id);
-        QCOMPARE(statusIds, namesToIds(m_info.json()["statuses"].toObject()));
+        QCOMPARE(statusIds, namesToIds(m_info.Json()["statuses"].toObject()));
 
         QVERIFY(priorities && priorities->issue_priorities);
         QMap<QString, int> priorityIds;
         for (const auto& p : *priorities->issue_priorities)
             priorityIds.insert(p->name, p->id);
-        QCOMPARE(priorityIds, namesToIds(m_info.json()["priorities"].toObject()));
+        QCOMPARE(priorityIds, namesToIds(m_info.Json()["priorities"].toObject()));
 
         QVERIFY(trackers && trackers->trackers);
         QMap<QString, int> trackerIds;
         for (const auto& t : *trackers->trackers)
             trackerIds.insert(t->name, t->id);
-        QCOMPARE(trackerIds, namesToIds(m_info.json()["trackers"].toObject()));
+        QCOMPARE(trackerIds, namesToIds(m_info.Json()["trackers"].toObject()));
     }
 
     void readsIssuesWatchedIssuesAndOneIssue()
@@ -268,31 +270,31 @@ private slots:
         client.GetIssuesWatchersLoaded.Add([&](Redmine*, const IssuesEventArgs& a) { watched = a.Issues; });
         client.GetIssueLoaded.Add([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
 
-        waitFor(client.GetIssues());
-        waitFor(client.GetIssuesWatchers());
+        WaitFor(client.GetIssues());
+        WaitFor(client.GetIssuesWatchers());
 
         const int adminId = m_admin["id"].toInt();
         QSet<int> seededOpen;
         QSet<int> watchedByAdmin;
         QJsonObject withFields;
-        for (const auto& value : m_info.json()["issues"].toArray()) {
+        for (const auto& value : m_info.Json()["issues"].toArray()) {
             const QJsonObject issue = value.toObject();
             const int status = issue["status_id"].toInt();
-            if (status != m_info.json()["statuses"]["Closed"].toInt()
-                && status != m_info.json()["statuses"]["Rejected"].toInt())
+            if (status != m_info.Json()["statuses"]["Closed"].toInt()
+                && status != m_info.Json()["statuses"]["Rejected"].toInt())
                 seededOpen.insert(issue["id"].toInt());
-            if (idsOf(issue["watcher_ids"].toArray()).contains(adminId))
+            if (IdsOf(issue["watcher_ids"].toArray()).contains(adminId))
                 watchedByAdmin.insert(issue["id"].toInt());
             if (issue["custom_fields"].toObject().contains("Browsers") && withFields.isEmpty())
                 withFields = issue;
         }
         QVERIFY(all && all->issues);
-        QVERIFY2(idsOf(all->issues).contains(seededOpen), "every seeded issue is in the list");
+        QVERIFY2(IdsOf(all->issues).contains(seededOpen), "every seeded issue is in the list");
         QVERIFY(watched && watched->issues);
         QVERIFY(!watchedByAdmin.isEmpty());
-        QVERIFY(idsOf(watched->issues).contains(watchedByAdmin));
+        QVERIFY(IdsOf(watched->issues).contains(watchedByAdmin));
         for (const auto& issue : *all->issues)
-            for (const auto& value : m_info.json()["issues"].toArray())
+            for (const auto& value : m_info.Json()["issues"].toArray())
                 if (value.toObject()["id"].toInt() == issue->id)
                     QCOMPARE(
                         issue->subject, value.toObject()["subject"].toString()); // unicode subjects survive
@@ -300,12 +302,12 @@ private slots:
         QVERIFY(!withFields.isEmpty());
         // The issue alone carries no lists; its details, asked for by the edit dialog, carry the
         // statuses it may move to.
-        waitFor(client.GetIssue(withFields["id"].toInt()));
+        WaitFor(client.GetIssue(withFields["id"].toInt()));
         QVERIFY(one);
         QCOMPARE(one->id, withFields["id"].toInt());
         QVERIFY(!one->allowed_statuses);
         one.reset();
-        waitFor(client.GetIssueDetails(withFields["id"].toInt()));
+        WaitFor(client.GetIssueDetails(withFields["id"].toInt()));
         QVERIFY(one);
         QCOMPARE(one->id, withFields["id"].toInt());
         QCOMPARE(one->subject, withFields["subject"].toString());
@@ -327,16 +329,16 @@ private slots:
         client.GetMembershipsLoaded.Add([&](Redmine*, const MembershipsEventArgs& a) {
             std::lock_guard lock(mutex);
             membershipsByProject.insert(
-                a.ProjectId, idsOf(a.Memberships ? a.Memberships->memberships : std::nullopt));
+                a.ProjectId, IdsOf(a.Memberships ? a.Memberships->memberships : std::nullopt));
         });
 
         QMap<int, QSet<int>> expectedMemberships;
-        for (const auto& value : m_info.json()["memberships"].toArray())
+        for (const auto& value : m_info.Json()["memberships"].toArray())
             expectedMemberships[value.toObject()["project_id"].toInt()].insert(
                 value.toObject()["id"].toInt());
         // By issue, user and day: what the booking asks for.
         QMap<std::tuple<int, int, QString>, QSet<int>> expectedEntries;
-        for (const auto& value : m_info.json()["time_entries"].toArray()) {
+        for (const auto& value : m_info.Json()["time_entries"].toArray()) {
             const QJsonObject entry = value.toObject();
             expectedEntries[{ entry["issue_id"].toInt(), entry["user_id"].toInt(),
                                 entry["spent_on"].toString() }]
@@ -361,7 +363,7 @@ private slots:
             const auto found
                 = FindOnAThreadOfItsOwn(client, issueId, userId, QDate::fromString(day, Qt::ISODate));
             QVERIFY2(found.ErrorMessage.isEmpty(), qPrintable(found.ErrorMessage));
-            QVERIFY2(idsOf(found.Data->time_entries).contains(it.value()),
+            QVERIFY2(IdsOf(found.Data->time_entries).contains(it.value()),
                 qPrintable(QString("issue %1, user %2, %3").arg(issueId).arg(userId).arg(day)));
         }
     }
@@ -380,7 +382,7 @@ private slots:
             if (a.Issue && a.Issue->id == id)
                 loaded = a.Issue;
         });
-        waitFor(client.GetIssue(id));
+        WaitFor(client.GetIssue(id));
         QVERIFY(loaded);
         QCOMPARE(loaded->subject, subject);
         QVERIFY(loaded->assigned_to);
@@ -390,7 +392,7 @@ private slots:
         edit.issue = std::make_shared<IssueChanges>();
         edit.issue->project_id = loaded->project->id;
         edit.issue->tracker_id = loaded->tracker->id;
-        edit.issue->status_id = m_info.json()["statuses"]["In Progress"].toInt();
+        edit.issue->status_id = m_info.Json()["statuses"]["In Progress"].toInt();
         edit.issue->priority_id = loaded->priority->id;
         edit.issue->subject = subject + " (edited)";
         edit.issue->description = "Changed by the client test";
@@ -398,12 +400,12 @@ private slots:
         edit.issue->assigned_to_id = m_member["id"].toInt();
         edit.issue->notes = "A note from the client test";
         const auto updated
-            = waitFor(client.UpdateIssue(id, EditIssueContract::Default().EditIssue.Write(edit))).Response;
+            = WaitFor(client.UpdateIssue(id, EditIssueContract::Default().EditIssue.Write(edit))).Response;
         QCOMPARE(updated.ErrorMessage, QString(""));
         QVERIFY(updated.StatusCode >= 200 && updated.StatusCode <= 299);
 
         loaded.reset();
-        waitFor(client.GetIssue(id));
+        WaitFor(client.GetIssue(id));
         QVERIFY(loaded);
         QCOMPARE(loaded->subject, subject + " (edited)");
         QCOMPARE(loaded->description, QString("Changed by the client test"));
@@ -430,7 +432,7 @@ private slots:
         const int issueId
             = createIssue(client, QString("Long-running %1").arg(QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(issueId > 0);
-        const int activityId = m_info.json()["activities"]["Development"].toInt();
+        const int activityId = m_info.Json()["activities"]["Development"].toInt();
         constexpr int Entries = 105;
         for (int i = 0; i < Entries; ++i) {
             const RestReply booked
@@ -438,20 +440,20 @@ private slots:
                     { { "time_entry",
                         QJsonObject {
                             { "issue_id", issueId }, { "hours", 0.25 }, { "activity_id", activityId } } } });
-            QVERIFY2(booked.status == 201, booked.body.constData());
+            QVERIFY2(booked.Status == 201, booked.Body.constData());
         }
         std::shared_ptr<Issues> all;
         std::shared_ptr<Issue> one;
         client.GetIssuesLoaded.Add([&](Redmine*, const IssuesEventArgs& a) { all = a.Issues; });
         client.GetIssueLoaded.Add([&](Redmine*, const IssueEventArgs& a) { one = a.Issue; });
-        waitFor(client.GetIssues());
+        WaitFor(client.GetIssues());
         QVERIFY(all && all->issues);
         std::optional<double> listed;
         for (const auto& issue : *all->issues)
             if (issue && issue->id == issueId)
                 listed = issue->spent_hours;
         QCOMPARE(listed, std::optional<double>(Entries * 0.25));
-        waitFor(client.GetIssue(issueId));
+        WaitFor(client.GetIssue(issueId));
         QVERIFY(one);
         QCOMPARE(one->spent_hours, std::optional<double>(Entries * 0.25));
         // A page of time entries, what the total was summed from before, stops at a hundred.
@@ -460,7 +462,7 @@ private slots:
         for (const QJsonValue& value :
             RestCall("GET", m_url + QString("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
                 m_admin["api_key"].toString())
-                .json["time_entries"]
+                .Json["time_entries"]
                 .toArray()) {
             auto entry = std::make_shared<Quorvel::TimeEntry>();
             entry->hours = value.toObject()["hours"].toDouble();
@@ -480,7 +482,7 @@ private slots:
         const int issueId
             = createIssue(client, QString("Booking test %1").arg(QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(issueId > 0);
-        const int activityId = m_info.json()["activities"]["Development"].toInt();
+        const int activityId = m_info.Json()["activities"]["Development"].toInt();
         const int userId = m_admin["id"].toInt();
 
         const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
@@ -517,7 +519,7 @@ private slots:
         Redmine client;
         client.SetOwner(&m_owner);
         const int docsIssue = [&] {
-            for (const auto& value : m_info.json()["issues"].toArray())
+            for (const auto& value : m_info.Json()["issues"].toArray())
                 if (value.toObject()["project_id"].toInt() == project("docs")["id"].toInt())
                     return value.toObject()["id"].toInt();
             return 0;
@@ -525,7 +527,7 @@ private slots:
         QVERIFY(docsIssue > 0);
         // Docs has no active activities: the server refuses the entry.
         const auto booking = BookOnAThreadOfItsOwn(client, docsIssue, m_admin["id"].toInt(),
-            m_info.json()["activities"]["Development"].toInt(), 3600);
+            m_info.Json()["activities"]["Development"].toInt(), 3600);
         QVERIFY(booking);
         QCOMPARE(booking->Result, TimeEntryBooking::Outcome::Refused);
         const ApiResponse<NewTimeEntryResponse>& result = booking->Response;
@@ -556,7 +558,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, connected);
         QFETCH(QStringList, lines);
-        m_owner.set(m_url + path, key == "admin" ? m_admin["api_key"].toString() : key);
+        m_owner.SetAccess(m_url + path, key == "admin" ? m_admin["api_key"].toString() : key);
         Redmine client;
         client.SetOwner(&m_owner);
 

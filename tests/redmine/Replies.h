@@ -4,7 +4,7 @@
 #include <QTest>
 
 // A body a real Redmine sent, from tests/fixtures/redmine-replies.
-inline QByteArray redmineReply(const QString& name)
+inline QByteArray RedmineReply(const QString& name)
 {
     QFile file(QStringLiteral(QUORVEL_FIXTURES "/redmine-replies/") + name);
     if (!file.open(QIODevice::ReadOnly))

@@ -21,7 +21,7 @@ namespace {
 
 // Books from a background thread and waits there, as the booking threads do; the outcome comes
 // sorted (see TimeEntryBooking).
-TimeEntryBooking bookSorted(Redmine& client, qint64 seconds, QDate day = QDate(), int issue = 42)
+TimeEntryBooking BookSorted(Redmine& client, qint64 seconds, QDate day = QDate(), int issue = 42)
 {
     std::promise<TimeEntryBooking> result;
     std::thread booking([&] {
@@ -33,15 +33,15 @@ TimeEntryBooking bookSorted(Redmine& client, qint64 seconds, QDate day = QDate()
 }
 
 // The result the booking was sorted from.
-ApiResponse<NewTimeEntryResponse> book(Redmine& client, qint64 seconds, int issue = 42)
+ApiResponse<NewTimeEntryResponse> Book(Redmine& client, qint64 seconds, int issue = 42)
 {
-    return bookSorted(client, seconds, QDate(), issue).Response;
+    return BookSorted(client, seconds, QDate(), issue).Response;
 }
 
-ScriptedReply redirect(int status, const QByteArray& location)
+ScriptedReply Redirect(int status, const QByteArray& location)
 {
-    ScriptedReply reply = ScriptedReply::html(status, "<html>moved</html>");
-    reply.headers.append({ "Location", location });
+    ScriptedReply reply = ScriptedReply::Html(status, "<html>moved</html>");
+    reply.Headers.append({ "Location", location });
     return reply;
 }
 
@@ -60,7 +60,7 @@ private slots:
     void initTestCase()
     {
         Redmine::SetRequestTimeout(10s);
-        m_owner.set(m_server.url(), "booking-key");
+        m_owner.SetAccess(m_server.Url(), "booking-key");
     }
 
     void hoursBooked_data()
@@ -91,13 +91,13 @@ private slots:
     {
         QFETCH(qint64, seconds);
         QFETCH(QByteArray, hours);
-        m_server.setReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
-        const int before = m_server.requestCount();
+        m_server.SetReply(ScriptedReply::Json(201, RedmineReply("time-entry-created.json")));
+        const int before = m_server.RequestCount();
         Redmine client;
         client.SetOwner(&m_owner);
 
         const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");
-        const auto result = book(client, seconds);
+        const auto result = Book(client, seconds);
         const QString dayAfter = QDate::currentDate().toString("yyyy-MM-dd");
 
         QCOMPARE(result.ErrorMessage, QString(""));
@@ -106,24 +106,24 @@ private slots:
             QCOMPARE(result.StatusCode, 200);
             QVERIFY(!result.Data);
             QTest::qWait(20);
-            QCOMPARE(m_server.requestCount(), before);
+            QCOMPARE(m_server.RequestCount(), before);
             return;
         }
         QCOMPARE(result.StatusCode, 201);
-        QCOMPARE(m_server.requestCount(), before + 1);
-        const auto request = m_server.requests().last();
-        QCOMPARE(request.method, QByteArray("POST"));
-        QCOMPARE(request.target, QByteArray("/time_entries.json"));
-        QCOMPARE(request.header("X-Redmine-API-Key"), QByteArray("booking-key"));
-        QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(m_server.RequestCount(), before + 1);
+        const auto request = m_server.Requests().last();
+        QCOMPARE(request.Method, QByteArray("POST"));
+        QCOMPARE(request.Target, QByteArray("/time_entries.json"));
+        QCOMPARE(request.Header("X-Redmine-API-Key"), QByteArray("booking-key"));
+        QCOMPARE(request.Header("Content-Type"), QByteArray("application/json; charset=utf-8"));
         const auto expected = [&](const QString& day) {
             return "{\"time_entry\":{\"hours\":" + hours + ",\"spent_on\":\"" + day.toLatin1()
                 + "\",\"activity_id\":9,\"comments\":\"\",\"user_id\":5,\"issue_id\":42}}";
         };
         // spent_on is the local date when the post went out; a run straddling midnight may see
         // either day.
-        if (request.body != expected(dayAfter))
-            QCOMPARE(request.body, expected(dayBefore));
+        if (request.Body != expected(dayAfter))
+            QCOMPARE(request.Body, expected(dayBefore));
     }
 
     void sortedOutcomes_data()
@@ -132,45 +132,45 @@ private slots:
         QTest::addColumn<ScriptedReply>("script");
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("reason"); // a part of the reason told to the user
-        const QByteArray created = redmineReply("time-entry-created.json");
-        QTest::newRow("201 with the entry") << ScriptedReply::json(201, created) << Outcome::Booked << "";
-        QTest::newRow("200 with the entry") << ScriptedReply::json(200, created) << Outcome::Booked << "";
+        const QByteArray created = RedmineReply("time-entry-created.json");
+        QTest::newRow("201 with the entry") << ScriptedReply::Json(201, created) << Outcome::Booked << "";
+        QTest::newRow("200 with the entry") << ScriptedReply::Json(200, created) << Outcome::Booked << "";
         // A login page in front of the server: nothing was booked, or nobody can tell.
-        QTest::newRow("200 HTML") << ScriptedReply::html(200, "<html>Sign in</html>") << Outcome::Kept
+        QTest::newRow("200 HTML") << ScriptedReply::Html(200, "<html>Sign in</html>") << Outcome::Kept
                                   << "200 OK without the booked time entry";
-        QTest::newRow("204") << ScriptedReply::empty(204) << Outcome::Kept << "204";
+        QTest::newRow("204") << ScriptedReply::Empty(204) << Outcome::Kept << "204";
         // A proxy's or a broken server's null reads well and holds no record.
         QTest::newRow("200 JSON null")
-            << ScriptedReply::json(200, "null") << Outcome::Kept << "200 OK without the booked time entry";
-        QTest::newRow("200 JSON null, spaced") << ScriptedReply::json(200, " null \n") << Outcome::Kept
+            << ScriptedReply::Json(200, "null") << Outcome::Kept << "200 OK without the booked time entry";
+        QTest::newRow("200 JSON null, spaced") << ScriptedReply::Json(200, " null \n") << Outcome::Kept
                                                << "200 OK without the booked time entry";
         // Created, as a 201 says whatever its body is (see "created, no body" below).
-        QTest::newRow("201 JSON null") << ScriptedReply::json(201, "null") << Outcome::Booked << "";
-        QTest::newRow("301") << redirect(301, "https://redmine.example/time_entries.json") << Outcome::Kept
+        QTest::newRow("201 JSON null") << ScriptedReply::Json(201, "null") << Outcome::Booked << "";
+        QTest::newRow("301") << Redirect(301, "https://redmine.example/time_entries.json") << Outcome::Kept
                              << "points to https://redmine.example/time_entries.json";
-        QTest::newRow("302") << redirect(302, "https://sso.example/login") << Outcome::Kept
+        QTest::newRow("302") << Redirect(302, "https://sso.example/login") << Outcome::Kept
                              << "points to https://sso.example/login";
-        QTest::newRow("307") << redirect(307, "https://redmine.example/time_entries.json") << Outcome::Kept
+        QTest::newRow("307") << Redirect(307, "https://redmine.example/time_entries.json") << Outcome::Kept
                              << "307";
-        QTest::newRow("400") << ScriptedReply::empty(400) << Outcome::Refused << "400 BadRequest";
-        QTest::newRow("401") << ScriptedReply::empty(401) << Outcome::Kept << "did not accept the API key";
-        QTest::newRow("403") << ScriptedReply::empty(403) << Outcome::Refused << "403 Forbidden";
-        QTest::newRow("404") << ScriptedReply::html(404, "<html>none</html>") << Outcome::Refused
+        QTest::newRow("400") << ScriptedReply::Empty(400) << Outcome::Refused << "400 BadRequest";
+        QTest::newRow("401") << ScriptedReply::Empty(401) << Outcome::Kept << "did not accept the API key";
+        QTest::newRow("403") << ScriptedReply::Empty(403) << Outcome::Refused << "403 Forbidden";
+        QTest::newRow("404") << ScriptedReply::Html(404, "<html>none</html>") << Outcome::Refused
                              << "404 NotFound";
-        QTest::newRow("408") << ScriptedReply::empty(408) << Outcome::Kept << "408";
+        QTest::newRow("408") << ScriptedReply::Empty(408) << Outcome::Kept << "408";
         QTest::newRow("422 with reasons")
-            << ScriptedReply::json(
+            << ScriptedReply::Json(
                    422, R"({"errors":["Activity is not included in the list","Issue is invalid"]})")
             << Outcome::Refused << "Activity is not included in the list; Issue is invalid";
-        QTest::newRow("429") << ScriptedReply::empty(429) << Outcome::Kept << "429 TooManyRequests";
-        QTest::newRow("500") << ScriptedReply::html(500, "<html>oops</html>") << Outcome::Kept << "500";
-        QTest::newRow("502") << ScriptedReply::html(502, "<html>proxy</html>") << Outcome::Kept << "502";
-        QTest::newRow("503") << ScriptedReply::empty(503) << Outcome::Kept << "503";
-        QTest::newRow("headers, then closed") << ScriptedReply::truncated(500, "{}", 0) << Outcome::Kept
+        QTest::newRow("429") << ScriptedReply::Empty(429) << Outcome::Kept << "429 TooManyRequests";
+        QTest::newRow("500") << ScriptedReply::Html(500, "<html>oops</html>") << Outcome::Kept << "500";
+        QTest::newRow("502") << ScriptedReply::Html(502, "<html>proxy</html>") << Outcome::Kept << "502";
+        QTest::newRow("503") << ScriptedReply::Empty(503) << Outcome::Kept << "503";
+        QTest::newRow("headers, then closed") << ScriptedReply::Truncated(500, "{}", 0) << Outcome::Kept
                                               << "before the server's answer arrived";
         QTest::newRow("closed after the request, no reply")
-            << ScriptedReply::closed() << Outcome::Kept << "before the server's answer arrived";
-        QTest::newRow("silence") << ScriptedReply::silent() << Outcome::Kept << "did not answer in time";
+            << ScriptedReply::Closed() << Outcome::Kept << "before the server's answer arrived";
+        QTest::newRow("silence") << ScriptedReply::Silent() << Outcome::Kept << "did not answer in time";
     }
 
     // Every answer is sorted into booked, refused or kept, and the server sees one POST:
@@ -180,13 +180,13 @@ private slots:
         QFETCH(ScriptedReply, script);
         QFETCH(TimeEntryBooking::Outcome, outcome);
         QFETCH(QString, reason);
-        m_server.setReply(script);
+        m_server.SetReply(script);
         Redmine::SetRequestTimeout(500ms);
         Redmine client;
         client.SetOwner(&m_owner);
-        const int before = m_server.requestCount();
+        const int before = m_server.RequestCount();
 
-        const TimeEntryBooking booking = bookSorted(client, 1800);
+        const TimeEntryBooking booking = BookSorted(client, 1800);
         Redmine::SetRequestTimeout(10s);
 
         QCOMPARE(booking.Result, outcome);
@@ -195,9 +195,9 @@ private slots:
         QVERIFY(booking.MayHaveArrived);
         // Give a re-send or a followed redirect the time to show up.
         QTest::qWait(300);
-        const auto requests = m_server.requests().mid(before);
+        const auto requests = m_server.Requests().mid(before);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().method, QByteArray("POST"));
+        QCOMPARE(requests.first().Method, QByteArray("POST"));
     }
 
     // A post that never left (nothing listens) is kept and known not to have arrived; the day
@@ -205,19 +205,19 @@ private slots:
     void unreachableAndDated()
     {
         FakeOwner nowhere;
-        nowhere.set("http://127.0.0.1:1", "booking-key");
+        nowhere.SetAccess("http://127.0.0.1:1", "booking-key");
         Redmine client;
         client.SetOwner(&nowhere);
-        const TimeEntryBooking unreachable = bookSorted(client, 1800);
+        const TimeEntryBooking unreachable = BookSorted(client, 1800);
         QCOMPARE(unreachable.Result, TimeEntryBooking::Outcome::Kept);
         QVERIFY(!unreachable.MayHaveArrived);
 
-        m_server.setReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
+        m_server.SetReply(ScriptedReply::Json(201, RedmineReply("time-entry-created.json")));
         Redmine dated;
         dated.SetOwner(&m_owner);
         const QDate friday(2026, 12, 11);
-        QCOMPARE(bookSorted(dated, 1800, friday).Result, TimeEntryBooking::Outcome::Booked);
-        const QJsonObject body = QJsonDocument::fromJson(m_server.requests().last().body).object();
+        QCOMPARE(BookSorted(dated, 1800, friday).Result, TimeEntryBooking::Outcome::Booked);
+        const QJsonObject body = QJsonDocument::fromJson(m_server.Requests().last().Body).object();
         QCOMPARE(body.value("time_entry").toObject().value("spent_on").toString(), QString("2026-12-11"));
     }
 
@@ -239,11 +239,11 @@ private slots:
     {
         QFETCH(QString, named);
         QFETCH(bool, sent);
-        named.replace(QStringLiteral("%1"), m_server.url());
-        m_server.setReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
+        named.replace(QStringLiteral("%1"), m_server.Url());
+        m_server.SetReply(ScriptedReply::Json(201, RedmineReply("time-entry-created.json")));
         Redmine client;
         client.SetOwner(&m_owner);
-        const int before = m_server.requestCount();
+        const int before = m_server.RequestCount();
         std::promise<TimeEntryBooking> booked;
         std::promise<QString> listed;
         std::thread([&] {
@@ -257,7 +257,7 @@ private slots:
         }).join();
         const TimeEntryBooking booking = booked.get_future().get();
         const QString listError = listed.get_future().get();
-        QCOMPARE(m_server.requestCount() - before, sent ? 2 : 0);
+        QCOMPARE(m_server.RequestCount() - before, sent ? 2 : 0);
         QCOMPARE(booking.Result, sent ? TimeEntryBooking::Outcome::Booked : TimeEntryBooking::Outcome::Kept);
         if (!sent) {
             QVERIFY(!booking.MayHaveArrived);
@@ -272,24 +272,24 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("booked");
         QTest::addColumn<bool>("hasData");
-        QTest::newRow("created") << ScriptedReply::json(201, redmineReply("time-entry-created.json")) << 201
+        QTest::newRow("created") << ScriptedReply::Json(201, RedmineReply("time-entry-created.json")) << 201
                                  << true << true;
         // A 201 means the entry was made even if the body is unreadable; reporting a failure
         // would make the caller book it a second time.
         QTest::newRow("created, HTML reply")
-            << ScriptedReply::html(201, "<html>ok</html>") << 201 << true << false;
+            << ScriptedReply::Html(201, "<html>ok</html>") << 201 << true << false;
         QTest::newRow("created, other JSON")
-            << ScriptedReply::json(201, R"({"time_entry":{"id":null}})") << 201 << true << false;
-        QTest::newRow("created, no body") << ScriptedReply::empty(201) << 201 << true << false;
+            << ScriptedReply::Json(201, R"({"time_entry":{"id":null}})") << 201 << true << false;
+        QTest::newRow("created, no body") << ScriptedReply::Empty(201) << 201 << true << false;
         QTest::newRow("refused entry")
-            << ScriptedReply::json(422, redmineReply("time-entry-422.json")) << 422 << false << false;
-        QTest::newRow("wrong key") << ScriptedReply::empty(401) << 401 << false << false;
-        QTest::newRow("connection dropped") << ScriptedReply::closed() << 500 << false << false;
+            << ScriptedReply::Json(422, RedmineReply("time-entry-422.json")) << 422 << false << false;
+        QTest::newRow("wrong key") << ScriptedReply::Empty(401) << 401 << false << false;
+        QTest::newRow("connection dropped") << ScriptedReply::Closed() << 500 << false << false;
         QTest::newRow("created, reply cut short")
-            << ScriptedReply::truncated(201, redmineReply("time-entry-created.json"), 30) << 201 << true
+            << ScriptedReply::Truncated(201, RedmineReply("time-entry-created.json"), 30) << 201 << true
             << false;
         QTest::newRow("refused, reply cut short")
-            << ScriptedReply::truncated(422, redmineReply("time-entry-422.json"), 10) << 500 << false
+            << ScriptedReply::Truncated(422, RedmineReply("time-entry-422.json"), 10) << 500 << false
             << false;
     }
 
@@ -299,11 +299,11 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, booked);
         QFETCH(bool, hasData);
-        m_server.setReply(script);
+        m_server.SetReply(script);
         Redmine client;
         client.SetOwner(&m_owner);
 
-        const auto result = book(client, 1800, 2);
+        const auto result = Book(client, 1800, 2);
 
         QCOMPARE(result.StatusCode, status);
         QCOMPARE(result.ErrorMessage.isEmpty(), booked);

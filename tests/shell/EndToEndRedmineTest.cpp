@@ -25,6 +25,8 @@
 
 using Quorvel::Settings;
 using Quorvel::SettingsContract;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 using Quorvel::Testing::RunningProgram;
 using Quorvel::Testing::XvfbDisplay;
 
@@ -129,8 +131,8 @@ private slots:
 
 private:
     QJsonObject Project(const QString& identifier) const;
-    QString AdminKey() const { return m_info.json()["users"]["admin"]["api_key"].toString(); }
-    QString Url() const { return m_info.string("url"); }
+    QString AdminKey() const { return m_info.Json()["users"]["admin"]["api_key"].toString(); }
+    QString Url() const { return m_info.String("url"); }
     // A settings file as an earlier run left it, private to the user.
     void WriteSettingsFile(const QString& home, const Settings& settings);
 
@@ -145,9 +147,9 @@ private:
 void EndToEndRedmineTest::initTestCase()
 {
     QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_BINARY)), "the program is not built: " QUORVEL_BINARY);
-    m_info = Quorvel::Testing::RedmineServerInfo::load();
-    QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
-    QVERIFY2(QFile::exists(m_info.string("log")), qPrintable(m_info.string("log")));
+    m_info = Quorvel::Testing::RedmineServerInfo::Load();
+    QVERIFY2(m_info.Ok(), qPrintable(m_info.Error()));
+    QVERIFY2(QFile::exists(m_info.String("log")), qPrintable(m_info.String("log")));
 
     // An administrator may book on every project without a membership, so no shared project
     // or membership changes for this user.
@@ -162,19 +164,19 @@ void EndToEndRedmineTest::initTestCase()
     };
     const RestReply created
         = RestCall("POST", Url() + QStringLiteral("/users.json"), AdminKey(), { { "user", user } });
-    QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
-    m_userId = created.json["user"]["id"].toInt();
+    QVERIFY2(created.Status == 201, qPrintable(QJsonDocument(created.Json).toJson()));
+    m_userId = created.Json["user"]["id"].toInt();
     const RestReply shown
         = RestCall("GET", Url() + QStringLiteral("/users/%1.json").arg(m_userId), AdminKey());
-    m_userKey = shown.json["user"]["api_key"].toString();
-    QVERIFY2(m_userKey.size() == 40, qPrintable(QJsonDocument(shown.json).toJson()));
+    m_userKey = shown.Json["user"]["api_key"].toString();
+    QVERIFY2(m_userKey.size() == 40, qPrintable(QJsonDocument(shown.Json).toJson()));
 
-    QVERIFY2(m_display.start(), qPrintable(m_display.error()));
+    QVERIFY2(m_display.Start(), qPrintable(m_display.Error()));
 }
 
 QJsonObject EndToEndRedmineTest::Project(const QString& identifier) const
 {
-    for (const QJsonValue value : m_info.json()["projects"].toArray())
+    for (const QJsonValue value : m_info.Json()["projects"].toArray())
         if (value.toObject()["identifier"].toString() == identifier)
             return value.toObject();
     return {};
@@ -202,8 +204,8 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
     };
     const RestReply created
         = RestCall("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
-    QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
-    const int issueId = created.json["issue"]["id"].toInt();
+    QVERIFY2(created.Status == 201, qPrintable(QJsonDocument(created.Json).toJson()));
+    const int issueId = created.Json["issue"]["id"].toInt();
 
     QTemporaryDir home;
     QTemporaryDir runtime;
@@ -226,14 +228,14 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
     const QString settingsFile = RunningProgram::SettingsFile(home.path());
     const quint64 writtenInode = Inode(settingsFile);
 
-    const QString logPath = m_info.string("log");
+    const QString logPath = m_info.String("log");
     const qint64 logOffset = QFileInfo(logPath).size();
     RunningProgram first(home.path(), runtime.path());
-    first.startWithOpenUmask();
-    QVERIFY(first.start());
+    first.StartWithOpenUmask();
+    QVERIFY(first.Start());
     const auto diagnose = [&first] {
-        return QByteArray("console:\n") + first.console().right(4000) + "\nerrors:\n"
-            + first.errors().right(8000);
+        return QByteArray("console:\n") + first.Console().right(4000) + "\nerrors:\n"
+            + first.Errors().right(8000);
     };
 
     // The entry is booked and the file settles.
@@ -262,8 +264,8 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
     QTest::qWait(3000);
     const RestReply entries = RestCall(
         "GET", Url() + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId), AdminKey());
-    QCOMPARE(entries.status, 200);
-    const QJsonArray booked = entries.json["time_entries"].toArray();
+    QCOMPARE(entries.Status, 200);
+    const QJsonArray booked = entries.Json["time_entries"].toArray();
     QCOMPARE(booked.size(), 1);
     QCOMPARE(booked.first()["hours"].toDouble(), 0.16);
     QCOMPARE(booked.first()["user"]["id"].toInt(), m_userId);
@@ -295,20 +297,20 @@ void EndToEndRedmineTest::startFollowsTheChainAndBooksThePendingEntryOnce()
     // nothing of it reaches the server.
     const qint64 secondOffset = QFileInfo(logPath).size();
     RunningProgram second(home.path(), runtime.path());
-    m_display.prepare(second.environment());
-    QVERIFY(second.start());
+    m_display.Prepare(second.Environment());
+    QVERIFY(second.Start());
     QStringList notices;
     QVERIFY2(
-        !(notices = m_display.waitForWindows(QStringLiteral("Application Already Running"), 30000)).isEmpty(),
-        second.errors().constData());
-    QVERIFY(m_display.pressKey(notices.first(), QStringLiteral("Return")));
-    QVERIFY2(second.finishedWith(0, 20000), second.errors().constData());
-    QVERIFY2(first.running(), diagnose().constData());
+        !(notices = m_display.WaitForWindows(QStringLiteral("Application Already Running"), 30000)).isEmpty(),
+        second.Errors().constData());
+    QVERIFY(m_display.PressKey(notices.first(), QStringLiteral("Return")));
+    QVERIFY2(second.FinishedWith(0, 20000), second.Errors().constData());
+    QVERIFY2(first.Running(), diagnose().constData());
     const QStringList afterSecond = Targets(RequestsBy(LoggedRequests(logPath, secondOffset), m_login));
     QCOMPARE(IndexOf(afterSecond, QStringLiteral("GET /users/current.json")), -1);
     QCOMPARE(IndexOf(afterSecond, QStringLiteral("GET /my/account.json")), -1);
 
-    first.kill();
+    first.Kill();
     QCOMPARE(QString::number(Mode(settingsFile), 8), QStringLiteral("600"));
     QVERIFY(ReadSettingsFile(home.path()));
 }
@@ -335,20 +337,20 @@ void EndToEndRedmineTest::wrongKeyIsToldOnTheConsole()
     const quint64 writtenInode = Inode(settingsFile);
 
     RunningProgram program(home.path(), runtime.path());
-    program.startWithOpenUmask();
-    QVERIFY(program.start());
-    QTRY_VERIFY2_WITH_TIMEOUT(program.console().contains("Invalid API key or insufficient permissions\n"),
-        program.console().constData(), 30000);
+    program.StartWithOpenUmask();
+    QVERIFY(program.Start());
+    QTRY_VERIFY2_WITH_TIMEOUT(program.Console().contains("Invalid API key or insufficient permissions\n"),
+        program.Console().constData(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(Inode(settingsFile) != writtenInode, 60000);
-    QVERIFY2(program.running(), program.errors().constData());
+    QVERIFY2(program.Running(), program.Errors().constData());
     QCOMPARE(QString::number(Mode(settingsFile), 8), QStringLiteral("600"));
     const auto saved = ReadSettingsFile(home.path());
     QVERIFY(saved);
     QCOMPARE(saved->ApiKey, settings.ApiKey);
     // The key itself is never shown.
-    QVERIFY(!program.console().contains(settings.ApiKey.toLatin1()));
-    QVERIFY(!program.errors().contains(settings.ApiKey.toLatin1()));
-    program.kill();
+    QVERIFY(!program.Console().contains(settings.ApiKey.toLatin1()));
+    QVERIFY(!program.Errors().contains(settings.ApiKey.toLatin1()));
+    program.Kill();
 }
 
 // Two users' programs time the same issue for a little over two minutes; one is ended as a
@@ -365,20 +367,20 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
                 { "enabled_module_names", QJsonArray { "issue_tracking", "time_tracking" } },
                 { "tracker_ids",
                     QJsonArray { Project(QStringLiteral("web"))["tracker_ids"].toArray().first() } } } } });
-    QVERIFY2(project.status == 201, qPrintable(QJsonDocument(project.json).toJson()));
-    const int projectId = project.json["project"]["id"].toInt();
+    QVERIFY2(project.Status == 201, qPrintable(QJsonDocument(project.Json).toJson()));
+    const int projectId = project.Json["project"]["id"].toInt();
     const RestReply roles = RestCall("GET", Url() + QStringLiteral("/roles.json"), AdminKey());
-    const int role = roles.json["roles"].toArray().first()["id"].toInt();
+    const int role = roles.Json["roles"].toArray().first()["id"].toInt();
     const RestReply member = RestCall("POST",
         Url() + QStringLiteral("/projects/%1/memberships.json").arg(projectId), AdminKey(),
         { { "membership", QJsonObject { { "user_id", m_userId }, { "role_ids", QJsonArray { role } } } } });
-    QVERIFY2(member.status == 201, qPrintable(QJsonDocument(member.json).toJson()));
+    QVERIFY2(member.Status == 201, qPrintable(QJsonDocument(member.Json).toJson()));
     const RestReply created = RestCall("POST", Url() + QStringLiteral("/issues.json"), AdminKey(),
         { { "issue",
             QJsonObject { { "project_id", projectId }, { "subject", QStringLiteral("Timed until the end") },
                 { "assigned_to_id", m_userId } } } });
-    QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
-    const int issueId = created.json["issue"]["id"].toInt();
+    QVERIFY2(created.Status == 201, qPrintable(QJsonDocument(created.Json).toJson()));
+    const int issueId = created.Json["issue"]["id"].toInt();
 
     QTemporaryDir homes[2];
     QTemporaryDir runtimes[2];
@@ -394,27 +396,27 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
         settings.IssueTime = std::make_shared<Quorvel::Timer>();
         WriteSettingsFile(homes[i].path(), settings);
         programs[i] = std::make_unique<RunningProgram>(homes[i].path(), runtimes[i].path());
-        m_display.prepare(programs[i]->environment());
-        const QStringList before = m_display.windows(QStringLiteral("Quorvel"));
-        QVERIFY(programs[i]->start());
+        m_display.Prepare(programs[i]->Environment());
+        const QStringList before = m_display.Windows(QStringLiteral("Quorvel"));
+        QVERIFY(programs[i]->Start());
         QStringList now;
         QVERIFY2(
             QTest::qWaitFor(
-                [&] { return (now = m_display.windows(QStringLiteral("Quorvel"))).size() > before.size(); },
+                [&] { return (now = m_display.Windows(QStringLiteral("Quorvel"))).size() > before.size(); },
                 30000),
-            programs[i]->errors().constData());
+            programs[i]->Errors().constData());
         QString window;
         for (const QString& id : now)
             if (!before.contains(id))
                 window = id;
         // Side by side, so that each click reaches its own window.
-        QVERIFY(m_display.xdotool({ QStringLiteral("windowmove"), QStringLiteral("--sync"), window,
+        QVERIFY(m_display.Xdotool({ QStringLiteral("windowmove"), QStringLiteral("--sync"), window,
             QString::number(i * 500), QStringLiteral("0") }));
         // Its one panel, then "Start" on it (the window's layout is fixed: 397,229).
         const QString file = RunningProgram::SettingsFile(homes[i].path());
         const bool started = QTest::qWaitFor(
             [&] {
-                m_display.xdotool(
+                m_display.Xdotool(
                     { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("397"),
                         QStringLiteral("229"), QStringLiteral("click"), QStringLiteral("1") });
                 QTest::qWait(300);
@@ -423,20 +425,20 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
             },
             30000);
         sinceStart[i].start();
-        QVERIFY2(started, programs[i]->console().constData());
+        QVERIFY2(started, programs[i]->Console().constData());
         QCOMPARE(ReadSettingsFile(homes[i].path())->IssueTime->Issue, issueId);
     }
 
     // A little over two minutes of work on each.
     QVERIFY(QTest::qWaitFor([&] { return sinceStart[1].elapsed() > 126000; }, 140000));
-    QVERIFY(programs[0]->running() && programs[1]->running());
+    QVERIFY(programs[0]->Running() && programs[1]->Running());
 
     // Logout (SIGTERM): the program saves the running time and exits promptly with 0.
     const qint64 counted = sinceStart[0].elapsed() / 1000;
     QElapsedTimer ending;
     ending.start();
-    QCOMPARE(::kill(pid_t(programs[0]->pid()), SIGTERM), 0);
-    QVERIFY2(programs[0]->finishedWith(0, 10000), programs[0]->errors().constData());
+    QCOMPARE(::kill(pid_t(programs[0]->Pid()), SIGTERM), 0);
+    QVERIFY2(programs[0]->FinishedWith(0, 10000), programs[0]->Errors().constData());
     QVERIFY(ending.elapsed() < 5000);
     const auto terminated = ReadSettingsFile(homes[0].path())->IssueTime;
     QVERIFY(!terminated->Submitted);
@@ -445,7 +447,7 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
 
     // Killed outright: the file is at most a minute behind.
     const qint64 killedAfter = sinceStart[1].elapsed() / 1000;
-    programs[1]->kill();
+    programs[1]->Kill();
     const auto killed = ReadSettingsFile(homes[1].path())->IssueTime;
     QVERIFY(!killed->Submitted);
     QVERIFY2(killed->Seconds >= 120 && killedAfter - killed->Seconds <= 61,
@@ -455,18 +457,18 @@ void EndToEndRedmineTest::logoutAndKillKeepTheRunningTime()
     const QList<qint64> kept { terminated->Seconds, killed->Seconds };
     for (int i = 0; i < 2; ++i) {
         RunningProgram next(homes[i].path(), runtimes[i].path());
-        QVERIFY(next.start());
+        QVERIFY(next.Start());
         QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
                 const auto saved = ReadSettingsFile(homes[i].path());
                 return saved && saved->IssueTime && saved->IssueTime->Submitted;
             }(),
-            next.console().constData(), 60000);
-        next.kill();
+            next.Console().constData(), 60000);
+        next.Kill();
     }
     const RestReply entries = RestCall(
         "GET", Url() + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId), AdminKey());
-    const QJsonArray booked = entries.json["time_entries"].toArray();
+    const QJsonArray booked = entries.Json["time_entries"].toArray();
     QCOMPARE(booked.size(), 2);
     QList<double> hours;
     for (const QJsonValue entry : booked) {
@@ -489,9 +491,9 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     };
     const RestReply created
         = RestCall("POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
-    QVERIFY2(created.status == 201, qPrintable(QJsonDocument(created.json).toJson()));
+    QVERIFY2(created.Status == 201, qPrintable(QJsonDocument(created.Json).toJson()));
     // An issue of the web project, so that the fill has panels of it.
-    QVERIFY(created.json["issue"]["id"].toInt() > 0);
+    QVERIFY(created.Json["issue"]["id"].toInt() > 0);
 
     // The program starts before the server is up: its port refuses.
     Quorvel::Testing::TcpForwarder forwarder(QStringLiteral("127.0.0.1"), QUrl(Url()).port());
@@ -499,18 +501,18 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     QTemporaryDir runtime;
     QVERIFY(home.isValid() && runtime.isValid());
     Settings settings;
-    settings.RedmineUrl = forwarder.url();
+    settings.RedmineUrl = forwarder.Url();
     settings.ApiKey = m_userKey;
     settings.ShowAllIssues = true;
     settings.IssueListUpdateInterval = 2;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
     WriteSettingsFile(home.path(), settings);
     RunningProgram program(home.path(), runtime.path());
-    QVERIFY(program.start());
+    QVERIFY(program.Start());
     QTRY_VERIFY2_WITH_TIMEOUT(
-        program.console().contains("Network error: "), program.console().constData(), 30000);
+        program.Console().contains("Network error: "), program.Console().constData(), 30000);
 
-    const QString logPath = m_info.string("log");
+    const QString logPath = m_info.String("log");
     const qint64 logOffset = QFileInfo(logPath).size();
     QVERIFY(forwarder.Open());
     // Found at the next interval: the test, then the chain from the account on (the user's own
@@ -532,7 +534,7 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     };
     QTRY_VERIFY2_WITH_TIMEOUT(
         chainAfterTest(Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login))),
-        program.console().constData(), 30000);
+        program.Console().constData(), 30000);
     const QStringList mine = Targets(RequestsBy(LoggedRequests(logPath, logOffset), m_login));
     const QString got = mine.join(u'\n');
     QVERIFY2(chainAfterTest(mine), qPrintable(got));
@@ -542,9 +544,9 @@ void EndToEndRedmineTest::serverThatComesUpIsFoundWithoutARestart()
     QVERIFY2(IndexOf(mine, QStringLiteral("GET /time_entries.json?issue_id=")) < 0, qPrintable(got));
     QVERIFY2(IndexOf(mine, QStringLiteral("GET /issues/")) < 0, qPrintable(got));
     QVERIFY2(IndexOf(mine, QStringLiteral("GET /issues.json?assigned_to_id=me&")) < 0, qPrintable(got));
-    QVERIFY(forwarder.connectionCount() > 0);
-    QVERIFY2(program.running(), program.errors().constData());
-    program.kill();
+    QVERIFY(forwarder.ConnectionCount() > 0);
+    QVERIFY2(program.Running(), program.Errors().constData());
+    program.Kill();
 }
 
 QTEST_GUILESS_MAIN(EndToEndRedmineTest)

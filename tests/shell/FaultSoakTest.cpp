@@ -36,39 +36,39 @@ QByteArray Fixture(const QString& name)
 // What a well-behaved Redmine answers, from the captured replies.
 ScriptedReply GoodReply(const ScriptedRequest& request)
 {
-    const QByteArray path = request.path();
-    if (request.method == "POST" && path == "/time_entries.json")
-        return ScriptedReply::json(201, Fixture(QStringLiteral("time-entry-created.json")));
-    if (request.method != "GET")
-        return ScriptedReply::empty(404);
+    const QByteArray path = request.Path();
+    if (request.Method == "POST" && path == "/time_entries.json")
+        return ScriptedReply::Json(201, Fixture(QStringLiteral("time-entry-created.json")));
+    if (request.Method != "GET")
+        return ScriptedReply::Empty(404);
     static const QRegularExpression issuePath(QStringLiteral("^/issues/(\\d+)\\.json$"));
     static const QRegularExpression membershipsPath(QStringLiteral("^/projects/\\d+/memberships\\.json$"));
     if (path == "/users/current.json")
-        return ScriptedReply::json(200, Fixture(QStringLiteral("users-current.json")));
+        return ScriptedReply::Json(200, Fixture(QStringLiteral("users-current.json")));
     if (path == "/my/account.json")
-        return ScriptedReply::json(200, Fixture(QStringLiteral("my-account.json")));
+        return ScriptedReply::Json(200, Fixture(QStringLiteral("my-account.json")));
     if (path == "/projects.json")
-        return ScriptedReply::json(200, Fixture(QStringLiteral("projects.json")));
+        return ScriptedReply::Json(200, Fixture(QStringLiteral("projects.json")));
     if (path == "/issues.json")
-        return ScriptedReply::json(200,
-            Fixture(request.query().contains("watcher_id") ? QStringLiteral("issues-watched.json")
+        return ScriptedReply::Json(200,
+            Fixture(request.Query().contains("watcher_id") ? QStringLiteral("issues-watched.json")
                                                            : QStringLiteral("issues.json")));
     if (path == "/issue_statuses.json")
-        return ScriptedReply::json(200, Fixture(QStringLiteral("issue-statuses.json")));
+        return ScriptedReply::Json(200, Fixture(QStringLiteral("issue-statuses.json")));
     if (path == "/enumerations/issue_priorities.json")
-        return ScriptedReply::json(200, Fixture(QStringLiteral("issue-priorities.json")));
+        return ScriptedReply::Json(200, Fixture(QStringLiteral("issue-priorities.json")));
     if (path == "/trackers.json")
-        return ScriptedReply::json(200, Fixture(QStringLiteral("trackers.json")));
+        return ScriptedReply::Json(200, Fixture(QStringLiteral("trackers.json")));
     if (path == "/time_entries.json")
-        return ScriptedReply::json(200, Fixture(QStringLiteral("time-entries.json")));
+        return ScriptedReply::Json(200, Fixture(QStringLiteral("time-entries.json")));
     if (membershipsPath.match(QString::fromLatin1(path)).hasMatch())
-        return ScriptedReply::json(200, Fixture(QStringLiteral("memberships.json")));
+        return ScriptedReply::Json(200, Fixture(QStringLiteral("memberships.json")));
     if (const auto match = issuePath.match(QString::fromLatin1(path)); match.hasMatch()) {
         QByteArray issue = Fixture(QStringLiteral("issue-2.json"));
         issue.replace("{\"issue\":{\"id\":2,", "{\"issue\":{\"id\":" + match.captured(1).toLatin1() + ',');
-        return ScriptedReply::json(200, issue);
+        return ScriptedReply::Json(200, issue);
     }
-    return ScriptedReply::empty(404);
+    return ScriptedReply::Empty(404);
 }
 
 // One way of misbehaving; `good` is what the server should have answered.
@@ -105,45 +105,45 @@ QByteArray HugeUnfinished(int megabytes)
 const QList<Fault>& Faults()
 {
     static const QList<Fault> faults {
-        { "401 without a body", [](const ScriptedReply&) { return ScriptedReply::empty(401); } },
+        { "401 without a body", [](const ScriptedReply&) { return ScriptedReply::Empty(401); } },
         { "403 HTML page",
             [](const ScriptedReply&) {
-                return ScriptedReply::html(403, "<html><body><h1>403 Forbidden</h1></body></html>");
+                return ScriptedReply::Html(403, "<html><body><h1>403 Forbidden</h1></body></html>");
             } },
         { "404 HTML page",
             [](const ScriptedReply&) {
-                return ScriptedReply::html(404, "<!DOCTYPE html><html><body>Not Found</body></html>");
+                return ScriptedReply::Html(404, "<!DOCTYPE html><html><body>Not Found</body></html>");
             } },
         { "422 with errors",
             [](const ScriptedReply&) {
-                return ScriptedReply::json(422, "{\"errors\":[\"Activity is not included in the list\"]}");
+                return ScriptedReply::Json(422, "{\"errors\":[\"Activity is not included in the list\"]}");
             } },
         { "500 HTML page",
             [](const ScriptedReply&) {
-                return ScriptedReply::html(
+                return ScriptedReply::Html(
                     500, "<html><body>We're sorry, but something went wrong.</body></html>");
             } },
         { "503 with Retry-After",
             [](const ScriptedReply&) {
                 ScriptedReply reply
-                    = ScriptedReply::html(503, "<html><body>Service Unavailable</body></html>");
-                reply.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+                    = ScriptedReply::Html(503, "<html><body>Service Unavailable</body></html>");
+                reply.Headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
                 return reply;
             } },
         { "200 HTML page",
             [](const ScriptedReply&) {
-                return ScriptedReply::html(
+                return ScriptedReply::Html(
                     200, "<!DOCTYPE html><html><head><title>Redmine</title></head><body>Login</body></html>");
             } },
         { "200 JSON cut in the middle",
             [](const ScriptedReply& good) {
-                return ScriptedReply::json(200, good.body.left(std::max<qsizetype>(1, good.body.size() / 2)));
+                return ScriptedReply::Json(200, good.Body.left(std::max<qsizetype>(1, good.Body.size() / 2)));
             } },
         { "200 JSON array instead of an object",
-            [](const ScriptedReply&) { return ScriptedReply::json(200, "[1,2,3]"); } },
+            [](const ScriptedReply&) { return ScriptedReply::Json(200, "[1,2,3]"); } },
         { "200 object where a list belongs",
             [](const ScriptedReply&) {
-                return ScriptedReply::json(200,
+                return ScriptedReply::Json(200,
                     "{\"issues\":{\"id\":1},\"projects\":{\"id\":1},\"trackers\":{\"id\":1},"
                     "\"issue_statuses\":{\"id\":1},\"issue_priorities\":{\"id\":1},\"memberships\":{\"id\":1}"
                     ","
@@ -151,7 +151,7 @@ const QList<Fault>& Faults()
             } },
         { "200 text where a number belongs",
             [](const ScriptedReply&) {
-                return ScriptedReply::json(200,
+                return ScriptedReply::Json(200,
                     "{\"issues\":[{\"id\":\"seven\"}],\"projects\":[{\"id\":\"seven\"}],"
                     "\"trackers\":[{\"id\":\"seven\"}],\"issue_statuses\":[{\"id\":\"seven\"}],"
                     "\"issue_priorities\":[{\"id\":\"seven\"}],\"memberships\":[{\"id\":\"seven\"}],"
@@ -161,57 +161,57 @@ const QList<Fault>& Faults()
         // Readable records that hold nothing but nulls: the program gets them as successes.
         { "200 lists of nulls and null records",
             [](const ScriptedReply&) {
-                return ScriptedReply::json(200,
+                return ScriptedReply::Json(200,
                     "{\"issues\":[null],\"projects\":[null],\"trackers\":[null],\"issue_statuses\":[null],"
                     "\"issue_priorities\":[null],\"memberships\":[null],\"time_entries\":[null],"
                     "\"issue\":null,\"user\":null,\"total_count\":1}");
             } },
         { "200 records without their members",
-            [](const ScriptedReply&) { return ScriptedReply::json(200, "{}"); } },
-        { "200 JSON null", [](const ScriptedReply&) { return ScriptedReply::json(200, "null"); } },
-        { "200 empty body", [](const ScriptedReply&) { return ScriptedReply::json(200, ""); } },
+            [](const ScriptedReply&) { return ScriptedReply::Json(200, "{}"); } },
+        { "200 JSON null", [](const ScriptedReply&) { return ScriptedReply::Json(200, "null"); } },
+        { "200 empty body", [](const ScriptedReply&) { return ScriptedReply::Json(200, ""); } },
         { "200 the right record for another request",
             [](const ScriptedReply& good) {
-                return ScriptedReply::json(200,
-                    good.body.contains("\"projects\"") ? Fixture(QStringLiteral("issues.json"))
+                return ScriptedReply::Json(200,
+                    good.Body.contains("\"projects\"") ? Fixture(QStringLiteral("issues.json"))
                                                        : Fixture(QStringLiteral("projects.json")));
             } },
         { "200 nested 100000 deep",
-            [](const ScriptedReply&) { return ScriptedReply::json(200, DeepNesting(100000)); } },
+            [](const ScriptedReply&) { return ScriptedReply::Json(200, DeepNesting(100000)); } },
         { "200 valid JSON of 8 MB",
-            [](const ScriptedReply& good) { return ScriptedReply::json(200, Padded(good.body, 8)); } },
+            [](const ScriptedReply& good) { return ScriptedReply::Json(200, Padded(good.Body, 8)); } },
         { "200 unfinished JSON of 6 MB",
-            [](const ScriptedReply&) { return ScriptedReply::json(200, HugeUnfinished(6)); } },
+            [](const ScriptedReply&) { return ScriptedReply::Json(200, HugeUnfinished(6)); } },
         { "200 bytes that are not UTF-8",
             [](const ScriptedReply& good) {
-                QByteArray body = good.body.isEmpty() ? QByteArray("{\"issues\":[]}") : good.body;
+                QByteArray body = good.Body.isEmpty() ? QByteArray("{\"issues\":[]}") : good.Body;
                 body.replace("\"name\":\"", "\"name\":\"\xff\xfe\xc3");
-                return ScriptedReply::json(200, body);
+                return ScriptedReply::Json(200, body);
             } },
         { "200 in a character set nobody knows",
             [](const ScriptedReply& good) {
                 ScriptedReply reply = good;
-                reply.contentType = "application/json; charset=x-unheard-of";
+                reply.ContentType = "application/json; charset=x-unheard-of";
                 return reply;
             } },
         { "slow good reply (4 s)",
-            [](const ScriptedReply& good) { return ScriptedReply(good).delayed(4000); } },
-        { "slow 500 (3 s)", [](const ScriptedReply&) { return ScriptedReply::empty(500).delayed(3000); } },
+            [](const ScriptedReply& good) { return ScriptedReply(good).Delayed(4000); } },
+        { "slow 500 (3 s)", [](const ScriptedReply&) { return ScriptedReply::Empty(500).Delayed(3000); } },
         { "closed in the middle of the body",
             [](const ScriptedReply& good) {
                 const QByteArray body
-                    = good.body.isEmpty() ? Fixture(QStringLiteral("issues.json")) : good.body;
-                return ScriptedReply::truncated(200, body, int(body.size() / 2));
+                    = good.Body.isEmpty() ? Fixture(QStringLiteral("issues.json")) : good.Body;
+                return ScriptedReply::Truncated(200, body, int(body.size() / 2));
             } },
         { "closed after the headers",
             [](const ScriptedReply& good) {
-                return ScriptedReply::truncated(200, Padded(good.body, 1), 0);
+                return ScriptedReply::Truncated(200, Padded(good.Body, 1), 0);
             } },
-        { "closed without a reply", [](const ScriptedReply&) { return ScriptedReply::closed(); } },
+        { "closed without a reply", [](const ScriptedReply&) { return ScriptedReply::Closed(); } },
         // No answer at all. The server gives up on the connection after 10 s, as a proxy would;
         // a connection held forever would keep one of the client's few connections to this
         // server for its whole 100-second time-out.
-        { "no answer (10 s)", [](const ScriptedReply&) { return ScriptedReply::closed().delayed(10000); } },
+        { "no answer (10 s)", [](const ScriptedReply&) { return ScriptedReply::Closed().Delayed(10000); } },
     };
     return faults;
 }
@@ -225,11 +225,11 @@ public:
     {
         for (auto& count : m_served)
             count = 0;
-        m_server.setHandler([this](const ScriptedRequest& request) { return Answer(request); });
+        m_server.SetHandler([this](const ScriptedRequest& request) { return Answer(request); });
     }
 
-    QString url() const { return m_server.url(); }
-    QList<ScriptedRequest> requests() const { return m_server.requests(); }
+    QString url() const { return m_server.Url(); }
+    QList<ScriptedRequest> requests() const { return m_server.Requests(); }
     void setFaulty(bool faulty) { m_faulty = faulty; }
     int served(int fault) const { return m_served[fault]; }
 
@@ -241,7 +241,7 @@ private:
             return good;
         // Every other projects request is answered well, so that the lists it leads to are
         // requested, and meet the faults in their turn.
-        if (request.path() == "/projects.json" && (m_projectRequests++ % 2) == 0)
+        if (request.Path() == "/projects.json" && (m_projectRequests++ % 2) == 0)
             return good;
         const int fault = int(m_next++ % Faults().size());
         ++m_served[fault];
@@ -268,14 +268,14 @@ bool ListsRequestedAfterProjects(const QList<ScriptedRequest>& requests, qsizety
 {
     qsizetype projects = -1;
     for (qsizetype i = from; i < requests.size() && projects < 0; ++i)
-        if (requests[i].path() == "/projects.json")
+        if (requests[i].Path() == "/projects.json")
             projects = i;
     if (projects < 0)
         return false;
     for (const QByteArray& list : ListPaths()) {
         bool seen = false;
         for (qsizetype i = projects + 1; i < requests.size() && !seen; ++i)
-            seen = requests[i].target.startsWith(list);
+            seen = requests[i].Target.startsWith(list);
         if (!seen)
             return false;
     }
@@ -286,7 +286,7 @@ int CountPath(const QList<ScriptedRequest>& requests, qsizetype from, const QByt
 {
     int count = 0;
     for (qsizetype i = from; i < requests.size(); ++i)
-        count += requests[i].path() == path;
+        count += requests[i].Path() == path;
     return count;
 }
 
@@ -364,18 +364,18 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
     }
 
     RunningProgram program(m_home.path(), m_runtime.path());
-    QVERIFY(program.start());
+    QVERIFY(program.Start());
     const auto diagnose = [&program] {
-        return QByteArray("console:\n") + program.console().right(4000) + "\nerrors:\n"
-            + program.errors().right(8000);
+        return QByteArray("console:\n") + program.Console().right(4000) + "\nerrors:\n"
+            + program.Errors().right(8000);
     };
 
     // A good start: connection test, account, projects, the five lists.
     QTRY_VERIFY2_WITH_TIMEOUT(
         ListsRequestedAfterProjects(server.requests(), 0), diagnose().constData(), 60000);
     QTest::qWait(2000);
-    QVERIFY2(program.running(), diagnose().constData());
-    const qint64 startKiB = program.residentKiB();
+    QVERIFY2(program.Running(), diagnose().constData());
+    const qint64 startKiB = program.ResidentKiB();
     qint64 peakKiB = startKiB;
 
     server.setFaulty(true);
@@ -386,15 +386,15 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
     soak.start();
     while (soak.elapsed() < m_seconds * 1000) {
         QTest::qWait(1000);
-        QVERIFY2(program.running(), diagnose().constData());
-        const qint64 nowKiB = program.residentKiB();
+        QVERIFY2(program.Running(), diagnose().constData());
+        const qint64 nowKiB = program.ResidentKiB();
         peakKiB = std::max(peakKiB, nowKiB);
         if (++second % 10 == 0)
             timeline += QStringLiteral(" %1 s: %2 KiB;").arg(second).arg(nowKiB);
         const QString problem = SettingsFileProblem();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
-    const qint64 endKiB = program.residentKiB();
+    const qint64 endKiB = program.ResidentKiB();
     peakKiB = std::max(peakKiB, endKiB);
 
     const QList<ScriptedRequest> duringFaults = server.requests().mid(faultsFrom);
@@ -429,10 +429,10 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
     const qsizetype goodFrom = server.requests().size();
     QTRY_VERIFY2_WITH_TIMEOUT(
         ListsRequestedAfterProjects(server.requests(), goodFrom), diagnose().constData(), 30000);
-    QVERIFY2(program.running(), diagnose().constData());
+    QVERIFY2(program.Running(), diagnose().constData());
     const QString problem = SettingsFileProblem();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    program.kill();
+    program.Kill();
 }
 
 QTEST_GUILESS_MAIN(FaultSoakTest)

@@ -39,10 +39,10 @@ void InstanceLockTest::init()
 void InstanceLockTest::lockFileIsNamedAfterTheLockWithoutBackslash()
 {
     InstanceLock lock(Quorvel::Program::LockName, m_runtime->path());
-    QCOMPARE(lock.state(), State::Owned);
-    QCOMPARE(lock.filePath(), m_runtime->filePath(QStringLiteral("Global_org.Quorvel.Quorvel.lock")));
-    QVERIFY(QFile::exists(lock.filePath()));
-    QCOMPARE(QFile::permissions(lock.filePath()) & (QFile::ReadOther | QFile::WriteOther | QFile::WriteGroup),
+    QCOMPARE(lock.Outcome(), State::Owned);
+    QCOMPARE(lock.FilePath(), m_runtime->filePath(QStringLiteral("Global_org.Quorvel.Quorvel.lock")));
+    QVERIFY(QFile::exists(lock.FilePath()));
+    QCOMPARE(QFile::permissions(lock.FilePath()) & (QFile::ReadOther | QFile::WriteOther | QFile::WriteGroup),
         QFile::Permissions());
     // A name that tries to leave the folder stays inside it.
     QCOMPARE(InstanceLock::FileNameFor(QStringLiteral("../x/y\\z")), QStringLiteral(".._x_y_z.lock"));
@@ -53,19 +53,20 @@ void InstanceLockTest::secondHolderIsRefusedUntilTheFirstLetsGo()
     // flock conflicts between two opens of the file even within one process,
     // which is what lets a test stand in for the second instance.
     auto first = std::make_unique<InstanceLock>(Quorvel::Program::LockName, m_runtime->path());
-    QCOMPARE(first->state(), State::Owned);
+    QCOMPARE(first->Outcome(), State::Owned);
 
     InstanceLock second(Quorvel::Program::LockName, m_runtime->path());
-    QCOMPARE(second.state(), State::HeldElsewhere);
-    QVERIFY(second.errorMessage().isEmpty());
+    QCOMPARE(second.Outcome(), State::HeldElsewhere);
+    QVERIFY(second.ErrorMessage().isEmpty());
 
     // The folder is locked too, so another name in it meets the lock; another folder does not.
-    QCOMPARE(InstanceLock(QStringLiteral("Global\\other"), m_runtime->path()).state(), State::HeldElsewhere);
+    QCOMPARE(
+        InstanceLock(QStringLiteral("Global\\other"), m_runtime->path()).Outcome(), State::HeldElsewhere);
     QTemporaryDir otherFolder;
-    QCOMPARE(InstanceLock(Quorvel::Program::LockName, otherFolder.path()).state(), State::Owned);
+    QCOMPARE(InstanceLock(Quorvel::Program::LockName, otherFolder.path()).Outcome(), State::Owned);
 
     first.reset();
-    QCOMPARE(InstanceLock(Quorvel::Program::LockName, m_runtime->path()).state(), State::Owned);
+    QCOMPARE(InstanceLock(Quorvel::Program::LockName, m_runtime->path()).Outcome(), State::Owned);
 }
 
 void InstanceLockTest::deletedLockFileStillRefusesASecondHolder()
@@ -73,16 +74,16 @@ void InstanceLockTest::deletedLockFileStillRefusesASecondHolder()
     // A clean-up script deletes the file while the first instance runs: the next start makes a
     // new file of that name, which nobody holds, and still has to be refused.
     auto first = std::make_unique<InstanceLock>(Quorvel::Program::LockName, m_runtime->path());
-    QCOMPARE(first->state(), State::Owned);
-    QVERIFY(QFile::remove(first->filePath()));
+    QCOMPARE(first->Outcome(), State::Owned);
+    QVERIFY(QFile::remove(first->FilePath()));
 
     InstanceLock second(Quorvel::Program::LockName, m_runtime->path());
-    QCOMPARE(second.state(), State::HeldElsewhere);
-    QVERIFY(second.errorMessage().isEmpty());
-    QCOMPARE(InstanceLock(Quorvel::Program::LockName, m_runtime->path()).state(), State::HeldElsewhere);
+    QCOMPARE(second.Outcome(), State::HeldElsewhere);
+    QVERIFY(second.ErrorMessage().isEmpty());
+    QCOMPARE(InstanceLock(Quorvel::Program::LockName, m_runtime->path()).Outcome(), State::HeldElsewhere);
 
     first.reset();
-    QCOMPARE(InstanceLock(Quorvel::Program::LockName, m_runtime->path()).state(), State::Owned);
+    QCOMPARE(InstanceLock(Quorvel::Program::LockName, m_runtime->path()).Outcome(), State::Owned);
 }
 
 void InstanceLockTest::linkInPlaceOfTheLockFileIsRefused()
@@ -92,9 +93,9 @@ void InstanceLockTest::linkInPlaceOfTheLockFileIsRefused()
     QVERIFY(QFile::link(target, m_runtime->filePath(QStringLiteral("Global_org.Quorvel.Quorvel.lock"))));
 
     InstanceLock lock(Quorvel::Program::LockName, m_runtime->path());
-    QCOMPARE(lock.state(), State::Failed);
-    QVERIFY2(lock.errorMessage().contains(QStringLiteral("Global_org.Quorvel.Quorvel.lock")),
-        qPrintable(lock.errorMessage()));
+    QCOMPARE(lock.Outcome(), State::Failed);
+    QVERIFY2(lock.ErrorMessage().contains(QStringLiteral("Global_org.Quorvel.Quorvel.lock")),
+        qPrintable(lock.ErrorMessage()));
 }
 
 void InstanceLockTest::unusableFolderIsAFailureWithReason()
@@ -102,8 +103,8 @@ void InstanceLockTest::unusableFolderIsAFailureWithReason()
     // The lock file's name is taken by a folder: it cannot be opened for writing.
     QVERIFY(QDir(m_runtime->path()).mkdir(QStringLiteral("Global_org.Quorvel.Quorvel.lock")));
     InstanceLock lock(Quorvel::Program::LockName, m_runtime->path());
-    QCOMPARE(lock.state(), State::Failed);
-    QVERIFY2(lock.errorMessage().contains(QStringLiteral("Is a directory")), qPrintable(lock.errorMessage()));
+    QCOMPARE(lock.Outcome(), State::Failed);
+    QVERIFY2(lock.ErrorMessage().contains(QStringLiteral("Is a directory")), qPrintable(lock.ErrorMessage()));
 }
 
 QTEST_GUILESS_MAIN(InstanceLockTest)

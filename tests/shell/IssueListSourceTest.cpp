@@ -5,7 +5,6 @@
 #include <QTest>
 
 using namespace Quorvel;
-using namespace Quorvel;
 
 namespace {
 

@@ -104,15 +104,15 @@ private:
 
 void IssuePanelTest::controlsOfAPanel()
 {
-    viewModel()->AddIssues(
+    ViewModel()->AddIssues(
         { MakeIssue(42, QStringLiteral("alpha task"), QStringLiteral("the description")) });
-    IssuePanel* panel = viewModel()->FindPanel(42);
+    IssuePanel* panel = ViewModel()->FindPanel(42);
     QVERIFY(panel);
     QCOMPARE(panel->Name(), QStringLiteral("42"));
 
     QFrame* frame = panel->Panel();
     QCOMPARE(frame->objectName(), QStringLiteral("IssuePanel42"));
-    QVERIFY(Controls(window()).DynamicContainer->isAncestorOf(frame));
+    QVERIFY(Controls(Window()).DynamicContainer->isAncestorOf(frame));
     QCOMPARE(frame->height(), 155 + 3 + 3);
 
     struct Expected
@@ -210,23 +210,23 @@ void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
     QList<std::shared_ptr<Issue>> issues;
     for (int id = 61; id <= 68; ++id)
         issues.append(MakeIssue(id, QStringLiteral("issue %1").arg(id)));
-    viewModel()->AddIssues(issues);
-    IssuePanel* panel = viewModel()->FindPanel(61);
+    ViewModel()->AddIssues(issues);
+    IssuePanel* panel = ViewModel()->FindPanel(61);
     QVERIFY(panel);
     QComboBox* box = panel->ActivityBox();
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->currentIndex(), 0);
-    window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    Window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
     // New panels are shown a slice at a time, after the build returns.
     QTRY_VERIFY(box->isVisible());
-    QScrollBar* list = NamedControl<QScrollArea>(window(), "IssueScrollViewer")->verticalScrollBar();
+    QScrollBar* list = NamedControl<QScrollArea>(Window(), "IssueScrollViewer")->verticalScrollBar();
     QTRY_VERIFY(list->maximum() > 0);
     list->setValue(0);
 
     // Scrolling the list over a box: the box keeps its activity and leaves the wheel to the
     // list around it, and the wheel does not give it the focus either.
-    Controls(window()).eSearch->setFocus();
+    Controls(Window()).eSearch->setFocus();
     WheelDown(box);
     QCOMPARE(box->currentIndex(), 0);
     QVERIFY(!box->hasFocus());
@@ -237,7 +237,7 @@ void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
     // the active window (offscreen, a window shown again after an earlier test hid it is not
     // made active by itself).
     list->setValue(0);
-    QApplication::setActiveWindow(window());
+    QApplication::setActiveWindow(Window());
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
     WheelDown(box);
@@ -253,7 +253,7 @@ void IssuePanelTest::wheelOverAnActivityBoxIsTheLists()
     QTest::keyClick(box->view(), Qt::Key_Return);
     QTRY_VERIFY(!box->view()->isVisible());
     QCOMPARE(box->currentIndex(), 0);
-    Controls(window()).eSearch->setFocus();
+    Controls(Window()).eSearch->setFocus();
 }
 
 void IssuePanelTest::textsShowWholeLinesOrAnEllipsis_data()
@@ -279,8 +279,8 @@ void IssuePanelTest::textsShowWholeLinesOrAnEllipsis()
     QFETCH(QString, description);
     QFETCH(bool, subjectCut);
     QFETCH(bool, descriptionCut);
-    viewModel()->AddIssues({ MakeIssue(70, subject, description) });
-    IssuePanel* panel = viewModel()->FindPanel(70);
+    ViewModel()->AddIssues({ MakeIssue(70, subject, description) });
+    IssuePanel* panel = ViewModel()->FindPanel(70);
     QVERIFY(panel);
     QFrame* frame = panel->Panel();
     frame->resize(438, frame->height());
@@ -391,8 +391,8 @@ void IssuePanelTest::lettersColourThePanel()
     QFETCH(QString, background);
     QFETCH(QString, foreground);
 
-    viewModel()->AddIssues({ MakeIssue(50, subject, description) });
-    IssuePanel* panel = viewModel()->FindPanel(50);
+    ViewModel()->AddIssues({ MakeIssue(50, subject, description) });
+    IssuePanel* panel = ViewModel()->FindPanel(50);
     QVERIFY(panel);
     QCOMPARE(panel->NameLabel()->text(), shownSubject);
     QCOMPARE(panel->DescriptionLabel()->text(), shownDescription);
@@ -431,17 +431,17 @@ void IssuePanelTest::loggedTotal()
     QFETCH(QString, shown);
     auto issue = MakeIssue(61, "a");
     issue->spent_hours = spent;
-    viewModel()->AddIssues({ issue });
-    IssuePanel* panel = viewModel()->FindPanel(61);
+    ViewModel()->AddIssues({ issue });
+    IssuePanel* panel = ViewModel()->FindPanel(61);
     // At once, from the list itself.
     QCOMPARE(panel->TimeLogLabel()->text(), shown);
 
     // Each refresh brings the list's figure; a reply without one leaves the total as it is.
     auto newer = MakeIssue(61, "a");
     newer->spent_hours = 1.5;
-    viewModel()->AddIssues({ newer });
+    ViewModel()->AddIssues({ newer });
     QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
-    viewModel()->AddIssues({ MakeIssue(61, "a") });
+    ViewModel()->AddIssues({ MakeIssue(61, "a") });
     QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
 }
 
@@ -452,10 +452,10 @@ void IssuePanelTest::aFillAsksNothing()
         issues.append(MakeIssue(id, QStringLiteral("Issue %1").arg(id)));
         issues.last()->spent_hours = 0.25;
     }
-    viewModel()->AddIssues(issues);
+    ViewModel()->AddIssues(issues);
     // Let any request of the fill reach the server before it is counted.
     QTest::qWait(300);
-    QCOMPARE(viewModel()->FindPanel(151)->TimeLogLabel()->text(), QStringLiteral("00:15"));
+    QCOMPARE(ViewModel()->FindPanel(151)->TimeLogLabel()->text(), QStringLiteral("00:15"));
     QCOMPARE(m_server.Requests("GET", "/time_entries.json").size(), 0);
     for (int id = 151; id <= 160; ++id) {
         QCOMPARE(m_server.IssueReads(id, false), 0);
@@ -466,7 +466,7 @@ void IssuePanelTest::aFillAsksNothing()
 
     // A refresh of the same list asks for nothing at all.
     m_server.Mark();
-    viewModel()->AddIssues(issues);
+    ViewModel()->AddIssues(issues);
     QTest::qWait(300);
     QCOMPARE(m_server.Requests("GET", "/time_entries.json").size(), 0);
     QCOMPARE(m_server.Requests("GET", "/projects/1/memberships.json").size(), 0);
@@ -476,8 +476,8 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
 {
     auto issue = MakeIssue(64, "a");
     issue->spent_hours = 0.25;
-    viewModel()->AddIssues({ issue });
-    IssuePanel* panel = viewModel()->FindPanel(64);
+    ViewModel()->AddIssues({ issue });
+    IssuePanel* panel = ViewModel()->FindPanel(64);
     QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("00:15"));
 
     // The issue reloaded after a booking of another issue, raised as the client does from a
@@ -486,7 +486,7 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
     other.Issue = MakeIssue(65, "x");
     other.Issue->spent_hours = 3;
     other.Issue->allowed_statuses = QList<std::shared_ptr<AllowedStatus>> {};
-    std::thread([&other] { window()->Redmine().GetIssueLoaded.Raise(nullptr, other); }).join();
+    std::thread([&other] { Window()->Redmine().GetIssueLoaded.Raise(nullptr, other); }).join();
     // A marker handed over to the UI thread after the raise runs after anything the raise
     // handed over.
     bool handedOver = false;
@@ -500,7 +500,7 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
     // The same answer for this issue, from a worker thread, reaches the panel on the UI thread;
     // only its figures and lists are taken.
     other.Issue->id = 64;
-    std::thread([&other] { window()->Redmine().GetIssueLoaded.Raise(nullptr, other); }).join();
+    std::thread([&other] { Window()->Redmine().GetIssueLoaded.Raise(nullptr, other); }).join();
     QTRY_COMPARE(panel->TimeLogLabel()->text(), QStringLiteral("03:00"));
     QCOMPARE(panel->Issue()->subject, QStringLiteral("a"));
     QVERIFY(panel->Issue()->allowed_statuses.has_value());
@@ -511,11 +511,11 @@ void IssuePanelTest::answersForOtherIssuesAreIgnored()
 // leaves them alone.
 void IssuePanelTest::editAsksForTheProjectsMembershipsOnce()
 {
-    viewModel()->AddIssues({ MakeIssue(66, "a"), MakeIssue(67, "b") });
+    ViewModel()->AddIssues({ MakeIssue(66, "a"), MakeIssue(67, "b") });
     // No details and no memberships at build: nothing reads them before Edit.
-    QVERIFY(!viewModel()->FindPanel(66)->Issue()->allowed_statuses.has_value());
+    QVERIFY(!ViewModel()->FindPanel(66)->Issue()->allowed_statuses.has_value());
     const auto assigneesOfTheOpenDialog = [] {
-        EditDialog* dialog = window()->findChild<EditDialog*>();
+        EditDialog* dialog = Window()->findChild<EditDialog*>();
         QComboBox* box = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("cbAssignee")) : nullptr;
         return box && dialog->isVisible() ? ComboItems(box) : QStringList();
     };
@@ -525,28 +525,28 @@ void IssuePanelTest::editAsksForTheProjectsMembershipsOnce()
     elsewhere.Memberships->memberships = QList<std::shared_ptr<Membership>> {};
 
     for (int id : { 66, 67, 66 }) {
-        viewModel()->FindPanel(id)->EditButton()->click();
+        ViewModel()->FindPanel(id)->EditButton()->click();
         QTRY_COMPARE(assigneesOfTheOpenDialog(), QStringList { QStringLiteral("Ada Lovelace") });
         QCOMPARE(m_server.Requests("GET", "/projects/1/memberships.json").size(), 1);
-        window()->findChild<EditDialog*>()->reject();
-        QTRY_VERIFY(!window()->findChild<EditDialog*>());
-        window()->Redmine().GetMembershipsLoaded.Raise(nullptr, elsewhere);
+        Window()->findChild<EditDialog*>()->reject();
+        QTRY_VERIFY(!Window()->findChild<EditDialog*>());
+        Window()->Redmine().GetMembershipsLoaded.Raise(nullptr, elsewhere);
     }
 }
 
 void IssuePanelTest::editAsksForFreshStatuses()
 {
-    viewModel()->AddIssues({ MakeIssue(68, "a") });
-    IssuePanel* panel = viewModel()->FindPanel(68);
+    ViewModel()->AddIssues({ MakeIssue(68, "a") });
+    IssuePanel* panel = ViewModel()->FindPanel(68);
     const auto statusesOfTheOpenDialog = [] {
-        EditDialog* dialog = window()->findChild<EditDialog*>();
+        EditDialog* dialog = Window()->findChild<EditDialog*>();
         QComboBox* box = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("cbStatus")) : nullptr;
         return box && dialog->isVisible() ? ComboItems(box) : QStringList();
     };
     const auto closeDialog = [] {
-        if (EditDialog* dialog = window()->findChild<EditDialog*>())
+        if (EditDialog* dialog = Window()->findChild<EditDialog*>())
             dialog->reject();
-        QTRY_VERIFY(!window()->findChild<EditDialog*>());
+        QTRY_VERIFY(!Window()->findChild<EditDialog*>());
     };
 
     for (const QStringList& statuses :
@@ -565,42 +565,42 @@ void IssuePanelTest::editAsksForFreshStatuses()
 
 void IssuePanelTest::enablePanelLeavesItsOwnIssueAlone()
 {
-    viewModel()->AddIssues({ MakeIssue(71, "a"), MakeIssue(72, "b") });
-    IssuePanel* own = viewModel()->FindPanel(71);
-    IssuePanel* other = viewModel()->FindPanel(72);
+    ViewModel()->AddIssues({ MakeIssue(71, "a"), MakeIssue(72, "b") });
+    IssuePanel* own = ViewModel()->FindPanel(71);
+    IssuePanel* other = ViewModel()->FindPanel(72);
 
-    window()->OnEnablePanel(false, 71);
+    Window()->OnEnablePanel(false, 71);
     QVERIFY(own->StartButton()->isEnabled());
     QVERIFY(own->ActivityBox()->isEnabled());
     QVERIFY(!other->StartButton()->isEnabled());
     QVERIFY(!other->ActivityBox()->isEnabled());
-    QVERIFY(!Controls(window()).eSearch->isEnabled());
+    QVERIFY(!Controls(Window()).eSearch->isEnabled());
 
-    window()->OnEnablePanel(true, 71);
+    Window()->OnEnablePanel(true, 71);
     QVERIFY(other->StartButton()->isEnabled());
     QVERIFY(other->ActivityBox()->isEnabled());
-    QVERIFY(Controls(window()).eSearch->isEnabled());
+    QVERIFY(Controls(Window()).eSearch->isEnabled());
 }
 
 void IssuePanelTest::updateIssue()
 {
-    viewModel()->AddIssues({ MakeIssue(81, "first", "old text") });
-    IssuePanel* panel = viewModel()->FindPanel(81);
+    ViewModel()->AddIssues({ MakeIssue(81, "first", "old text") });
+    IssuePanel* panel = ViewModel()->FindPanel(81);
     const QString tip = panel->NameLabel()->toolTip();
 
     // Only the tracker changed: the line stays as it was; the logged total is the list's.
     auto newer = MakeIssue(81, "first", "old text");
     newer->tracker->name = QStringLiteral("Bug");
     newer->spent_hours = 2.5;
-    viewModel()->AddIssues({ newer });
-    QCOMPARE(viewModel()->FindPanel(81), panel);
+    ViewModel()->AddIssues({ newer });
+    QCOMPARE(ViewModel()->FindPanel(81), panel);
     QCOMPARE(panel->InfoLabel()->text(), QStringLiteral("Normal, 81, Web, New, Support"));
     QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("02:30"));
 
     // A new status rewrites the whole line, the tracker included; texts are taken trimmed.
     newer = MakeIssue(81, "  second ", "new text  ", WebProject, QStringLiteral(" In Progress "));
     newer->tracker->name = QStringLiteral("Bug ");
-    viewModel()->AddIssues({ newer });
+    ViewModel()->AddIssues({ newer });
     QCOMPARE(panel->InfoLabel()->text(), QStringLiteral("Normal, 81, Web, In Progress, Bug "));
     QCOMPARE(panel->NameLabel()->text(), QStringLiteral("second"));
     QCOMPARE(panel->Issue()->subject, QStringLiteral("second"));
@@ -612,8 +612,8 @@ void IssuePanelTest::updateIssue()
 
 void IssuePanelTest::projectWithoutActivities()
 {
-    viewModel()->AddIssues({ MakeIssue(91, "a", "", EmptyProject), MakeIssue(92, "b") });
-    IssuePanel* panel = viewModel()->FindPanel(91);
+    ViewModel()->AddIssues({ MakeIssue(91, "a", "", EmptyProject), MakeIssue(92, "b") });
+    IssuePanel* panel = ViewModel()->FindPanel(91);
     QCOMPARE(panel->ActivityBox()->count(), 0);
     QVERIFY(!panel->StartButton()->isEnabled());
     QVERIFY(!panel->StartButton()->toolTip().isEmpty());
@@ -621,11 +621,11 @@ void IssuePanelTest::projectWithoutActivities()
     // The tray reaches the toggle directly: still no timer.
     panel->OnStartClicked();
     QVERIFY(!panel->Running());
-    QCOMPARE(window()->RunningIssue(), 0);
+    QCOMPARE(Window()->RunningIssue(), 0);
 
     // Another timer starting and stopping does not turn it on.
-    window()->OnEnablePanel(false, 92);
-    window()->OnEnablePanel(true, 92);
+    Window()->OnEnablePanel(false, 92);
+    Window()->OnEnablePanel(true, 92);
     QVERIFY(!panel->StartButton()->isEnabled());
     QVERIFY(panel->ActivityBox()->isEnabled());
 }
@@ -657,9 +657,9 @@ void IssuePanelTest::projectWithoutTimeTracking()
             web->enabled_modules->append(module);
         }
     }
-    window()->StoreProjects(projects);
-    viewModel()->AddIssues({ MakeIssue(95, "a"), MakeIssue(96, "b") });
-    IssuePanel* panel = viewModel()->FindPanel(95);
+    Window()->StoreProjects(projects);
+    ViewModel()->AddIssues({ MakeIssue(95, "a"), MakeIssue(96, "b") });
+    IssuePanel* panel = ViewModel()->FindPanel(95);
     QVERIFY(panel);
     QCOMPARE(panel->ActivityBox()->count(), 2);
     QCOMPARE(panel->StartButton()->isEnabled(), startable);
@@ -667,15 +667,15 @@ void IssuePanelTest::projectWithoutTimeTracking()
         startable ? QString() : QStringLiteral("Time tracking is off in Web Shop"));
 
     // The tray reaches the toggle directly; nor does another timer's end turn the start on.
-    window()->OnEnablePanel(false, 96);
-    window()->OnEnablePanel(true, 96);
+    Window()->OnEnablePanel(false, 96);
+    Window()->OnEnablePanel(true, 96);
     QCOMPARE(panel->StartButton()->isEnabled(), startable);
     panel->OnStartClicked();
     QCOMPARE(panel->Running(), startable);
-    QCOMPARE(window()->RunningIssue(), startable ? 95 : 0);
+    QCOMPARE(Window()->RunningIssue(), startable ? 95 : 0);
     if (panel->Running())
         panel->OnStartClicked();
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 }
 
 void IssuePanelTest::reconciliation_data()
@@ -703,19 +703,19 @@ void IssuePanelTest::reconciliation()
     QFETCH(QList<int>, list);
     QFETCH(QList<int>, after);
 
-    viewModel()->AddIssues(IssuesOf(before));
+    ViewModel()->AddIssues(IssuesOf(before));
     QCOMPARE(PanelIds(), before);
     QHash<int, IssuePanel*> kept;
     for (int id : before)
-        kept.insert(id, viewModel()->FindPanel(id));
+        kept.insert(id, ViewModel()->FindPanel(id));
 
-    viewModel()->AddIssues(IssuesOf(list));
+    ViewModel()->AddIssues(IssuesOf(list));
     QCOMPARE(PanelIds(), after);
     QCOMPARE(ShownIds(), after);
     // Panels of issues that stay are the same objects, with their controls.
     for (int id : after) {
         if (kept.contains(id))
-            QCOMPARE(viewModel()->FindPanel(id), kept.value(id));
+            QCOMPARE(ViewModel()->FindPanel(id), kept.value(id));
     }
 }
 
@@ -725,16 +725,16 @@ void IssuePanelTest::reconciliation()
 void IssuePanelTest::aLongListAppearsFromTheTop()
 {
     // The list is laid out only while it is on screen.
-    window()->show();
-    const auto hide = qScopeGuard([] { window()->hide(); });
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    Window()->show();
+    const auto hide = qScopeGuard([] { Window()->hide(); });
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
 
     QList<int> ids;
     for (int id = 1000; id < 1070; ++id)
         ids.append(id);
-    viewModel()->AddIssues(IssuesOf(ids));
+    ViewModel()->AddIssues(IssuesOf(ids));
 
-    QLayout* layout = Controls(window()).DynamicContainer->layout();
+    QLayout* layout = Controls(Window()).DynamicContainer->layout();
     auto blocks = [layout] {
         QList<QWidget*> list;
         for (int i = 0; i < layout->count(); ++i)
@@ -786,8 +786,8 @@ void IssuePanelTest::aLongListAppearsFromTheTop()
         changed.append(ids.at(i));
     for (int id = 2000; id < 2040; ++id)
         changed.append(id);
-    viewModel()->AddIssues(IssuesOf(changed));
-    viewModel()->AddIssues(IssuesOf(changed));
+    ViewModel()->AddIssues(IssuesOf(changed));
+    ViewModel()->AddIssues(IssuesOf(changed));
     QCOMPARE(ShownIds(), changed);
     QTRY_COMPARE(shownCount(), int(changed.size()));
     QVERIFY(laidOutInOrder());
@@ -802,19 +802,19 @@ void IssuePanelTest::issueOfAnUnknownProjectHasItsPanel()
     auto withoutProject = MakeIssue(67, "d");
     withoutProject->project.reset();
     issues.append(withoutProject);
-    viewModel()->AddIssues(issues);
+    ViewModel()->AddIssues(issues);
     QCOMPARE(PanelIds(), (QList<int> { 7, 66, 3, 67 }));
     QTRY_COMPARE(ShownIds(), (QList<int> { 7, 66, 3, 67 }));
     for (int id : { 66, 67 }) {
-        IssuePanel* panel = viewModel()->FindPanel(id);
+        IssuePanel* panel = ViewModel()->FindPanel(id);
         QVERIFY(!panel->Project());
         QCOMPARE(panel->ActivityBox()->count(), 0);
         QVERIFY(!panel->StartButton()->isEnabled());
         QVERIFY(panel->EditButton()->isEnabled());
     }
     QCOMPARE(
-        viewModel()->FindPanel(66)->InfoLabel()->text(), QStringLiteral("Normal, 66, Other, New, Support"));
-    QCOMPARE(viewModel()->FindPanel(67)->InfoLabel()->text(), QStringLiteral("Normal, 67, , New, Support"));
+        ViewModel()->FindPanel(66)->InfoLabel()->text(), QStringLiteral("Normal, 66, Other, New, Support"));
+    QCOMPARE(ViewModel()->FindPanel(67)->InfoLabel()->text(), QStringLiteral("Normal, 67, , New, Support"));
 }
 
 void IssuePanelTest::aGonePanelLeavesNoFrame_data()
@@ -833,17 +833,17 @@ void IssuePanelTest::aGonePanelLeavesNoFrame()
     QFETCH(QString, how);
     QFETCH(QList<int>, left);
 
-    viewModel()->AddIssues(IssuesOf({ 11, 12 }));
+    ViewModel()->AddIssues(IssuesOf({ 11, 12 }));
     QCOMPARE(FrameIds(), (QList<int> { 11, 12 }));
-    IssuePanel* panel = viewModel()->FindPanel(11);
+    IssuePanel* panel = ViewModel()->FindPanel(11);
     QVERIFY(panel);
     const QPointer<QFrame> frame = panel->Panel();
     const QPointer<QLabel> name = panel->NameLabel();
     const QPointer<QPushButton> start = panel->StartButton();
-    QCOMPARE(frame->parentWidget(), Controls(window()).DynamicContainer);
+    QCOMPARE(frame->parentWidget(), Controls(Window()).DynamicContainer);
 
     if (how == QLatin1String("list"))
-        viewModel()->AddIssues(IssuesOf({ 12 }));
+        ViewModel()->AddIssues(IssuesOf({ 12 }));
     else if (how == QLatin1String("clear"))
         ClearPanels();
     else
@@ -852,26 +852,26 @@ void IssuePanelTest::aGonePanelLeavesNoFrame()
     QVERIFY(frame.isNull());
     QVERIFY(name.isNull());
     QVERIFY(start.isNull());
-    QCOMPARE(viewModel()->FindPanel(11), nullptr);
+    QCOMPARE(ViewModel()->FindPanel(11), nullptr);
     QCOMPARE(PanelIds(), left);
     QCOMPARE(ShownIds(), left);
     QCOMPARE(FrameIds(), left);
 
     // The same list again: the other panel is updated in place and the gone one is built anew,
     // once, with nothing of the old one touched.
-    viewModel()->AddIssues(IssuesOf({ 11, 12 }));
+    ViewModel()->AddIssues(IssuesOf({ 11, 12 }));
     QCOMPARE(PanelIds(), (QList<int> { 11, 12 }));
     QCOMPARE(FrameIds(), (QList<int> { 11, 12 }));
-    QCOMPARE(viewModel()->FindPanel(11)->NameLabel()->text(), QStringLiteral("Issue 11"));
+    QCOMPARE(ViewModel()->FindPanel(11)->NameLabel()->text(), QStringLiteral("Issue 11"));
     ClearPanels();
     QCOMPARE(FrameIds(), QList<int> {});
 }
 
 void IssuePanelTest::searchFromTheWindow()
 {
-    window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
-    window()->ChangeSettings([](Settings& settings) {
+    Window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    Window()->ChangeSettings([](Settings& settings) {
         settings.ShowAllIssues = true;
         settings.ShowWatcher = false;
     });
@@ -881,16 +881,16 @@ void IssuePanelTest::searchFromTheWindow()
         MakeIssue(7, "Fix login", "fails after 12 tries"),
         MakeIssue(40, "coffee"),
     };
-    window()->StoreIssues(issues);
+    Window()->StoreIssues(issues);
 
     // Before anything was typed, Enter shows the whole source and ends at the window's idle
     // status, not at "Building All Issues". (That is "Ready" against a whole server; this one
     // serves no account, which the status bar tells.)
-    QLineEdit* box = Controls(window()).eSearch;
+    QLineEdit* box = Controls(Window()).eSearch;
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 }));
-    QCOMPARE(Controls(window()).StatusPanel->text(), window()->ReadyStatus());
+    QCOMPARE(Controls(Window()).StatusPanel->text(), Window()->ReadyStatus());
 
     QTest::keyClicks(box, QStringLiteral(" 12 "));
     QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 })); // typing alone builds nothing
@@ -899,13 +899,13 @@ void IssuePanelTest::searchFromTheWindow()
     QCOMPARE(box->text(), QStringLiteral(" 12 ")); // Enter does not reach the box
 
     box->setText(QStringLiteral("REPORT"));
-    QTest::mouseClick(Controls(window()).btnSearch, Qt::LeftButton);
+    QTest::mouseClick(Controls(Window()).btnSearch, Qt::LeftButton);
     QCOMPARE(PanelIds(), (QList<int> { 123 }));
 
     QTest::keyClick(box, Qt::Key_Escape);
     QCOMPARE(box->text(), QString());
     QCOMPARE(PanelIds(), (QList<int> { 123, 7, 40 }));
-    QCOMPARE(Controls(window()).StatusPanel->text(), window()->ReadyStatus());
+    QCOMPARE(Controls(Window()).StatusPanel->text(), Window()->ReadyStatus());
 
     box->setText(QStringLiteral("zebra"));
     QTest::keyClick(box, Qt::Key_Return);
@@ -915,11 +915,11 @@ void IssuePanelTest::searchFromTheWindow()
     box->setText(QStringLiteral("coffee"));
     IssuesEventArgs refreshed;
     refreshed.Issues = issues;
-    window()->Redmine().GetIssuesLoaded.Raise(nullptr, refreshed);
+    Window()->Redmine().GetIssuesLoaded.Raise(nullptr, refreshed);
     QTRY_COMPARE(PanelIds(), (QList<int> { 40 }));
 
     box->clear();
-    window()->hide();
+    Window()->hide();
 }
 
 int main(int argc, char** argv)

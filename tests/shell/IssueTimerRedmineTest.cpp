@@ -35,8 +35,11 @@
 
 using Quorvel::IssuePanel;
 using Quorvel::MainWindow;
+using Quorvel::MessageDialog;
 using Quorvel::Settings;
 using Quorvel::SettingsStore;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 
 namespace {
 
@@ -70,20 +73,20 @@ Quorvel::Testing::ScriptedReply Forward(
     QByteArray body;
     std::thread([&] {
         QNetworkAccessManager network;
-        QNetworkRequest outgoing { QUrl(server + QString::fromUtf8(request.target)) };
-        outgoing.setRawHeader("X-Redmine-API-Key", request.header("X-Redmine-API-Key"));
-        if (!request.body.isEmpty())
+        QNetworkRequest outgoing { QUrl(server + QString::fromUtf8(request.Target)) };
+        outgoing.setRawHeader("X-Redmine-API-Key", request.Header("X-Redmine-API-Key"));
+        if (!request.Body.isEmpty())
             outgoing.setRawHeader("Content-Type", "application/json");
         outgoing.setTransferTimeout(30000);
         QEventLoop loop;
         QObject::connect(&network, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
-        QNetworkReply* reply = network.sendCustomRequest(outgoing, request.method, request.body);
+        QNetworkReply* reply = network.sendCustomRequest(outgoing, request.Method, request.Body);
         loop.exec();
         status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         body = reply->readAll();
         delete reply;
     }).join();
-    return Quorvel::Testing::ScriptedReply::json(status, body);
+    return Quorvel::Testing::ScriptedReply::Json(status, body);
 }
 
 // Points `window` at `url` as the same server at another address (a proxy in front of it, or a
@@ -118,7 +121,7 @@ private slots:
     void aRoleThatMayNotLogTimeIsToldSo();
 
 private:
-    QJsonObject Admin() const { return m_info.json()["users"]["admin"].toObject(); }
+    QJsonObject Admin() const { return m_info.Json()["users"]["admin"].toObject(); }
     QJsonObject WebProject() const;
     int CreateIssue();
     // A project of this test's own, public, with the standard trackers and these modules;
@@ -144,8 +147,8 @@ private:
 
 void IssueTimerRedmineTest::initTestCase()
 {
-    m_info = Quorvel::Testing::RedmineServerInfo::load();
-    QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
+    m_info = Quorvel::Testing::RedmineServerInfo::Load();
+    QVERIFY2(m_info.Ok(), qPrintable(m_info.Error()));
     Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(30));
     // Runs of a few minutes are counted in a second.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
@@ -170,7 +173,7 @@ void IssueTimerRedmineTest::cleanup()
 
 QJsonObject IssueTimerRedmineTest::WebProject() const
 {
-    for (const QJsonValue value : m_info.json()["projects"].toArray())
+    for (const QJsonValue value : m_info.Json()["projects"].toArray())
         if (value.toObject()["identifier"].toString() == QLatin1String("web"))
             return value.toObject();
     return {};
@@ -190,11 +193,11 @@ int IssueTimerRedmineTest::CreateProject(const QString& name, const QStringList&
         { "tracker_ids", WebProject()["tracker_ids"] },
         { "enabled_module_names", QJsonArray::fromStringList(modules) },
     };
-    const RestReply reply = RestCall("POST", m_info.string("url") + QStringLiteral("/projects.json"),
+    const RestReply reply = RestCall("POST", m_info.String("url") + QStringLiteral("/projects.json"),
         Admin()["api_key"].toString(), QJsonObject { { "project", project } });
-    if (reply.status != 201)
-        qWarning() << "creating a project gave" << reply.status << reply.body;
-    return reply.json["project"]["id"].toInt();
+    if (reply.Status != 201)
+        qWarning() << "creating a project gave" << reply.Status << reply.Body;
+    return reply.Json["project"]["id"].toInt();
 }
 
 int IssueTimerRedmineTest::CreateIssueIn(int projectId)
@@ -204,25 +207,25 @@ int IssueTimerRedmineTest::CreateIssueIn(int projectId)
         { "subject",
             QStringLiteral("Timed work %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)) },
     };
-    const RestReply reply = RestCall("POST", m_info.string("url") + QStringLiteral("/issues.json"),
+    const RestReply reply = RestCall("POST", m_info.String("url") + QStringLiteral("/issues.json"),
         Admin()["api_key"].toString(), QJsonObject { { "issue", issue } });
-    if (reply.status != 201)
-        qWarning() << "creating an issue gave" << reply.status << reply.json;
-    return reply.json["issue"]["id"].toInt();
+    if (reply.Status != 201)
+        qWarning() << "creating an issue gave" << reply.Status << reply.Json;
+    return reply.Json["issue"]["id"].toInt();
 }
 
 QJsonArray IssueTimerRedmineTest::TimeEntries(int issueId)
 {
     const RestReply reply = RestCall("GET",
-        m_info.string("url") + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
+        m_info.String("url") + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
         Admin()["api_key"].toString());
-    return reply.json["time_entries"].toArray();
+    return reply.Json["time_entries"].toArray();
 }
 
 IssuePanel* IssueTimerRedmineTest::PanelOf(int issueId, const QString& apiKey)
 {
     Settings settings;
-    settings.RedmineUrl = m_info.string("url");
+    settings.RedmineUrl = m_info.String("url");
     settings.ApiKey = apiKey.isEmpty() ? Admin()["api_key"].toString() : apiKey;
     settings.ShowAllIssues = true;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
@@ -242,7 +245,7 @@ void IssueTimerRedmineTest::stopBooksTheCountedTimeOnTheServer()
     QVERIFY(issueId > 0);
     IssuePanel* panel = PanelOf(issueId);
     QVERIFY(panel);
-    const int development = m_info.json()["activities"]["Development"].toInt();
+    const int development = m_info.Json()["activities"]["Development"].toInt();
     const int index = panel->ActivityBox()->findText(QStringLiteral("Development"));
     QVERIFY(index >= 0);
     panel->ActivityBox()->setCurrentIndex(index);
@@ -286,13 +289,13 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     QVERIFY(issueId > 0);
     IssuePanel* panel = PanelOf(issueId);
     QVERIFY(panel);
-    const int design = m_info.json()["activities"]["Design"].toInt();
+    const int design = m_info.Json()["activities"]["Design"].toInt();
     panel->ActivityBox()->setCurrentIndex(panel->ActivityBox()->findText(QStringLiteral("Design")));
 
     panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 300, 60000);
     // The server drops out of reach while the timer runs.
-    const QString url = m_info.string("url");
+    const QString url = m_info.String("url");
     MoveServer(*m_window, QStringLiteral("http://127.0.0.1:1"));
     panel->OnStartClicked();
     QVERIFY(m_window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(30)));
@@ -340,15 +343,15 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
     QVERIFY(issueId > 0);
     IssuePanel* panel = PanelOf(issueId);
     QVERIFY(panel);
-    const QString url = m_info.string("url");
+    const QString url = m_info.String("url");
     std::atomic<int> posts { 0 };
     Quorvel::Testing::ScriptedHttpServer proxy;
-    proxy.setHandler([&](const Quorvel::Testing::ScriptedRequest& request) {
+    proxy.SetHandler([&](const Quorvel::Testing::ScriptedRequest& request) {
         const auto answer = Forward(request, url);
-        if (request.method != "POST")
+        if (request.Method != "POST")
             return answer;
         ++posts;
-        return Quorvel::Testing::ScriptedReply::closed();
+        return Quorvel::Testing::ScriptedReply::Closed();
     });
     auto& booker = m_window->IssuePanelViewModel()->Booker();
 
@@ -356,7 +359,7 @@ void IssueTimerRedmineTest::lostAnswerIsBookedOnce()
         const int before = TimeEntries(issueId).size();
         panel->OnStartClicked();
         QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 400, 60000);
-        MoveServer(*m_window, proxy.url());
+        MoveServer(*m_window, proxy.Url());
         panel->OnStartClicked();
         QVERIFY(booker.WaitForBookings(std::chrono::seconds(30)));
         CloseNotices();
@@ -391,13 +394,13 @@ void IssueTimerRedmineTest::pendingEntryOfYesterdayIsBookedOnYesterday()
     QVERIFY(issueId > 0);
     const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
     Settings settings;
-    settings.RedmineUrl = m_info.string("url");
+    settings.RedmineUrl = m_info.String("url");
     settings.ApiKey = Admin()["api_key"].toString();
     settings.ShowAllIssues = true;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
     settings.IssueTime->Issue = issueId;
     settings.IssueTime->UserID = Admin()["id"].toInt();
-    settings.IssueTime->Activity = m_info.json()["activities"]["Design"].toInt();
+    settings.IssueTime->Activity = m_info.Json()["activities"]["Design"].toInt();
     settings.IssueTime->Seconds = 45 * 60;
     settings.IssueTime->Submitted = false;
     settings.IssueTime->SpentOn = yesterday;
@@ -438,15 +441,15 @@ void IssueTimerRedmineTest::thePostsOwnEntryIsToldByTheServerNotByTheClock()
     QFETCH(bool, olderEntry);
     const int issueId = CreateIssue();
     QVERIFY(issueId > 0);
-    const QString url = m_info.string("url");
-    const int design = m_info.json()["activities"]["Design"].toInt();
+    const QString url = m_info.String("url");
+    const int design = m_info.Json()["activities"]["Design"].toInt();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     if (olderEntry) {
         const QJsonObject entry { { "issue_id", issueId }, { "hours", 0.75 }, { "spent_on", today },
             { "activity_id", design } };
         const RestReply made = RestCall("POST", url + QStringLiteral("/time_entries.json"),
             Admin()["api_key"].toString(), QJsonObject { { "time_entry", entry } });
-        QCOMPARE(made.status, 201);
+        QCOMPARE(made.Status, 201);
     }
     const int before = TimeEntries(issueId).size();
     Quorvel::TimeEntryBooker::SetClock(
@@ -454,16 +457,16 @@ void IssueTimerRedmineTest::thePostsOwnEntryIsToldByTheServerNotByTheClock()
 
     std::atomic<int> posts { 0 };
     Quorvel::Testing::ScriptedHttpServer proxy;
-    proxy.setHandler([&](const Quorvel::Testing::ScriptedRequest& request) {
-        if (request.method != "POST")
+    proxy.SetHandler([&](const Quorvel::Testing::ScriptedRequest& request) {
+        if (request.Method != "POST")
             return Forward(request, url);
         ++posts;
         if (reached)
             static_cast<void>(Forward(request, url));
-        return Quorvel::Testing::ScriptedReply::closed();
+        return Quorvel::Testing::ScriptedReply::Closed();
     });
     Settings settings;
-    settings.RedmineUrl = proxy.url();
+    settings.RedmineUrl = proxy.Url();
     settings.ApiKey = Admin()["api_key"].toString();
     settings.ShowAllIssues = true;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
@@ -532,7 +535,7 @@ void IssueTimerRedmineTest::projectWithoutTimeTrackingOffersNoStart()
 // the issues and may not log time: Redmine answers the booking with 403 and an empty body.
 void IssueTimerRedmineTest::aRoleThatMayNotLogTimeIsToldSo()
 {
-    const QString url = m_info.string("url");
+    const QString url = m_info.String("url");
     const QString admin = Admin()["api_key"].toString();
     const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(8);
     const QString name = QStringLiteral("Watched from outside %1").arg(suffix);
@@ -547,11 +550,11 @@ void IssueTimerRedmineTest::aRoleThatMayNotLogTimeIsToldSo()
         { "password", QUuid::createUuid().toString(QUuid::Id128) },
     };
     const RestReply made = RestCall("POST", url + QStringLiteral("/users.json"), admin, { { "user", user } });
-    QVERIFY2(made.status == 201, made.body.constData());
-    const int userId = made.json["user"]["id"].toInt();
+    QVERIFY2(made.Status == 201, made.Body.constData());
+    const int userId = made.Json["user"]["id"].toInt();
     const RestReply read = RestCall("GET", url + QStringLiteral("/users/%1.json").arg(userId), admin);
-    const QString key = read.json["user"]["api_key"].toString();
-    QVERIFY2(key.size() == 40, read.body.constData());
+    const QString key = read.Json["user"]["api_key"].toString();
+    QVERIFY2(key.size() == 40, read.Body.constData());
     const int issueId = CreateIssueIn(projectId);
     QVERIFY(issueId > 0);
 

@@ -53,7 +53,7 @@ void CloseNotices()
 
 std::shared_ptr<Quorvel::Timer> PendingEntry()
 {
-    return window()->SettingsSnapshot().IssueTime;
+    return Window()->SettingsSnapshot().IssueTime;
 }
 
 // Points the window at `url` as the same server at another address (here a port where nothing
@@ -61,7 +61,7 @@ std::shared_ptr<Quorvel::Timer> PendingEntry()
 // the address it was counted for.
 void MoveServer(const QString& url)
 {
-    window()->ChangeSettings([&url](Settings& settings) {
+    Window()->ChangeSettings([&url](Settings& settings) {
         settings.RedmineUrl = url;
         if (settings.IssueTime && !settings.IssueTime->Submitted)
             settings.IssueTime->Server = url;
@@ -70,7 +70,7 @@ void MoveServer(const QString& url)
 
 QJsonObject BookedEntry(const ScriptedRequest& post)
 {
-    return QJsonDocument::fromJson(post.body).object().value(QStringLiteral("time_entry")).toObject();
+    return QJsonDocument::fromJson(post.Body).object().value(QStringLiteral("time_entry")).toObject();
 }
 
 // The hours booked for a run of a few minutes: whole hundredths of an hour of its whole minutes,
@@ -107,16 +107,16 @@ private slots:
         IssuePanel::SetClockPeriod(std::chrono::milliseconds(1000));
         ClearPanels();
         CloseNotices();
-        viewModel()->Booker().WaitForBookings(std::chrono::seconds(5));
+        ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5));
         m_server.Mark();
     }
     void cleanup()
     {
         // A test that hid the window and failed leaves it on screen for the next one.
-        if (!window()->isVisible() || window()->isMinimized())
-            window()->showNormal();
+        if (!Window()->isVisible() || Window()->isMinimized())
+            Window()->showNormal();
         ClearPanels();
-        viewModel()->Booker().WaitForBookings(std::chrono::seconds(5));
+        ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5));
         CloseNotices();
     }
 
@@ -171,9 +171,9 @@ private:
 
 IssuePanel* IssueTimerTest::TwoPanels(int first)
 {
-    viewModel()->AddIssues(
+    ViewModel()->AddIssues(
         { MakeIssue(first, QStringLiteral("alpha")), MakeIssue(first + 1, QStringLiteral("beta")) });
-    return viewModel()->FindPanel(first);
+    return ViewModel()->FindPanel(first);
 }
 
 std::shared_ptr<Quorvel::Timer> IssueTimerTest::SavedPendingEntry() const
@@ -201,7 +201,7 @@ std::optional<Quorvel::Timer> IssueTimerTest::StopWithThePostHeld(const std::fun
 void IssueTimerTest::startAndStopChangeTheLooks()
 {
     IssuePanel* panel = TwoPanels();
-    IssuePanel* other = viewModel()->FindPanel(43);
+    IssuePanel* other = ViewModel()->FindPanel(43);
 
     QTest::mouseClick(panel->StartButton(), Qt::LeftButton);
     QVERIFY(panel->Running());
@@ -212,11 +212,11 @@ void IssueTimerTest::startAndStopChangeTheLooks()
     QVERIFY(!panel->ActivityBox()->isEnabled());
     QVERIFY(!other->StartButton()->isEnabled());
     QVERIFY(!other->ActivityBox()->isEnabled());
-    QVERIFY(!Controls(window()).eSearch->isEnabled());
-    QVERIFY(!Controls(window()).btnSearch->isEnabled());
-    QVERIFY(!Controls(window()).mnuSettings->isEnabled());
-    QCOMPARE(window()->RunningIssue(), 42);
-    QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
+    QVERIFY(!Controls(Window()).eSearch->isEnabled());
+    QVERIFY(!Controls(Window()).btnSearch->isEnabled());
+    QVERIFY(!Controls(Window()).mnuSettings->isEnabled());
+    QCOMPARE(Window()->RunningIssue(), 42);
+    QCOMPARE(Window()->SettingsSnapshot().LastIssue, 42);
     QTRY_COMPARE(panel->LiveTimeLabel()->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
     QCOMPARE(panel->LiveTimeLabel()->font().weight(), QFont::Bold);
 
@@ -232,11 +232,11 @@ void IssueTimerTest::startAndStopChangeTheLooks()
     QVERIFY(panel->ActivityBox()->isEnabled());
     QVERIFY(other->StartButton()->isEnabled());
     QVERIFY(other->ActivityBox()->isEnabled());
-    QVERIFY(Controls(window()).eSearch->isEnabled());
-    QVERIFY(Controls(window()).btnSearch->isEnabled());
-    QVERIFY(Controls(window()).mnuSettings->isEnabled());
-    QCOMPARE(window()->RunningIssue(), 0);
-    QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
+    QVERIFY(Controls(Window()).eSearch->isEnabled());
+    QVERIFY(Controls(Window()).btnSearch->isEnabled());
+    QVERIFY(Controls(Window()).mnuSettings->isEnabled());
+    QCOMPARE(Window()->RunningIssue(), 0);
+    QCOMPARE(Window()->SettingsSnapshot().LastIssue, 42);
 }
 
 void IssueTimerTest::startOrStopFollowsTheTimerNotTheButtonText()
@@ -246,18 +246,18 @@ void IssueTimerTest::startOrStopFollowsTheTimerNotTheButtonText()
     panel->StartButton()->setText(QStringLiteral("&Start"));
     QTest::mouseClick(panel->StartButton(), Qt::LeftButton);
     QVERIFY(panel->Running());
-    QCOMPARE(window()->RunningIssue(), 42);
+    QCOMPARE(Window()->RunningIssue(), 42);
 
     panel->StartButton()->setText(QStringLiteral("&Stop"));
     QTest::mouseClick(panel->StartButton(), Qt::LeftButton);
     QVERIFY(!panel->Running());
-    QCOMPARE(window()->RunningIssue(), 0);
+    QCOMPARE(Window()->RunningIssue(), 0);
 }
 
 void IssueTimerTest::disabledStartLooksDisabled()
 {
     IssuePanel* panel = TwoPanels();
-    IssuePanel* other = viewModel()->FindPanel(43);
+    IssuePanel* other = ViewModel()->FindPanel(43);
     // The style's text of a disabled button, as a button of no colour of its own has it.
     const QPushButton plain;
     const QColor greyed = plain.palette().color(QPalette::Disabled, QPalette::ButtonText);
@@ -292,7 +292,7 @@ void IssueTimerTest::disabledStartLooksDisabled()
     QCOMPARE(panel->StartButton()->palette().color(QPalette::Disabled, QPalette::ButtonText), greyed);
     QCOMPARE(panel->StartButton()->palette().color(QPalette::Active, QPalette::ButtonText), black);
     m_server.ReleasePosts();
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QTRY_VERIFY(panel->StartButton()->isEnabled());
     QCOMPARE(panel->StartButton()->palette().color(QPalette::ButtonText), black);
 }
@@ -302,18 +302,18 @@ void IssueTimerTest::stopLeavesTheListWhereItIs()
     QList<std::shared_ptr<Issue>> issues;
     for (int id = 42; id <= 51; ++id)
         issues.append(MakeIssue(id, QStringLiteral("issue %1").arg(id)));
-    viewModel()->AddIssues(issues);
-    const bool wasVisible = window()->isVisible();
+    ViewModel()->AddIssues(issues);
+    const bool wasVisible = Window()->isVisible();
     auto hide = qScopeGuard([wasVisible] {
         if (!wasVisible)
-            window()->hide();
+            Window()->hide();
     });
-    window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
-    IssuePanel* panel = viewModel()->FindPanel(47);
-    IssuePanel* next = viewModel()->FindPanel(48);
+    Window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    IssuePanel* panel = ViewModel()->FindPanel(47);
+    IssuePanel* next = ViewModel()->FindPanel(48);
     QTRY_VERIFY(next->EditButton()->isVisible());
-    auto* area = NamedControl<QScrollArea>(window(), "IssueScrollViewer");
+    auto* area = NamedControl<QScrollArea>(Window(), "IssueScrollViewer");
     QScrollBar* list = area->verticalScrollBar();
     QTRY_VERIFY(list->maximum() > 0);
 
@@ -329,7 +329,7 @@ void IssueTimerTest::stopLeavesTheListWhereItIs()
 
     // Started and stopped from the keyboard, the focus on Start all along; the stop's booking
     // disables Start at once.
-    QApplication::setActiveWindow(window());
+    QApplication::setActiveWindow(Window());
     panel->StartButton()->setFocus();
     QTRY_VERIFY(panel->StartButton()->hasFocus());
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
@@ -348,10 +348,10 @@ void IssueTimerTest::stopLeavesTheListWhereItIs()
     QVERIFY(panel->Panel()->isAncestorOf(QApplication::focusWidget()));
 
     m_server.ReleasePosts();
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QTRY_VERIFY(panel->StartButton()->isEnabled());
     QCOMPARE(list->value(), scrolled);
-    Controls(window()).eSearch->setFocus();
+    Controls(Window()).eSearch->setFocus();
 }
 
 void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()
@@ -359,8 +359,8 @@ void IssueTimerTest::liveTimeStartsAtTheLoggedTotal()
     // Issues of their own: no answer to an earlier test's panel of the same issue can arrive late.
     auto issue = MakeIssue(142, QStringLiteral("alpha"));
     issue->spent_hours = 1.5;
-    viewModel()->AddIssues({ issue, MakeIssue(143, QStringLiteral("beta")) });
-    IssuePanel* panel = viewModel()->FindPanel(142);
+    ViewModel()->AddIssues({ issue, MakeIssue(143, QStringLiteral("beta")) });
+    IssuePanel* panel = ViewModel()->FindPanel(142);
     QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
 
     QElapsedTimer elapsed;
@@ -392,7 +392,7 @@ void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
     QTRY_COMPARE_WITH_TIMEOUT(panel->TimeLogLabel()->text(), QStringLiteral("00:30"), 15000);
     QCOMPARE(m_server.IssueReads(242, true), 0);
     QCOMPARE(m_server.TimeEntryReads(242), 0);
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 0);
     QVERIFY(PendingEntry()->Submitted);
     QVERIFY(Notices(QStringLiteral("Save")).isEmpty());
@@ -401,10 +401,10 @@ void IssueTimerTest::shortRunBooksNothingAndReloadsTheTotal()
 void IssueTimerTest::shortRunIsToldInTheStatusBar()
 {
     IssuePanel* panel = TwoPanels(342);
-    QLabel* status = Controls(window()).StatusPanel;
+    QLabel* status = Controls(Window()).StatusPanel;
     const QString notice = QStringLiteral("Not booked: under 2 minutes");
     // An earlier test's short run may have left its notice.
-    window()->ShowStatus(window()->ReadyStatus());
+    Window()->ShowStatus(Window()->ReadyStatus());
     QVERIFY(status->text() != notice);
 
     // A run that counts its first second and no other.
@@ -413,7 +413,7 @@ void IssueTimerTest::shortRunIsToldInTheStatusBar()
     QTRY_COMPARE(panel->Seconds(), 1);
     panel->OnStartClicked();
     QCOMPARE(status->text(), notice);
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 0);
 
     // The next run is another one: the notice goes, and a run long enough to be booked brings
@@ -421,10 +421,10 @@ void IssueTimerTest::shortRunIsToldInTheStatusBar()
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
     QVERIFY(panel->Running());
-    QCOMPARE(status->text(), window()->ReadyStatus());
+    QCOMPARE(status->text(), Window()->ReadyStatus());
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
     panel->OnStartClicked();
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 1);
     QCoreApplication::sendPostedEvents();
     QVERIFY2(status->text() != notice, qPrintable(status->text()));
@@ -433,7 +433,7 @@ void IssueTimerTest::shortRunIsToldInTheStatusBar()
 void IssueTimerTest::stopBooksTheCountedTimeForTheChosenActivity()
 {
     IssueTimerTest::TwoPanels();
-    IssuePanel* panel = viewModel()->FindPanel(43);
+    IssuePanel* panel = ViewModel()->FindPanel(43);
     panel->ActivityBox()->setCurrentIndex(1);
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
@@ -441,7 +441,7 @@ void IssueTimerTest::stopBooksTheCountedTimeForTheChosenActivity()
     const auto stopped = StopWithThePostHeld([panel] { panel->OnStartClicked(); });
     QVERIFY(stopped);
     QVERIFY(stopped->Seconds >= 150);
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 
     const auto posts = m_server.Posts();
     QCOMPARE(posts.size(), 1);
@@ -503,20 +503,20 @@ void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint()
     m_server.SetLoggedHours(342, { 1.5 });
     auto issue = MakeIssue(342, QStringLiteral("alpha"));
     issue->spent_hours = 1.5;
-    viewModel()->AddIssues({ issue, MakeIssue(343, QStringLiteral("beta")) });
-    IssuePanel* panel = viewModel()->FindPanel(342);
+    ViewModel()->AddIssues({ issue, MakeIssue(343, QStringLiteral("beta")) });
+    IssuePanel* panel = ViewModel()->FindPanel(342);
     QCOMPARE(panel->TimeLogLabel()->text(), QStringLiteral("01:30"));
     // Seconds of 50 ms: a hide of a second and a half misses thirty of them.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(50));
     panel->OnStartClicked();
-    WallClock* clock = window()->Clock();
+    WallClock* clock = Window()->Clock();
     QVERIFY(clock);
     QTRY_VERIFY(panel->Seconds() >= 3);
 
     if (minimise)
-        window()->showMinimized();
+        Window()->showMinimized();
     else
-        window()->hide();
+        Window()->hide();
     QCoreApplication::processEvents();
     QVERIFY(!clock->Beating());
     const quint64 beats = clock->Beats();
@@ -547,8 +547,8 @@ void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint()
         }
     };
     panel->LiveTimeLabel()->installEventFilter(&probe);
-    window()->showNormal();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    Window()->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
     QTRY_VERIFY(countAtPaint >= 0);
     panel->LiveTimeLabel()->removeEventFilter(&probe);
     const qint64 logged = 90 * 60;
@@ -564,12 +564,12 @@ void IssueTimerTest::liveTimeSleepsWhileHiddenAndIsRightAtTheFirstPaint()
 void IssueTimerTest::checkpointsGoOnWhileHidden()
 {
     IssuePanel* panel = TwoPanels();
-    window()->hide();
+    Window()->hide();
     QCoreApplication::processEvents();
     // Seconds of 2 ms: the minute's checkpoint comes every 120 ms.
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
-    const quint64 beats = window()->Clock()->Beats();
+    const quint64 beats = Window()->Clock()->Beats();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 600, 10000);
     // The file keeps up with the count, never more than a minute behind, with nothing on screen.
     qint64 counted = 0;
@@ -582,9 +582,9 @@ void IssueTimerTest::checkpointsGoOnWhileHidden()
             return saved >= 300 && counted - saved <= 60 + 30;
         }(),
         qPrintable(QStringLiteral("counted %1, in the file %2").arg(counted).arg(saved)), 10000);
-    QCOMPARE(window()->Clock()->Beats(), beats);
-    window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QCOMPARE(Window()->Clock()->Beats(), beats);
+    Window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
     panel->OnStartClicked();
 }
 
@@ -610,10 +610,10 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
     panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
     // The server goes away while the timer runs: nothing answers at its address.
-    const QString url = window()->SettingsSnapshot().RedmineUrl;
+    const QString url = Window()->SettingsSnapshot().RedmineUrl;
     MoveServer(QStringLiteral("http://127.0.0.1:1"));
     panel->OnStartClicked();
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     MoveServer(url);
     QCOMPARE(m_server.Posts().size(), 0);
 
@@ -639,7 +639,7 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
     CloseNotices();
 
     // Back, but failing: a start is refused and the retry keeps the entry.
-    m_server.SetPostReply(ScriptedReply::json(503, "{}"));
+    m_server.SetPostReply(ScriptedReply::Json(503, "{}"));
     panel->OnStartClicked();
     QVERIFY(!panel->Running());
     QCOMPARE(panel->StartButton()->text(), QStringLiteral("Start"));
@@ -662,8 +662,8 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
     QCOMPARE(booked.value(QStringLiteral("activity_id")).toInt(), DesignActivity);
     QTRY_VERIFY(SavedPendingEntry() && SavedPendingEntry()->Submitted);
     // Once no booking is under way and no entry is pending, no post can follow.
-    QTRY_VERIFY(!viewModel()->Booker().BookingUnderWay() && !viewModel()->Booker().EntryPending());
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QTRY_VERIFY(!ViewModel()->Booker().BookingUnderWay() && !ViewModel()->Booker().EntryPending());
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 2);
     CloseNotices();
 
@@ -676,7 +676,7 @@ void IssueTimerTest::failedBookingIsKeptAndBookedOnceLater()
 void IssueTimerTest::refusedBookingIsReportedAndDropped()
 {
     IssuePanel* panel = TwoPanels();
-    m_server.SetPostReply(ScriptedReply::json(422, R"({"errors":["Activity cannot be blank"]})"));
+    m_server.SetPostReply(ScriptedReply::Json(422, R"({"errors":["Activity cannot be blank"]})"));
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
@@ -684,7 +684,7 @@ void IssueTimerTest::refusedBookingIsReportedAndDropped()
     const auto stopped = StopWithThePostHeld([panel] { panel->OnStartClicked(); });
     QVERIFY(stopped);
     QVERIFY2(HoursOfRun(stopped->Seconds) > 0, qPrintable(QString::number(stopped->Seconds)));
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QTRY_COMPARE(Notices(QStringLiteral("Save")).size(), 1);
     // What was not booked, and the server's own reason, so it can be booked by hand.
     const QString told = Notices(QStringLiteral("Save")).first()->TextBlock()->text();
@@ -706,24 +706,24 @@ void IssueTimerTest::refusedBookingIsReportedAndDropped()
 void IssueTimerTest::pendingEntryIsNeverPostedTwiceAtOnce()
 {
     IssuePanel* panel = TwoPanels();
-    window()->ChangeSettings([](Settings& settings) {
+    Window()->ChangeSettings([](Settings& settings) {
         settings.IssueTime->Issue = 43;
         settings.IssueTime->UserID = UserId;
         settings.IssueTime->Activity = DesignActivity;
         settings.IssueTime->Seconds = 3600;
         settings.IssueTime->Submitted = false;
     });
-    m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).delayed(400));
+    m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).Delayed(400));
 
     // Repeated starts, and a refresh's submission of the same entry, while the first post waits.
     panel->OnStartClicked();
     panel->OnStartClicked();
     QTRY_COMPARE(m_server.Posts().size(), 1);
-    QVERIFY(!viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(!ViewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
     panel->OnStartClicked();
     QTRY_VERIFY(PendingEntry()->Submitted);
     // Once no booking is under way and no entry is pending, no post can follow.
-    QTRY_VERIFY(!viewModel()->Booker().BookingUnderWay() && !viewModel()->Booker().EntryPending());
+    QTRY_VERIFY(!ViewModel()->Booker().BookingUnderWay() && !ViewModel()->Booker().EntryPending());
     QCOMPARE(m_server.Posts().size(), 1);
     QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("hours")).toDouble(), 1.0);
     QVERIFY(!panel->Running());
@@ -740,20 +740,20 @@ void IssueTimerTest::runningIssueLeavingTheListIsBookedAtOnce()
     // would find it finished (failed, in the end) when it returns.
     bool bookingUnderWay = false;
     const auto stopped = StopWithThePostHeld([&bookingUnderWay] {
-        viewModel()->AddIssues({ MakeIssue(43, QStringLiteral("beta")) });
-        bookingUnderWay = viewModel()->Booker().BookingUnderWay();
+        ViewModel()->AddIssues({ MakeIssue(43, QStringLiteral("beta")) });
+        bookingUnderWay = ViewModel()->Booker().BookingUnderWay();
     });
     QVERIFY2(bookingUnderWay, "the list waits for the booking");
     QVERIFY(stopped);
     QCOMPARE(stopped->Issue, 42);
     QVERIFY(stopped->Seconds >= 150);
     QCOMPARE(PanelIds(), QList<int> { 43 });
-    QCOMPARE(window()->RunningIssue(), 0);
-    QVERIFY(Controls(window()).eSearch->isEnabled());
-    QVERIFY(Controls(window()).mnuSettings->isEnabled());
-    QVERIFY(viewModel()->FindPanel(43)->StartButton()->isEnabled());
+    QCOMPARE(Window()->RunningIssue(), 0);
+    QVERIFY(Controls(Window()).eSearch->isEnabled());
+    QVERIFY(Controls(Window()).mnuSettings->isEnabled());
+    QVERIFY(ViewModel()->FindPanel(43)->StartButton()->isEnabled());
 
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 1);
     QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("issue_id")).toInt(), 42);
     QVERIFY2(HoursOfRun(stopped->Seconds) > 0, qPrintable(QString::number(stopped->Seconds)));
@@ -765,8 +765,8 @@ void IssueTimerTest::panelBuiltWhileATimerRunsWaits()
 {
     IssuePanel* panel = TwoPanels();
     panel->OnStartClicked();
-    viewModel()->AddIssues({ MakeIssue(42, "alpha"), MakeIssue(43, "beta"), MakeIssue(44, "gamma") });
-    IssuePanel* late = viewModel()->FindPanel(44);
+    ViewModel()->AddIssues({ MakeIssue(42, "alpha"), MakeIssue(43, "beta"), MakeIssue(44, "gamma") });
+    IssuePanel* late = ViewModel()->FindPanel(44);
     QVERIFY(!late->StartButton()->isEnabled());
     QVERIFY(!late->ActivityBox()->isEnabled());
     panel->OnStartClicked();
@@ -777,13 +777,13 @@ void IssueTimerTest::panelBuiltWhileATimerRunsWaits()
 void IssueTimerTest::exitWhileRunningLeavesThePendingEntry()
 {
     IssueTimerTest::TwoPanels();
-    IssuePanel* panel = viewModel()->FindPanel(43);
+    IssuePanel* panel = ViewModel()->FindPanel(43);
     panel->ActivityBox()->setCurrentIndex(1);
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 200, 10000);
 
-    viewModel()->PrepareForExit();
+    ViewModel()->PrepareForExit();
     QVERIFY(!panel->Running());
     const auto saved = SavedPendingEntry();
     QVERIFY(saved);
@@ -796,34 +796,34 @@ void IssueTimerTest::exitWhileRunningLeavesThePendingEntry()
 
     // The program would end here; this test puts the panel back to rest.
     panel->OnStartClicked();
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 }
 
 void IssueTimerTest::trayPlayAndStop()
 {
     IssuePanel* panel = TwoPanels();
-    window()->ChangeSettings([](Settings& settings) { settings.LastIssue = 0; });
-    app()->OnPlay();
+    Window()->ChangeSettings([](Settings& settings) { settings.LastIssue = 0; });
+    Application()->OnPlay();
     QVERIFY(!panel->Running());
 
     panel->OnStartClicked();
     panel->OnStartClicked();
-    QCOMPARE(window()->SettingsSnapshot().LastIssue, 42);
+    QCOMPARE(Window()->SettingsSnapshot().LastIssue, 42);
 
-    app()->OnPlay();
+    Application()->OnPlay();
     QVERIFY(panel->Running());
-    QCOMPARE(window()->RunningIssue(), 42);
+    QCOMPARE(Window()->RunningIssue(), 42);
     // "Play" while a timer runs changes nothing.
-    viewModel()->FindPanel(43)->StartButton()->setEnabled(true);
-    window()->ChangeSettings([](Settings& settings) { settings.LastIssue = 43; });
-    app()->OnPlay();
-    QVERIFY(!viewModel()->FindPanel(43)->Running());
-    QCOMPARE(window()->RunningIssue(), 42);
+    ViewModel()->FindPanel(43)->StartButton()->setEnabled(true);
+    Window()->ChangeSettings([](Settings& settings) { settings.LastIssue = 43; });
+    Application()->OnPlay();
+    QVERIFY(!ViewModel()->FindPanel(43)->Running());
+    QCOMPARE(Window()->RunningIssue(), 42);
 
-    app()->OnStop();
+    Application()->OnStop();
     QVERIFY(!panel->Running());
-    QCOMPARE(window()->RunningIssue(), 0);
-    app()->OnStop();
+    QCOMPARE(Window()->RunningIssue(), 0);
+    Application()->OnStop();
     QVERIFY(!panel->Running());
 }
 
@@ -836,8 +836,8 @@ QString Day(const QDate& date)
 
 ScriptedReply Redirect(int status, const QByteArray& location)
 {
-    ScriptedReply reply = ScriptedReply::html(status, "<html>moved</html>");
-    reply.headers.append(qMakePair(QByteArray("Location"), location));
+    ScriptedReply reply = ScriptedReply::Html(status, "<html>moved</html>");
+    reply.Headers.append(qMakePair(QByteArray("Location"), location));
     return reply;
 }
 
@@ -845,7 +845,7 @@ ScriptedReply Redirect(int status, const QByteArray& location)
 void SetPending(qint64 seconds, const QString& spentOn, const QString& sentAt = QString(),
     int userId = UserId, int issue = 42, const std::optional<QList<int>>& entriesBeforeSent = std::nullopt)
 {
-    window()->ChangeSettings([&](Settings& settings) {
+    Window()->ChangeSettings([&](Settings& settings) {
         settings.IssueTime = std::make_shared<Quorvel::Timer>();
         settings.IssueTime->Issue = issue;
         settings.IssueTime->UserID = userId;
@@ -874,19 +874,19 @@ void IssueTimerTest::bookingOutcomes_data()
         const char* reason;
     } answers[] = {
         { "201", FakeRedmine::DefaultPostReply(), "booked", "" },
-        { "200 HTML", ScriptedReply::html(200, "<html>Sign in</html>"), "kept",
+        { "200 HTML", ScriptedReply::Html(200, "<html>Sign in</html>"), "kept",
             "without the booked time entry" },
         { "302", Redirect(302, "https://redmine.example/time_entries.json"), "kept",
             "points to https://redmine.example/time_entries.json" },
-        { "401", ScriptedReply::empty(401), "kept", "did not accept the API key" },
-        { "403", ScriptedReply::empty(403), "dropped", "403 Forbidden" },
+        { "401", ScriptedReply::Empty(401), "kept", "did not accept the API key" },
+        { "403", ScriptedReply::Empty(403), "dropped", "403 Forbidden" },
         // What a 403 means for a booking, with the project of the issue as the window knows it.
-        { "403, the role", ScriptedReply::empty(403), "dropped", "\nYour role may not log time on Web\n" },
-        { "422", ScriptedReply::json(422, R"({"errors":["Activity is not included in the list"]})"),
+        { "403, the role", ScriptedReply::Empty(403), "dropped", "\nYour role may not log time on Web\n" },
+        { "422", ScriptedReply::Json(422, R"({"errors":["Activity is not included in the list"]})"),
             "dropped", "Activity is not included in the list" },
-        { "429", ScriptedReply::empty(429), "kept", "429" },
-        { "503", ScriptedReply::empty(503), "kept", "503" },
-        { "closed after the request", ScriptedReply::closed(), "kept", "before the server's answer arrived" },
+        { "429", ScriptedReply::Empty(429), "kept", "429" },
+        { "503", ScriptedReply::Empty(503), "kept", "503" },
+        { "closed after the request", ScriptedReply::Closed(), "kept", "before the server's answer arrived" },
     };
     for (const auto& answer : answers) {
         for (const bool atStartUp : { false, true })
@@ -913,7 +913,7 @@ void IssueTimerTest::bookingOutcomes()
     if (atStartUp) {
         seconds = 1800;
         SetPending(seconds, Day(yesterday));
-        QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::StartUp));
+        QVERIFY(ViewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::StartUp));
     } else {
         IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
         panel->OnStartClicked();
@@ -921,7 +921,7 @@ void IssueTimerTest::bookingOutcomes()
         panel->OnStartClicked();
         seconds = PendingEntry()->Seconds;
     }
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 
     const auto posts = m_server.Posts();
     QCOMPARE(posts.size(), 1);
@@ -965,7 +965,7 @@ void IssueTimerTest::bookingOutcomes()
 void IssueTimerTest::runningTimeIsInTheFileWithinAMinute()
 {
     TwoPanels();
-    TimeEntryBooker& booker = viewModel()->Booker();
+    TimeEntryBooker& booker = ViewModel()->Booker();
     TimeEntryBooker::Entry entry;
     entry.Issue = 42;
     entry.UserID = UserId;
@@ -1000,8 +1000,8 @@ void IssueTimerTest::runningTimeIsInTheFileWithinAMinute()
 void IssueTimerTest::startWaitsQuietlyForABookingOnItsWay()
 {
     IssuePanel* panel = TwoPanels();
-    IssuePanel* other = viewModel()->FindPanel(43);
-    m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).delayed(500));
+    IssuePanel* other = ViewModel()->FindPanel(43);
+    m_server.SetPostReply(ScriptedReply(FakeRedmine::DefaultPostReply()).Delayed(500));
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
@@ -1016,7 +1016,7 @@ void IssueTimerTest::startWaitsQuietlyForABookingOnItsWay()
     QVERIFY(!other->StartButton()->isEnabled());
     QCOMPARE(other->StartButton()->toolTip(), QStringLiteral("The last time entry is being booked"));
     QVERIFY(Notices(QStringLiteral("Notice")).isEmpty());
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QTRY_VERIFY(other->StartButton()->isEnabled());
     other->OnStartClicked();
     QVERIFY(other->Running());
@@ -1027,7 +1027,7 @@ void IssueTimerTest::startWaitsQuietlyForABookingOnItsWay()
 void IssueTimerTest::exitWhileABookingWaitsKeepsItOnce()
 {
     IssuePanel* panel = TwoPanels();
-    m_server.SetPostReply(ScriptedReply::empty(503).delayed(500));
+    m_server.SetPostReply(ScriptedReply::Empty(503).Delayed(500));
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
@@ -1036,13 +1036,13 @@ void IssueTimerTest::exitWhileABookingWaitsKeepsItOnce()
     const qint64 seconds = PendingEntry()->Seconds;
 
     // Exit while the post waits: the entry is in the file once, marked as sent.
-    viewModel()->PrepareForExit();
+    ViewModel()->PrepareForExit();
     auto saved = SavedPendingEntry();
     QVERIFY(!saved->Submitted);
     QCOMPARE(saved->Seconds, seconds);
     QVERIFY(!saved->SentAt.isEmpty());
     // Its late failure does not add it a second time.
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     saved = SavedPendingEntry();
     QVERIFY(!saved->Submitted);
     QCOMPARE(saved->Seconds, seconds);
@@ -1053,19 +1053,19 @@ void IssueTimerTest::entriesWithoutIssueOrUserAreNotPosted()
     TwoPanels();
     // Issue 0 means nothing is pending: settled, never posted.
     SetPending(3600, Day(QDate::currentDate()), QString(), UserId, 0);
-    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::StartUp));
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::StartUp));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QVERIFY(PendingEntry()->Submitted);
 
     // Without a user and without an account it waits; with the account it goes out as that user.
     SetPending(3600, Day(QDate::currentDate()), QString(), 0);
-    const auto account = window()->Account();
-    window()->StoreAccount(nullptr);
-    QVERIFY(!viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
+    const auto account = Window()->Account();
+    Window()->StoreAccount(nullptr);
+    QVERIFY(!ViewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
     QVERIFY(!PendingEntry()->Submitted);
-    window()->StoreAccount(account);
-    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    Window()->StoreAccount(account);
+    QVERIFY(ViewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     const auto posts = m_server.Posts();
     QCOMPARE(posts.size(), 1);
     QCOMPARE(BookedEntry(posts.first()).value(QStringLiteral("user_id")).toInt(), UserId);
@@ -1113,16 +1113,16 @@ void IssueTimerTest::aPostWhoseAnswerWasLostIsCheckedFirst()
     m_server.SetLoggedHours(42, { 0.5 });
     m_server.SetEntriesCreatedOn(createdOn);
     if (checkFails)
-        m_server.SetTimeEntriesReply(ScriptedReply::empty(500));
+        m_server.SetTimeEntriesReply(ScriptedReply::Empty(500));
     m_server.Mark();
 
-    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 
     // The check asks for that user's entries of that issue on that day.
     QList<QUrlQuery> checks;
     for (const auto& request : m_server.Requests("GET", "/time_entries.json")) {
-        const QUrlQuery query(QString::fromUtf8(request.query()));
+        const QUrlQuery query(QString::fromUtf8(request.Query()));
         if (query.hasQueryItem(QStringLiteral("user_id")))
             checks.append(query);
     }
@@ -1159,8 +1159,8 @@ void IssueTimerTest::noPostWhileItsSentMarkCannotBeSaved()
     auto unblock = qScopeGuard([this] { QDir().rmdir(m_settingsFile); });
     const QDate yesterday = QDate::currentDate().addDays(-1);
     SetPending(1800, Day(yesterday));
-    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::UserAsked));
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::UserAsked));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 
     QCOMPARE(m_server.Posts().size(), 0);
     const auto pending = PendingEntry();
@@ -1181,20 +1181,20 @@ void IssueTimerTest::noPostWhileItsSentMarkCannotBeSaved()
     QVERIFY2(told.contains(QStringLiteral("Kept to be booked later: issue #42")), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("Settings could not be saved: ") + cause), qPrintable(told));
     QTRY_COMPARE(
-        Controls(window()).StatusPanel->text(), QStringLiteral("Settings could not be saved: ") + cause);
+        Controls(Window()).StatusPanel->text(), QStringLiteral("Settings could not be saved: ") + cause);
     CloseNotices();
 
     UnblockSaves();
     unblock.dismiss();
-    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::UserAsked));
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::UserAsked));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 1);
     QCOMPARE(
         BookedEntry(m_server.Posts().first()).value(QStringLiteral("spent_on")).toString(), Day(yesterday));
     QVERIFY(PendingEntry()->Submitted);
     QTRY_VERIFY(SavedPendingEntry() && SavedPendingEntry()->Submitted);
-    QTRY_COMPARE(Controls(window()).StatusPanel->text(), window()->ReadyStatus());
-    QVERIFY(!window()->ReadyStatus().startsWith(QStringLiteral("Settings could not be saved")));
+    QTRY_COMPARE(Controls(Window()).StatusPanel->text(), Window()->ReadyStatus());
+    QVERIFY(!Window()->ReadyStatus().startsWith(QStringLiteral("Settings could not be saved")));
 }
 
 // The count of a running timer that cannot be written stays in memory: the status bar says so,
@@ -1206,7 +1206,7 @@ void IssueTimerTest::failedCheckpointIsToldAndTheTimeGoesOutAtStop()
     auto unblock = qScopeGuard([this] { QDir().rmdir(m_settingsFile); });
     IssuePanel::SetClockPeriod(std::chrono::milliseconds(2));
     panel->OnStartClicked();
-    QTRY_COMPARE(Controls(window()).StatusPanel->text(),
+    QTRY_COMPARE(Controls(Window()).StatusPanel->text(),
         QStringLiteral("Settings could not be saved: ") + QString::fromLocal8Bit(std::strerror(EISDIR)));
     QTRY_VERIFY_WITH_TIMEOUT(panel->Seconds() >= 150, 10000);
     QVERIFY(QFileInfo(m_settingsFile).isDir());
@@ -1216,12 +1216,12 @@ void IssueTimerTest::failedCheckpointIsToldAndTheTimeGoesOutAtStop()
     panel->OnStartClicked();
     const qint64 seconds = PendingEntry()->Seconds;
     QVERIFY(seconds >= 150);
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(m_server.Posts().size(), 1);
     QCOMPARE(BookedEntry(m_server.Posts().first()).value(QStringLiteral("hours")).toDouble(),
         Redmine::HoursOf(seconds));
     QTRY_VERIFY(
-        !Controls(window()).StatusPanel->text().startsWith(QStringLiteral("Settings could not be saved")));
+        !Controls(Window()).StatusPanel->text().startsWith(QStringLiteral("Settings could not be saved")));
 }
 
 void IssueTimerTest::theDayIsListedBeforeThePost_data()
@@ -1252,19 +1252,19 @@ void IssueTimerTest::theDayIsListedBeforeThePost()
     QFETCH(std::optional<QList<int>>, kept);
     TwoPanels();
     m_server.SetLoggedHours(42, hours);
-    m_server.SetPostReply(ScriptedReply::closed());
+    m_server.SetPostReply(ScriptedReply::Closed());
     SetPending(1800, Day(QDate::currentDate()));
     m_server.Mark();
 
-    QVERIFY(viewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
-    QVERIFY(viewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
+    QVERIFY(ViewModel()->Booker().SubmitKept(TimeEntryBooker::Trigger::Refresh));
+    QVERIFY(ViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
 
     QCOMPARE(m_server.Posts().size(), 1);
     const QList<ScriptedRequest> requests = m_server.Requests("GET", "/time_entries.json");
     QList<QUrlQuery> listings;
     for (const auto& request : requests)
-        if (QUrlQuery(QString::fromUtf8(request.query())).hasQueryItem(QStringLiteral("user_id")))
-            listings.append(QUrlQuery(QString::fromUtf8(request.query())));
+        if (QUrlQuery(QString::fromUtf8(request.Query())).hasQueryItem(QStringLiteral("user_id")))
+            listings.append(QUrlQuery(QString::fromUtf8(request.Query())));
     QCOMPARE(listings.size(), 1);
     QCOMPARE(listings.first().queryItemValue(QStringLiteral("spent_on")), Day(QDate::currentDate()));
     const auto pending = PendingEntry();

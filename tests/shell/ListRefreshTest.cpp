@@ -60,14 +60,14 @@ public:
         , m_lateMs(lateMs)
         , m_allIds(std::move(allIds))
     {
-        m_server.setHandler([this](const ScriptedRequest& request) { return Answer(request); });
+        m_server.SetHandler([this](const ScriptedRequest& request) { return Answer(request); });
     }
-    QString url() const { return m_server.url(); }
+    QString url() const { return m_server.Url(); }
     QStringList Targets() const
     {
         QStringList targets;
-        for (const ScriptedRequest& request : m_server.requests())
-            targets.append(QString::fromUtf8(request.method + ' ' + request.target));
+        for (const ScriptedRequest& request : m_server.Requests())
+            targets.append(QString::fromUtf8(request.Method + ' ' + request.Target));
         return targets;
     }
     int Count(const QString& start) const
@@ -81,35 +81,35 @@ public:
 private:
     ScriptedReply Answer(const ScriptedRequest& request) const
     {
-        const QByteArray path = request.path();
+        const QByteArray path = request.Path();
         if (path == "/users/current.json")
-            return ScriptedReply::json(200, redmineReply("users-current.json"));
+            return ScriptedReply::Json(200, RedmineReply("users-current.json"));
         if (path == "/my/account.json")
-            return ScriptedReply::json(200, redmineReply("my-account.json"));
+            return ScriptedReply::Json(200, RedmineReply("my-account.json"));
         if (path == "/projects.json")
-            return ScriptedReply::json(200,
+            return ScriptedReply::Json(200,
                 R"({"projects":[{"id":1,"name":"Web","identifier":"web","time_entry_activities":)"
                 R"([{"id":9,"name":"Design"}]}],"total_count":1,"offset":0,"limit":200})");
         if (path == "/issues.json") {
-            const QByteArray query = request.query();
+            const QByteArray query = request.Query();
             const Shown list = query.contains("watcher_id") ? Shown::Watched
                 : query.contains("assigned_to_id")          ? Shown::Assigned
                                                             : Shown::All;
-            ScriptedReply reply = ScriptedReply::json(200,
+            ScriptedReply reply = ScriptedReply::Json(200,
                 IssuesReply(list == Shown::All   ? m_allIds
                         : list == Shown::Watched ? WatchedIds
                                                  : AssignedIds));
-            return list == m_shown ? reply.delayed(m_lateMs) : reply;
+            return list == m_shown ? reply.Delayed(m_lateMs) : reply;
         }
         if (path == "/issue_statuses.json")
-            return ScriptedReply::json(200, redmineReply("issue-statuses.json"));
+            return ScriptedReply::Json(200, RedmineReply("issue-statuses.json"));
         if (path == "/enumerations/issue_priorities.json")
-            return ScriptedReply::json(200, redmineReply("issue-priorities.json"));
+            return ScriptedReply::Json(200, RedmineReply("issue-priorities.json"));
         if (path == "/trackers.json")
-            return ScriptedReply::json(200, redmineReply("trackers.json"));
+            return ScriptedReply::Json(200, RedmineReply("trackers.json"));
         if (path == "/projects/1/memberships.json")
-            return ScriptedReply::json(200, R"({"memberships":[],"total_count":0,"offset":0,"limit":200})");
-        return ScriptedReply::empty(404);
+            return ScriptedReply::Json(200, R"({"memberships":[],"total_count":0,"offset":0,"limit":200})");
+        return ScriptedReply::Empty(404);
     }
 
     const Shown m_shown;

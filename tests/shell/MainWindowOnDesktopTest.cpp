@@ -55,8 +55,8 @@ constexpr int DesignedWidth = 458;
 void MainWindowOnDesktopTest::initTestCase()
 {
     QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_BINARY)), "the program is not built: " QUORVEL_BINARY);
-    QVERIFY2(m_display.start(), qPrintable(m_display.error()));
-    m_server.setHandler([this](const ScriptedRequest& request) { return m_redmine.Answer(request); });
+    QVERIFY2(m_display.Start(), qPrintable(m_display.Error()));
+    m_server.SetHandler([this](const ScriptedRequest& request) { return m_redmine.Answer(request); });
 }
 
 void MainWindowOnDesktopTest::cleanup()
@@ -75,13 +75,13 @@ QString MainWindowOnDesktopTest::StartProgram()
     QFile settings(RunningProgram::SettingsFile(m_home->path()));
     if (!settings.open(QIODevice::WriteOnly))
         return {};
-    settings.write(ScriptedRedmine::QuietSettings(m_server.url()));
+    settings.write(ScriptedRedmine::QuietSettings(m_server.Url()));
     settings.close();
     m_program = std::make_unique<RunningProgram>(m_home->path(), m_runtime->path());
-    m_display.prepare(m_program->environment());
-    if (!m_program->start())
+    m_display.Prepare(m_program->Environment());
+    if (!m_program->Start())
         return {};
-    const QStringList windows = m_display.waitForWindows(QStringLiteral("Quorvel"), Timeout);
+    const QStringList windows = m_display.WaitForWindows(QStringLiteral("Quorvel"), Timeout);
     if (windows.size() != 1)
         return {};
     const QString window = windows.first();
@@ -110,7 +110,7 @@ QByteArray MainWindowOnDesktopTest::Describe(const QString& window) const
 void MainWindowOnDesktopTest::wholeWindowLiesInTheFreeAreaOnceFramed()
 {
     const QString window = StartProgram();
-    QVERIFY2(!window.isEmpty(), m_program ? m_program->errors().constData() : "no program");
+    QVERIFY2(!window.isEmpty(), m_program ? m_program->Errors().constData() : "no program");
     const QRect area = m_display.WorkArea();
     QVERIFY(!area.isEmpty());
 
@@ -133,7 +133,7 @@ void MainWindowOnDesktopTest::wholeWindowLiesInTheFreeAreaOnceFramed()
 void MainWindowOnDesktopTest::maximisedWindowLiesInTheFreeArea()
 {
     const QString window = StartProgram();
-    QVERIFY2(!window.isEmpty(), m_program ? m_program->errors().constData() : "no program");
+    QVERIFY2(!window.isEmpty(), m_program ? m_program->Errors().constData() : "no program");
     const QRect area = m_display.WorkArea();
     QVERIFY(!area.isEmpty());
 
@@ -141,7 +141,7 @@ void MainWindowOnDesktopTest::maximisedWindowLiesInTheFreeArea()
     const QRect frame = m_display.FrameGeometry(window);
     const QRect client = m_display.ClientGeometry(window);
     QVERIFY2(client.top() > frame.top(), Describe(window).constData());
-    QVERIFY(m_display.xdotool({ QStringLiteral("mousemove"), QString::number(frame.center().x()),
+    QVERIFY(m_display.Xdotool({ QStringLiteral("mousemove"), QString::number(frame.center().x()),
         QString::number((frame.top() + client.top()) / 2), QStringLiteral("click"),
         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
         QStringLiteral("1") }));
@@ -173,34 +173,34 @@ void MainWindowOnDesktopTest::trayBringsBackAMinimisedWindow()
     QFETCH(QStringList, buttons);
     QFETCH(QStringList, keys);
     const QString window = StartProgram();
-    QVERIFY2(!window.isEmpty(), m_program ? m_program->errors().constData() : "no program");
+    QVERIFY2(!window.isEmpty(), m_program ? m_program->Errors().constData() : "no program");
     QString icon;
     QVERIFY2(
-        QTest::qWaitFor([&] { return !(icon = m_display.TrayIcon(m_program->pid())).isEmpty(); }, Timeout),
+        QTest::qWaitFor([&] { return !(icon = m_display.TrayIcon(m_program->Pid())).isEmpty(); }, Timeout),
         "the program's icon did not reach the tray");
 
     // Another program's window on top and with the focus; then the main window minimised the
     // way the title bar's button does it: the window manager is asked.
     QVERIFY(m_display.FocusElsewhere());
     QVERIFY(m_display.TopWindow() != window);
-    QVERIFY(m_display.xdotool({ QStringLiteral("windowminimize"), QStringLiteral("--sync"), window }));
+    QVERIFY(m_display.Xdotool({ QStringLiteral("windowminimize"), QStringLiteral("--sync"), window }));
     QTRY_COMPARE_WITH_TIMEOUT(m_display.State(window), QStringLiteral("Iconic"), Timeout);
 
     const auto shownWindows = [&] {
         return m_display
-            .xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                QString::number(m_program->pid()) })
+            .Xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(m_program->Pid()) })
             .value_or(QByteArray())
             .count('\n');
     };
     const qsizetype before = shownWindows();
-    QVERIFY(m_display.xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
+    QVERIFY(m_display.Xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
                                   QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("click") }
         + buttons));
     if (!keys.isEmpty()) {
         // The menu is up once the program shows a window more.
         QVERIFY(QTest::qWaitFor([&] { return shownWindows() > before; }, Timeout));
-        QVERIFY(m_display.xdotool(
+        QVERIFY(m_display.Xdotool(
             QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100") } + keys));
     }
     // Restored, on top of the others and with the focus.

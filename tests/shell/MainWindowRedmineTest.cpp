@@ -38,6 +38,8 @@ using Quorvel::IssuePanel;
 using Quorvel::MainWindow;
 using Quorvel::Settings;
 using Quorvel::SettingsStore;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 
 namespace {
 
@@ -70,7 +72,7 @@ private slots:
     void shortPendingEntryIsSettledWithoutBooking();
 
 private:
-    QJsonObject User(const QString& which) const { return m_info.json()["users"][which].toObject(); }
+    QJsonObject User(const QString& which) const { return m_info.Json()["users"][which].toObject(); }
     QJsonObject Project(const QString& identifier) const;
     void WriteSettings(const Settings& settings);
     Settings ServerSettings(const QString& user) const;
@@ -94,8 +96,8 @@ private:
 
 void MainWindowRedmineTest::initTestCase()
 {
-    m_info = Quorvel::Testing::RedmineServerInfo::load();
-    QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
+    m_info = Quorvel::Testing::RedmineServerInfo::Load();
+    QVERIFY2(m_info.Ok(), qPrintable(m_info.Error()));
     Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(30));
 }
 
@@ -115,7 +117,7 @@ void MainWindowRedmineTest::cleanup()
 
 QJsonObject MainWindowRedmineTest::Project(const QString& identifier) const
 {
-    for (const QJsonValue value : m_info.json()["projects"].toArray())
+    for (const QJsonValue value : m_info.Json()["projects"].toArray())
         if (value.toObject()["identifier"].toString() == identifier)
             return value.toObject();
     return {};
@@ -130,7 +132,7 @@ void MainWindowRedmineTest::WriteSettings(const Settings& settings)
 Settings MainWindowRedmineTest::ServerSettings(const QString& user) const
 {
     Settings settings;
-    settings.RedmineUrl = m_info.string("url");
+    settings.RedmineUrl = m_info.String("url");
     settings.ApiKey = User(user)["api_key"].toString();
     settings.ShowAllIssues = true;
     settings.IssueTime = std::make_shared<Quorvel::Timer>();
@@ -146,20 +148,20 @@ int MainWindowRedmineTest::CreateIssue(int assignee)
     };
     if (assignee != 0)
         issue["assigned_to_id"] = assignee;
-    const RestReply reply = RestCall("POST", m_info.string("url") + QStringLiteral("/issues.json"),
+    const RestReply reply = RestCall("POST", m_info.String("url") + QStringLiteral("/issues.json"),
         User("admin")["api_key"].toString(), QJsonObject { { "issue", issue } });
-    if (reply.status != 201)
-        qWarning() << "creating an issue gave" << reply.status << reply.json;
-    return reply.json["issue"]["id"].toInt();
+    if (reply.Status != 201)
+        qWarning() << "creating an issue gave" << reply.Status << reply.Json;
+    return reply.Json["issue"]["id"].toInt();
 }
 
 void MainWindowRedmineTest::LogTime(int issueId, double hours)
 {
     const QJsonObject entry { { "issue_id", issueId }, { "hours", hours },
-        { "activity_id", m_info.json()["activities"]["Design"].toInt() } };
-    const RestReply reply = RestCall("POST", m_info.string("url") + QStringLiteral("/time_entries.json"),
+        { "activity_id", m_info.Json()["activities"]["Design"].toInt() } };
+    const RestReply reply = RestCall("POST", m_info.String("url") + QStringLiteral("/time_entries.json"),
         User("admin")["api_key"].toString(), QJsonObject { { "time_entry", entry } });
-    QCOMPARE(reply.status, 201);
+    QCOMPARE(reply.Status, 201);
 }
 
 bool MainWindowRedmineTest::BookTwoMinutes(MainWindow& window, int issueId)
@@ -181,12 +183,12 @@ bool MainWindowRedmineTest::BookTwoMinutes(MainWindow& window, int issueId)
 QList<int> MainWindowRedmineTest::AssignedOnServer(const QString& key)
 {
     const RestReply reply = RestCall("GET",
-        m_info.string("url")
+        m_info.String("url")
             + QStringLiteral(
                 "/issues.json?assigned_to_id=me&offset=0&limit=100&include=attachments&sort=updated_on:desc"),
         key);
     QList<int> ids;
-    for (const QJsonValue value : reply.json["issues"].toArray())
+    for (const QJsonValue value : reply.Json["issues"].toArray())
         ids << value.toObject()["id"].toInt();
     return ids;
 }
@@ -202,9 +204,9 @@ QList<int> MainWindowRedmineTest::PanelIds(MainWindow& window)
 QJsonArray MainWindowRedmineTest::TimeEntries(int issueId)
 {
     const RestReply reply = RestCall("GET",
-        m_info.string("url") + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
+        m_info.String("url") + QStringLiteral("/time_entries.json?issue_id=%1&limit=100").arg(issueId),
         User("admin")["api_key"].toString());
-    return reply.json["time_entries"].toArray();
+    return reply.Json["time_entries"].toArray();
 }
 
 void MainWindowRedmineTest::nameAndListsArrive()
@@ -239,7 +241,7 @@ void MainWindowRedmineTest::nameAndListsArrive()
     QVERIFY(issues && issues->issues);
     const QList<int> issueIds = Ids(*issues->issues);
     int assignedToMia = 0;
-    for (const QJsonValue value : m_info.json()["issues"].toArray()) {
+    for (const QJsonValue value : m_info.Json()["issues"].toArray()) {
         const QJsonObject seeded = value.toObject();
         if (seeded["assigned_to_id"].toInt() == mia["id"].toInt()) {
             ++assignedToMia;
@@ -251,7 +253,7 @@ void MainWindowRedmineTest::nameAndListsArrive()
     QList<int> trackerIds;
     for (const auto& tracker : *window->Trackers()->trackers)
         trackerIds << tracker->id;
-    QVERIFY(trackerIds.contains(m_info.json()["trackers"]["Bug"].toInt()));
+    QVERIFY(trackerIds.contains(m_info.Json()["trackers"]["Bug"].toInt()));
     QVERIFY(!window->IssueStatuses()->issue_statuses->isEmpty());
     QVERIFY(!window->IssuePriorities()->issue_priorities->isEmpty());
 
@@ -315,10 +317,10 @@ void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
     LogTime(issueId, 1.5);
 
     // The server's port refuses until the forwarder opens: a server that is not up yet.
-    Quorvel::Testing::TcpForwarder forwarder(QStringLiteral("127.0.0.1"), QUrl(m_info.string("url")).port());
+    Quorvel::Testing::TcpForwarder forwarder(QStringLiteral("127.0.0.1"), QUrl(m_info.String("url")).port());
     const int interval = 3;
     Settings settings = ServerSettings("member");
-    settings.RedmineUrl = forwarder.url();
+    settings.RedmineUrl = forwarder.Url();
     settings.ShowAllIssues = false; // the user's own issues
     settings.IssueListUpdateInterval = interval;
     WriteSettings(settings);
@@ -342,7 +344,7 @@ void MainWindowRedmineTest::serverThatComesUpFillsTheWindow()
     QTRY_COMPARE_WITH_TIMEOUT(panel->TimeLogLabel()->text(), QStringLiteral("01:30"), 60000);
     qInfo("name %lld ms, panel with its total %lld ms after the server came up", nameAfter, since.elapsed());
     QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
-    QVERIFY(forwarder.connectionCount() > 0);
+    QVERIFY(forwarder.ConnectionCount() > 0);
     // The panels are the server's own list of Mia's issues. Other tests may add to it meanwhile and
     // a refresh rebuilds the panels, so both sides are read together, once a round, until they
     // agree; the pair compared is the pair read.
@@ -422,21 +424,21 @@ void MainWindowRedmineTest::assignedToMeIsTheServersOwnList()
     // Olle's five issues are the oldest of the many he sees.
     const QJsonObject olle = User("archivist");
     QList<int> seeded;
-    for (const QJsonValue id : m_info.json()["archive"]["assigned_issue_ids"].toArray())
+    for (const QJsonValue id : m_info.Json()["archive"]["assigned_issue_ids"].toArray())
         seeded << id.toInt();
     QCOMPARE(seeded.size(), 5);
     // A list holds the 200 most recently updated: the archive gets fillers newer than Olle's five
     // until the 200 newest he sees leave all five out.
     const QString olleKey = olle["api_key"].toString();
-    const int seen = RestCall("GET", m_info.string("url") + QStringLiteral("/issues.json?limit=1"), olleKey)
-                         .json["total_count"]
+    const int seen = RestCall("GET", m_info.String("url") + QStringLiteral("/issues.json?limit=1"), olleKey)
+                         .Json["total_count"]
                          .toInt();
     for (int filler = seen; filler < Quorvel::Redmine::IssueListLength + seeded.size(); ++filler) {
-        const QJsonObject issue { { "project_id", m_info.json()["archive"]["project_id"].toInt() },
+        const QJsonObject issue { { "project_id", m_info.Json()["archive"]["project_id"].toInt() },
             { "subject", QStringLiteral("Archive filler beyond a list %1").arg(filler) } };
-        QCOMPARE(RestCall("POST", m_info.string("url") + QStringLiteral("/issues.json"),
+        QCOMPARE(RestCall("POST", m_info.String("url") + QStringLiteral("/issues.json"),
                      User("admin")["api_key"].toString(), QJsonObject { { "issue", issue } })
-                     .status,
+                     .Status,
             201);
     }
     Settings settings = ServerSettings("archivist");

@@ -39,6 +39,7 @@
 #include <sys/stat.h>
 
 using Quorvel::MainWindow;
+using Quorvel::MessageDialog;
 using Quorvel::Settings;
 using Quorvel::SettingsStore;
 using Quorvel::Testing::ConsoleCapture;
@@ -118,7 +119,7 @@ public:
 
     SwitchableRedmine()
     {
-        m_server.setHandler([this](const ScriptedRequest& request) { return Answer(request); });
+        m_server.SetHandler([this](const ScriptedRequest& request) { return Answer(request); });
     }
     void set(Mode mode) { m_mode = mode; }
     // What a listing of time entries gets (none by default), and what a booking gets (201 and
@@ -136,8 +137,8 @@ public:
     int bookings() const
     {
         int n = 0;
-        for (const ScriptedRequest& request : m_server.requests())
-            n += request.method == "POST" && request.path() == "/time_entries.json" ? 1 : 0;
+        for (const ScriptedRequest& request : m_server.Requests())
+            n += request.Method == "POST" && request.Path() == "/time_entries.json" ? 1 : 0;
         return n;
     }
     // Requests of these paths get `reply` (whatever the mode), or their usual answer again
@@ -152,13 +153,13 @@ public:
         std::lock_guard lock(m_faultMutex);
         m_fault.reset();
     }
-    QString url() const { return m_server.url(); }
-    QList<ScriptedRequest> requests() const { return m_server.requests(); }
+    QString url() const { return m_server.Url(); }
+    QList<ScriptedRequest> requests() const { return m_server.Requests(); }
     int count(const QByteArray& path) const
     {
         int n = 0;
-        for (const ScriptedRequest& request : m_server.requests())
-            n += request.path() == path ? 1 : 0;
+        for (const ScriptedRequest& request : m_server.Requests())
+            n += request.Path() == path ? 1 : 0;
         return n;
     }
 
@@ -167,50 +168,50 @@ private:
     {
         {
             std::lock_guard lock(m_faultMutex);
-            if (m_fault && m_fault->first.contains(request.path()))
+            if (m_fault && m_fault->first.contains(request.Path()))
                 return m_fault->second;
         }
         switch (m_mode.load()) {
         case Mode::WrongKey:
-            return ScriptedReply::empty(401);
+            return ScriptedReply::Empty(401);
         case Mode::Outage:
-            return ScriptedReply::closed();
+            return ScriptedReply::Closed();
         case Mode::Hang:
-            return ScriptedReply::silent();
+            return ScriptedReply::Silent();
         case Mode::TestFails:
-            if (request.path() == "/users/current.json")
-                return ScriptedReply::empty(503);
+            if (request.Path() == "/users/current.json")
+                return ScriptedReply::Empty(503);
             break;
         case Mode::Answer:
             break;
         }
-        const QByteArray path = request.path();
+        const QByteArray path = request.Path();
         if (path == "/users/current.json")
-            return ScriptedReply::json(200, redmineReply("users-current.json"));
+            return ScriptedReply::Json(200, RedmineReply("users-current.json"));
         if (path == "/my/account.json")
-            return ScriptedReply::json(200, redmineReply("my-account.json"));
+            return ScriptedReply::Json(200, RedmineReply("my-account.json"));
         if (path == "/projects.json")
-            return ScriptedReply::json(200, redmineReply("projects.json"));
+            return ScriptedReply::Json(200, RedmineReply("projects.json"));
         if (path == "/issues.json")
-            return ScriptedReply::json(200,
-                redmineReply(request.query().contains("watcher_id") ? "issues-watched.json" : "issues.json"));
+            return ScriptedReply::Json(200,
+                RedmineReply(request.Query().contains("watcher_id") ? "issues-watched.json" : "issues.json"));
         if (path == "/issue_statuses.json")
-            return ScriptedReply::json(200, redmineReply("issue-statuses.json"));
+            return ScriptedReply::Json(200, RedmineReply("issue-statuses.json"));
         if (path == "/enumerations/issue_priorities.json")
-            return ScriptedReply::json(200, redmineReply("issue-priorities.json"));
+            return ScriptedReply::Json(200, RedmineReply("issue-priorities.json"));
         if (path == "/trackers.json")
-            return ScriptedReply::json(200, redmineReply("trackers.json"));
+            return ScriptedReply::Json(200, RedmineReply("trackers.json"));
         if (path == "/time_entries.json") {
             std::lock_guard lock(m_mutex);
-            return request.method == "POST" ? m_bookingReply : ScriptedReply::json(200, m_timeEntries);
+            return request.Method == "POST" ? m_bookingReply : ScriptedReply::Json(200, m_timeEntries);
         }
-        return ScriptedReply::empty(404);
+        return ScriptedReply::Empty(404);
     }
 
     std::atomic<Mode> m_mode { Mode::Answer };
     mutable std::mutex m_mutex;
     QByteArray m_timeEntries = R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})";
-    ScriptedReply m_bookingReply = ScriptedReply::json(201, redmineReply("time-entry-created.json"));
+    ScriptedReply m_bookingReply = ScriptedReply::Json(201, RedmineReply("time-entry-created.json"));
     mutable std::mutex m_faultMutex;
     std::optional<std::pair<QByteArrayList, ScriptedReply>> m_fault; // under m_faultMutex
     // Last, so that it stops answering before the mode it reads goes away.
@@ -222,7 +223,7 @@ QStringList Targets(const QList<ScriptedRequest>& requests, qsizetype from = 0)
 {
     QStringList targets;
     for (qsizetype i = from; i < requests.size(); ++i)
-        targets << QString::fromUtf8(requests[i].method + ' ' + requests[i].target);
+        targets << QString::fromUtf8(requests[i].Method + ' ' + requests[i].Target);
     return targets;
 }
 
@@ -568,17 +569,17 @@ void MainWindowRefreshTest::failedReadIsAFailedRefresh_data()
     const QByteArray record = R"({"id":2,"project":{"id":1,"name":"Web"},"subject":"Fine"})";
     QTest::newRow("an issue id of 2^63")
         << QByteArray("/issues.json")
-        << ScriptedReply::json(200, R"({"issues":[)" + record + R"(,{"id":9223372036854775808}]})") << 20000
+        << ScriptedReply::Json(200, R"({"issues":[)" + record + R"(,{"id":9223372036854775808}]})") << 20000
         << issues << issues;
     QTest::newRow("spent hours of \"NaN\"")
         << QByteArray("/issues.json")
-        << ScriptedReply::json(200, R"({"issues":[)" + record + R"(,{"id":3,"spent_hours":"NaN"}]})") << 20000
+        << ScriptedReply::Json(200, R"({"issues":[)" + record + R"(,{"id":3,"spent_hours":"NaN"}]})") << 20000
         << issues << issues;
     QTest::newRow("issues without end")
-        << QByteArray("/issues.json") << ScriptedReply::endless(200, "{") << 20000 << tooLarge << tooLarge;
+        << QByteArray("/issues.json") << ScriptedReply::Endless(200, "{") << 20000 << tooLarge << tooLarge;
     // Cut by the time-out at every refresh, while the connection test goes through.
     QTest::newRow("projects trickled a byte at a time")
-        << QByteArray("/projects.json") << ScriptedReply::trickled(200, redmineReply("projects.json"), 100)
+        << QByteArray("/projects.json") << ScriptedReply::Trickled(200, RedmineReply("projects.json"), 100)
         << 1500 << QStringLiteral("Cannot reach the server")
         << QStringLiteral("The project list could not be read: ");
 }
@@ -608,7 +609,7 @@ void MainWindowRefreshTest::failedReadIsAFailedRefresh()
         server.setFault({ path }, fault);
         static_cast<void>(
             QTest::qWaitFor([&] { return Controls(window).StatusPanel->text().startsWith(status); }, 10000));
-        printed = console.lines();
+        printed = console.Lines();
     }
     QVERIFY2(Controls(window).StatusPanel->text().startsWith(status),
         qPrintable(Controls(window).StatusPanel->text()));
@@ -638,9 +639,9 @@ void MainWindowRefreshTest::failedReadIsAFailedRefresh()
 void MainWindowRefreshTest::accountThatCannotBeReadIsNoReady_data()
 {
     QTest::addColumn<ScriptedReply>("page");
-    QTest::newRow("a sign-in page") << ScriptedReply::html(
+    QTest::newRow("a sign-in page") << ScriptedReply::Html(
         200, R"(<html><form action="/login"><input name="user"></form></html>)");
-    QTest::newRow("JSON without a user") << ScriptedReply::json(200, R"({"users":[],"project":null})");
+    QTest::newRow("JSON without a user") << ScriptedReply::Json(200, R"({"users":[],"project":null})");
 }
 
 void MainWindowRefreshTest::accountThatCannotBeReadIsNoReady()
@@ -660,7 +661,7 @@ void MainWindowRefreshTest::accountThatCannotBeReadIsNoReady()
         static_cast<void>(QTest::qWaitFor([&] { return server.count("/my/account.json") >= 2; }, 10000));
         static_cast<void>(
             QTest::qWaitFor([&] { return Controls(window).StatusPanel->text().startsWith(told); }, 5000));
-        printed = console.lines();
+        printed = console.Lines();
     }
     QVERIFY(server.count("/my/account.json") >= 2);
     QVERIFY2(Controls(window).StatusPanel->text().startsWith(told),
@@ -795,7 +796,7 @@ void MainWindowRefreshTest::busyDayBeforeARefusedBookingReadsBackAndBooksOnce()
             + (n % 1000 == 0 ? ",\"hours\":0.5}" : ",\"hours\":0.25}");
     server.SetTimeEntries(
         R"({"time_entries":[)" + entries + R"(],"total_count":150000,"offset":0,"limit":100})");
-    server.SetBookingReply(ScriptedReply::empty(503));
+    server.SetBookingReply(ScriptedReply::Empty(503));
     Settings settings;
     settings.RedmineUrl = server.url();
     settings.ApiKey = QStringLiteral("0123456789abcdef");
@@ -825,7 +826,7 @@ void MainWindowRefreshTest::busyDayBeforeARefusedBookingReadsBackAndBooksOnce()
     QVERIFY(!kept.settings.IssueTime->SentAt.isEmpty());
 
     // The next start, against a server that books.
-    server.SetBookingReply(ScriptedReply::json(201, redmineReply("time-entry-created.json")));
+    server.SetBookingReply(ScriptedReply::Json(201, RedmineReply("time-entry-created.json")));
     auto window = Build();
     QVERIFY(!window->FirstStart());
     QCOMPARE(window->SettingsSnapshot().RedmineUrl, server.url());

@@ -47,23 +47,23 @@ const QString BadKey = QStringLiteral("fedcba9876543210");
 // What Redmine answers to the window's requests, from replies a real one sent.
 ScriptedReply RedmineAnswer(const ScriptedRequest& request)
 {
-    const QByteArray path = request.path();
+    const QByteArray path = request.Path();
     if (path == "/users/current.json")
-        return ScriptedReply::json(200, redmineReply("users-current.json"));
+        return ScriptedReply::Json(200, RedmineReply("users-current.json"));
     if (path == "/my/account.json")
-        return ScriptedReply::json(200, redmineReply("my-account.json"));
+        return ScriptedReply::Json(200, RedmineReply("my-account.json"));
     if (path == "/projects.json")
-        return ScriptedReply::json(200, redmineReply("projects.json"));
+        return ScriptedReply::Json(200, RedmineReply("projects.json"));
     if (path == "/issues.json")
-        return ScriptedReply::json(200,
-            redmineReply(request.query().contains("watcher_id") ? "issues-watched.json" : "issues.json"));
+        return ScriptedReply::Json(200,
+            RedmineReply(request.Query().contains("watcher_id") ? "issues-watched.json" : "issues.json"));
     if (path == "/issue_statuses.json")
-        return ScriptedReply::json(200, redmineReply("issue-statuses.json"));
+        return ScriptedReply::Json(200, RedmineReply("issue-statuses.json"));
     if (path == "/enumerations/issue_priorities.json")
-        return ScriptedReply::json(200, redmineReply("issue-priorities.json"));
+        return ScriptedReply::Json(200, RedmineReply("issue-priorities.json"));
     if (path == "/trackers.json")
-        return ScriptedReply::json(200, redmineReply("trackers.json"));
-    return ScriptedReply::empty(404);
+        return ScriptedReply::Json(200, RedmineReply("trackers.json"));
+    return ScriptedReply::Empty(404);
 }
 
 // A scripted Redmine: `choose` may answer a request in its own way (first with the number of
@@ -76,10 +76,10 @@ public:
     explicit ScriptedRedmine(Choice choose = {})
         : m_choose(std::move(choose))
     {
-        m_server.setHandler([this](const ScriptedRequest& request) {
+        m_server.SetHandler([this](const ScriptedRequest& request) {
             int earlier = 0;
-            for (const ScriptedRequest& seen : m_server.requests())
-                earlier += seen.path() == request.path() ? 1 : 0;
+            for (const ScriptedRequest& seen : m_server.Requests())
+                earlier += seen.Path() == request.Path() ? 1 : 0;
             // The request itself is already among them.
             --earlier;
             if (m_choose)
@@ -88,20 +88,20 @@ public:
             return RedmineAnswer(request);
         });
     }
-    QString url() const { return m_server.url(); }
+    QString url() const { return m_server.Url(); }
     int count(const QByteArray& path) const
     {
         int n = 0;
-        for (const ScriptedRequest& request : m_server.requests())
-            n += request.path() == path ? 1 : 0;
+        for (const ScriptedRequest& request : m_server.Requests())
+            n += request.Path() == path ? 1 : 0;
         return n;
     }
     // "GET /path" of each request so far, in order of arrival.
     QStringList targets() const
     {
         QStringList targets;
-        for (const ScriptedRequest& request : m_server.requests())
-            targets << QString::fromUtf8(request.method + ' ' + request.path());
+        for (const ScriptedRequest& request : m_server.Requests())
+            targets << QString::fromUtf8(request.Method + ' ' + request.Path());
         return targets;
     }
 
@@ -231,9 +231,9 @@ void MainWindowResponsiveTest::startUpTestLeavesTheWindowFree()
     Redmine::SetRequestTimeout(std::chrono::milliseconds(4000));
     ScriptedRedmine server([silent](const ScriptedRequest& request, int) -> std::optional<ScriptedReply> {
         if (silent)
-            return ScriptedReply::silent();
-        if (request.path() == "/users/current.json")
-            return ScriptedReply::json(200, redmineReply("users-current.json")).delayed(3000);
+            return ScriptedReply::Silent();
+        if (request.Path() == "/users/current.json")
+            return ScriptedReply::Json(200, RedmineReply("users-current.json")).Delayed(3000);
         return std::nullopt;
     });
     WriteSettingsFile(ServerSettings(server.url(), GoodKey, 3600));
@@ -288,12 +288,12 @@ void MainWindowResponsiveTest::olderTestNeverOverridesANewerOne()
     std::mutex firstMutex;
     QElapsedTimer firstArrived;
     ScriptedRedmine server([&](const ScriptedRequest& request, int earlier) -> std::optional<ScriptedReply> {
-        const bool good = request.header("X-Redmine-API-Key") == GoodKey.toLatin1();
-        ScriptedReply reply = good ? RedmineAnswer(request) : ScriptedReply::empty(401);
-        if (request.path() == "/users/current.json" && earlier == 0) {
+        const bool good = request.Header("X-Redmine-API-Key") == GoodKey.toLatin1();
+        ScriptedReply reply = good ? RedmineAnswer(request) : ScriptedReply::Empty(401);
+        if (request.Path() == "/users/current.json" && earlier == 0) {
             std::lock_guard lock(firstMutex);
             firstArrived.start();
-            return reply.delayed(Late);
+            return reply.Delayed(Late);
         }
         return reply;
     });
@@ -333,7 +333,7 @@ void MainWindowResponsiveTest::settingsTestLeavesTheWindowFreeAndTheEndingSignal
     Redmine::SetRequestTimeout(std::chrono::milliseconds(4000));
     ScriptedRedmine server;
     ScriptedHttpServer silent;
-    silent.setReply(ScriptedReply::silent());
+    silent.SetReply(ScriptedReply::Silent());
     WriteSettingsFile(ServerSettings(server.url(), GoodKey, 3600));
     auto window = std::make_unique<MainWindow>(nullptr);
     window->show();
@@ -350,10 +350,10 @@ void MainWindowResponsiveTest::settingsTestLeavesTheWindowFreeAndTheEndingSignal
     QElapsedTimer watch;
     watch.start();
     const qint64 press
-        = ConfirmSettings(*window, [&](SettingsDialog& dialog) { SetBox(dialog, "UrlBox", silent.url()); });
+        = ConfirmSettings(*window, [&](SettingsDialog& dialog) { SetBox(dialog, "UrlBox", silent.Url()); });
     QVERIFY2(press >= 0 && press < 1000, qPrintable(QString::number(press)));
     QCOMPARE(StatusText(window), QStringLiteral("Connecting..."));
-    QTRY_VERIFY(silent.requestCount() == 1);
+    QTRY_VERIFY(silent.RequestCount() == 1);
     ::raise(SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(ended.load(), 1000);
     const qint64 handledAfter = watch.elapsed();
@@ -382,12 +382,12 @@ void MainWindowResponsiveTest::endDoesNotWaitForABookingOnItsWay()
     QFETCH(QString, waitsOn);
     Redmine::SetRequestTimeout(std::chrono::milliseconds(10000));
     ScriptedRedmine server([sentBefore](const ScriptedRequest& request, int) -> std::optional<ScriptedReply> {
-        if (request.path() != "/time_entries.json")
+        if (request.Path() != "/time_entries.json")
             return std::nullopt;
         // Before a first post the day is listed; that answer comes, the post's does not.
-        if (!sentBefore && request.method == "GET")
-            return ScriptedReply::json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
-        return ScriptedReply::silent();
+        if (!sentBefore && request.Method == "GET")
+            return ScriptedReply::Json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
+        return ScriptedReply::Silent();
     });
     Settings settings = ServerSettings(server.url(), GoodKey, 3600);
     settings.IssueTime->Issue = 7;
@@ -516,13 +516,13 @@ void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly()
     // The entry's own server refuses it for now (503), then books it.
     std::atomic<bool> refusing { true };
     ScriptedRedmine own([&refusing](const ScriptedRequest& request, int) -> std::optional<ScriptedReply> {
-        if (request.path() != "/time_entries.json")
+        if (request.Path() != "/time_entries.json")
             return std::nullopt;
-        if (request.method == "GET")
-            return ScriptedReply::json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
+        if (request.Method == "GET")
+            return ScriptedReply::Json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
         if (refusing)
-            return ScriptedReply::json(503, "{}");
-        return ScriptedReply::json(201, redmineReply("time-entry-created.json"));
+            return ScriptedReply::Json(503, "{}");
+        return ScriptedReply::Json(201, RedmineReply("time-entry-created.json"));
     });
     // Another server, where the entry's ids would be other issues and other people.
     ScriptedRedmine other;

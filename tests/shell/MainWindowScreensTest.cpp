@@ -42,7 +42,7 @@ QScreen* ScreenNamed(const QString& name)
 
 void MainWindowScreensTest::initTestCase()
 {
-    m_window = static_cast<Quorvel::App*>(qApp)->mainWindow();
+    m_window = static_cast<Quorvel::App*>(qApp)->MainWindow();
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QCOMPARE(QGuiApplication::screens().size(), 2);

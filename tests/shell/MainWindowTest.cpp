@@ -34,17 +34,17 @@ using Quorvel::MainWindow;
 
 namespace {
 
-Quorvel::App* app()
+Quorvel::App* Application()
 {
     return static_cast<Quorvel::App*>(qApp);
 }
 
-QColor colourAt(QWidget* widget, QPoint point)
+QColor ColourAt(QWidget* widget, QPoint point)
 {
     return widget->grab().toImage().pixelColor(point);
 }
 
-QStringList texts(const QList<QAction*>& actions)
+QStringList Texts(const QList<QAction*>& actions)
 {
     QStringList result;
     for (QAction* action : actions)
@@ -53,9 +53,9 @@ QStringList texts(const QList<QAction*>& actions)
 }
 
 // The middle left of the tray picture: light grey when idle, red while running.
-QColor trayColour()
+QColor TrayColour()
 {
-    return app()->trayIcon()->icon().pixmap(128, 128).toImage().pixelColor(16, 64);
+    return Application()->TrayIcon()->icon().pixmap(128, 128).toImage().pixelColor(16, 64);
 }
 
 // The screen's free height without the window's frame.
@@ -142,7 +142,7 @@ private:
 
 void MainWindowTest::initTestCase()
 {
-    m_window = app()->mainWindow();
+    m_window = Application()->MainWindow();
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // With a settings file present nothing opens over the window by itself.
@@ -226,20 +226,20 @@ void MainWindowTest::controlTreeRightAfterStartUp()
 void MainWindowTest::menusAndTheirEntries()
 {
     const QList<QAction*> top = m_window->menuBar()->actions();
-    QCOMPARE(texts(top), (QStringList { "&File", "&Edit", "&Help" }));
-    QCOMPARE(texts(top[0]->menu()->actions()), (QStringList { "New Issue", "-", "Quit" }));
-    QCOMPARE(texts(top[1]->menu()->actions()), (QStringList { "Settings" }));
+    QCOMPARE(Texts(top), (QStringList { "&File", "&Edit", "&Help" }));
+    QCOMPARE(Texts(top[0]->menu()->actions()), (QStringList { "New Issue", "-", "Quit" }));
+    QCOMPARE(Texts(top[1]->menu()->actions()), (QStringList { "Settings" }));
     QCOMPARE(top[1]->menu()->actions().first(), Controls(m_window).mnuSettings);
     QCOMPARE(Controls(m_window).mnuSettings->objectName(), QStringLiteral("mnuSettings"));
-    QCOMPARE(texts(top[2]->menu()->actions()), (QStringList { "About" }));
+    QCOMPARE(Texts(top[2]->menu()->actions()), (QStringList { "About" }));
 }
 
 void MainWindowTest::coloursOfListAndStatusBar()
 {
     auto* list = m_window->findChild<QScrollArea*>();
-    QCOMPARE(colourAt(list, QPoint(list->width() / 2, list->height() / 2)), QColor(0xAD, 0xD8, 0xE6));
+    QCOMPARE(ColourAt(list, QPoint(list->width() / 2, list->height() / 2)), QColor(0xAD, 0xD8, 0xE6));
     QWidget* bar = Controls(m_window).StatusPanel->parentWidget();
-    QCOMPARE(colourAt(bar, QPoint(bar->width() - 3, 2)), QColor(0xD3, 0xD3, 0xD3));
+    QCOMPARE(ColourAt(bar, QPoint(bar->width() - 3, 2)), QColor(0xD3, 0xD3, 0xD3));
 }
 
 void MainWindowTest::cannotBeMadeSmallerThanItsMinimum()
@@ -277,9 +277,9 @@ void MainWindowTest::listHasAOnePixelBorder()
     auto* list = m_window->findChild<QScrollArea*>();
     QCOMPARE(list->viewport()->geometry().topLeft(), QPoint(1, 1));
     QCOMPARE(list->height() - list->viewport()->geometry().bottom() - 1, 1);
-    const QColor edge = colourAt(list, QPoint(0, list->height() / 2));
+    const QColor edge = ColourAt(list, QPoint(0, list->height() / 2));
     QVERIFY2(edge != QColor(0xAD, 0xD8, 0xE6), qPrintable(edge.name()));
-    QCOMPARE(colourAt(list, QPoint(1, list->height() / 2)), QColor(0xAD, 0xD8, 0xE6));
+    QCOMPARE(ColourAt(list, QPoint(1, list->height() / 2)), QColor(0xAD, 0xD8, 0xE6));
 }
 
 void MainWindowTest::loadedWindowHasIconAndSearchMargins()
@@ -300,9 +300,9 @@ void MainWindowTest::closingHidesAndShowBringsItBack()
     Controls(m_window).eSearch->setText(QStringLiteral("kept"));
     QVERIFY(m_window->close() == false);
     QVERIFY(!m_window->isVisible());
-    QCOMPARE(app()->mainWindow(), m_window);
+    QCOMPARE(Application()->MainWindow(), m_window);
 
-    app()->OnShow();
+    Application()->OnShow();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QCOMPARE(Controls(m_window).eSearch->text(), QStringLiteral("kept"));
     QCOMPARE(Controls(m_window).StatusPanel->text(), QStringLiteral("No server address or API key"));
@@ -311,7 +311,7 @@ void MainWindowTest::closingHidesAndShowBringsItBack()
     QCloseEvent* close = new QCloseEvent;
     QCoreApplication::postEvent(m_window, close);
     QTRY_VERIFY(!m_window->isVisible());
-    app()->trayMenu()->actions().at(0)->trigger();
+    Application()->TrayMenu()->actions().at(0)->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     Controls(m_window).eSearch->clear();
     Quorvel::App::SetTrayAvailable(std::nullopt);
@@ -325,7 +325,7 @@ void MainWindowTest::closingWithoutATrayMinimises()
     QVERIFY(m_window->close() == false);
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->isMinimized());
-    QCOMPARE(app()->mainWindow(), m_window);
+    QCOMPARE(Application()->MainWindow(), m_window);
 
     m_window->showNormal();
     QVERIFY(!m_window->isMinimized());
@@ -336,13 +336,14 @@ void MainWindowTest::closingWithoutATrayMinimises()
 
 void MainWindowTest::trayIconAndMenu()
 {
-    QSystemTrayIcon* tray = app()->trayIcon();
+    QSystemTrayIcon* tray = Application()->TrayIcon();
     QVERIFY(tray);
     QVERIFY(tray->isVisible());
     QCOMPARE(tray->toolTip(), QStringLiteral("Quorvel"));
-    QCOMPARE(tray->contextMenu(), app()->trayMenu());
-    QCOMPARE(texts(app()->trayMenu()->actions()), (QStringList { "Show", "Play", "Stop", "-", "Exit" }));
-    QCOMPARE(trayColour(), Idle);
+    QCOMPARE(tray->contextMenu(), Application()->TrayMenu());
+    QCOMPARE(
+        Texts(Application()->TrayMenu()->actions()), (QStringList { "Show", "Play", "Stop", "-", "Exit" }));
+    QCOMPARE(TrayColour(), Idle);
 }
 
 void MainWindowTest::runningIssueSwitchesTheTrayPicture()
@@ -351,13 +352,13 @@ void MainWindowTest::runningIssueSwitchesTheTrayPicture()
     QCOMPARE(m_window->SettingsSnapshot().LastIssue, 0);
     m_window->SetRunningIssue(42);
     QCOMPARE(m_window->RunningIssue(), 42);
-    QCOMPARE(trayColour(), Running);
+    QCOMPARE(TrayColour(), Running);
     QCOMPARE(m_window->SettingsSnapshot().LastIssue, 42);
 
     // Stopping leaves the last issue for the tray's "Play".
     m_window->SetRunningIssue(0);
     QCOMPARE(m_window->RunningIssue(), 0);
-    QCOMPARE(trayColour(), Idle);
+    QCOMPARE(TrayColour(), Idle);
     QCOMPARE(m_window->SettingsSnapshot().LastIssue, 42);
 
     m_window->SetRunningIssue(43);
@@ -368,18 +369,18 @@ void MainWindowTest::runningIssueSwitchesTheTrayPicture()
 
 void MainWindowTest::playAndStopWithoutPanelsChangeNothing()
 {
-    QAction* play = app()->trayMenu()->actions().at(1);
-    QAction* stop = app()->trayMenu()->actions().at(2);
+    QAction* play = Application()->TrayMenu()->actions().at(1);
+    QAction* stop = Application()->TrayMenu()->actions().at(2);
     stop->trigger();
     play->trigger();
     QCOMPARE(m_window->RunningIssue(), 0);
-    QCOMPARE(trayColour(), Idle);
+    QCOMPARE(TrayColour(), Idle);
 
     m_window->SetRunningIssue(7);
     play->trigger();
     stop->trigger();
     QCOMPARE(m_window->RunningIssue(), 7);
-    QCOMPARE(trayColour(), Running);
+    QCOMPARE(TrayColour(), Running);
     m_window->SetRunningIssue(0);
 }
 

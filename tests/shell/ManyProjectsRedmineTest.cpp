@@ -39,6 +39,8 @@ using Quorvel::IssuePanel;
 using Quorvel::MainWindow;
 using Quorvel::Settings;
 using Quorvel::SettingsStore;
+using Quorvel::Testing::RestCall;
+using Quorvel::Testing::RestReply;
 
 namespace {
 
@@ -87,8 +89,8 @@ private slots:
     void theStartAsksForNoMemberships();
 
 private:
-    QString Url() const { return m_info.string("url"); }
-    QString AdminKey() const { return m_info.json()["users"]["admin"]["api_key"].toString(); }
+    QString Url() const { return m_info.String("url"); }
+    QString AdminKey() const { return m_info.Json()["users"]["admin"]["api_key"].toString(); }
     // The server's own answer to "issues assigned to me" for the user, every page, in its order.
     QList<int> AssignedOnServer() const;
     // A window of the user showing the issues assigned to them, once every panel is there.
@@ -105,8 +107,8 @@ private:
 
 void ManyProjectsRedmineTest::initTestCase()
 {
-    m_info = Quorvel::Testing::RedmineServerInfo::load();
-    QVERIFY2(m_info.ok(), qPrintable(m_info.error()));
+    m_info = Quorvel::Testing::RedmineServerInfo::Load();
+    QVERIFY2(m_info.Ok(), qPrintable(m_info.Error()));
     Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(60));
 
     const QString run = QUuid::createUuid().toString(QUuid::Id128).left(10);
@@ -120,20 +122,20 @@ void ManyProjectsRedmineTest::initTestCase()
     };
     const RestReply created
         = RestCall("POST", Url() + QStringLiteral("/users.json"), AdminKey(), { { "user", user } });
-    QVERIFY2(created.status == 201, created.body.constData());
-    const int userId = created.json["user"]["id"].toInt();
+    QVERIFY2(created.Status == 201, created.Body.constData());
+    const int userId = created.Json["user"]["id"].toInt();
     const RestReply shown = RestCall("GET", Url() + QStringLiteral("/users/%1.json").arg(userId), AdminKey());
-    m_key = shown.json["user"].toObject()["api_key"].toString();
+    m_key = shown.Json["user"].toObject()["api_key"].toString();
     QCOMPARE(m_key.size(), 40);
 
     int developer = 0;
     const RestReply roles = RestCall("GET", Url() + QStringLiteral("/roles.json"), AdminKey());
-    for (const QJsonValue role : roles.json["roles"].toArray())
+    for (const QJsonValue role : roles.Json["roles"].toArray())
         if (role["name"].toString() == QStringLiteral("Developer"))
             developer = role["id"].toInt();
     QVERIFY(developer > 0);
     QJsonArray trackers;
-    for (const QJsonValue project : m_info.json()["projects"].toArray())
+    for (const QJsonValue project : m_info.Json()["projects"].toArray())
         if (project["identifier"].toString() == QStringLiteral("web"))
             trackers = project["tracker_ids"].toArray();
     QVERIFY(!trackers.isEmpty());
@@ -148,14 +150,14 @@ void ManyProjectsRedmineTest::initTestCase()
         };
         const RestReply made = RestCall(
             "POST", Url() + QStringLiteral("/projects.json"), AdminKey(), { { "project", project } });
-        QVERIFY2(made.status == 201, made.body.constData());
-        const int projectId = made.json["project"]["id"].toInt();
+        QVERIFY2(made.Status == 201, made.Body.constData());
+        const int projectId = made.Json["project"]["id"].toInt();
         m_projectIds.append(projectId);
         const RestReply member = RestCall("POST",
             Url() + QStringLiteral("/projects/%1/memberships.json").arg(projectId), AdminKey(),
             { { "membership",
                 QJsonObject { { "user_id", userId }, { "role_ids", QJsonArray { developer } } } } });
-        QVERIFY2(member.status == 201, member.body.constData());
+        QVERIFY2(member.Status == 201, member.Body.constData());
         // The projects that sort last hold most of the issues: the ones a first page of projects
         // would miss.
         const int issues = i == ProjectCount - 1 ? 1 + ExtraIssuesInTheLastProject : 1;
@@ -164,7 +166,7 @@ void ManyProjectsRedmineTest::initTestCase()
                 { "subject", QStringLiteral("Paged issue %1 of project %2").arg(n).arg(i) } };
             const RestReply made = RestCall(
                 "POST", Url() + QStringLiteral("/issues.json"), AdminKey(), { { "issue", issue } });
-            QVERIFY2(made.status == 201, made.body.constData());
+            QVERIFY2(made.Status == 201, made.Body.constData());
         }
     }
     qInfo("made %d projects and their issues in %lld ms", ProjectCount, watch.elapsed());
@@ -201,10 +203,10 @@ QList<int> ManyProjectsRedmineTest::AssignedOnServer() const
                 + QStringLiteral("/issues.json?assigned_to_id=me&offset=%1&limit=100&sort=updated_on:desc")
                       .arg(offset),
             m_key);
-        const QJsonArray page = reply.json["issues"].toArray();
+        const QJsonArray page = reply.Json["issues"].toArray();
         for (const QJsonValue value : page)
             ids << value["id"].toInt();
-        if (page.isEmpty() || ids.size() >= reply.json["total_count"].toInt())
+        if (page.isEmpty() || ids.size() >= reply.Json["total_count"].toInt())
             return ids;
     }
 }
@@ -262,7 +264,7 @@ void ManyProjectsRedmineTest::theListGoesPastTheHundredthIssue()
 
 void ManyProjectsRedmineTest::theStartAsksForNoMemberships()
 {
-    const QString log = m_info.string("log");
+    const QString log = m_info.String("log");
     QVERIFY2(QFileInfo::exists(log), qPrintable(log));
     const qint64 offset = QFileInfo(log).size();
     auto window = FilledWindow();

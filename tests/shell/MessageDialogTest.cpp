@@ -11,6 +11,8 @@
 #include <QTest>
 #include <memory>
 
+using Quorvel::MessageDialog;
+
 // The non-blocking message box that the main window and its panels pop up.
 class MessageDialogTest : public QObject
 {

@@ -34,7 +34,7 @@ private:
 void NoticeOnDesktopTest::initTestCase()
 {
     QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_BINARY)), "the program is not built: " QUORVEL_BINARY);
-    QVERIFY2(m_display.start(), qPrintable(m_display.error()));
+    QVERIFY2(m_display.Start(), qPrintable(m_display.Error()));
 }
 
 void NoticeOnDesktopTest::refusedBookingNoticeFitsTheFreeAreaWithItsFrame()
@@ -48,9 +48,9 @@ void NoticeOnDesktopTest::refusedBookingNoticeFitsTheFreeAreaWithItsFrame()
     const ScriptedRedmine redmine(3);
     std::atomic<int> posts = 0;
     ScriptedHttpServer server;
-    server.setHandler([&](const ScriptedRequest& request) {
-        if (request.method == "POST" && request.path() == "/time_entries.json")
-            return ++posts == 1 ? ScriptedReply::empty(503) : ScriptedReply::json(422, refusal);
+    server.SetHandler([&](const ScriptedRequest& request) {
+        if (request.Method == "POST" && request.Path() == "/time_entries.json")
+            return ++posts == 1 ? ScriptedReply::Empty(503) : ScriptedReply::Json(422, refusal);
         return redmine.Answer(request);
     });
     QTemporaryDir home;
@@ -62,23 +62,23 @@ void NoticeOnDesktopTest::refusedBookingNoticeFitsTheFreeAreaWithItsFrame()
                                   R"("IssueListUpdateInterval":3600,"TimeEntryInterval":3600,)"
                                   R"("IssueTime":{"Issue":1000,"UserID":5,"Activity":9,"Seconds":200,)"
                                   R"("Submitted":false,"SpentOn":"%2"}})")
-                       .arg(server.url(), QDate::currentDate().toString(Qt::ISODate))
+                       .arg(server.Url(), QDate::currentDate().toString(Qt::ISODate))
                        .toUtf8());
     settings.close();
 
     RunningProgram program(home.path(), runtime.path());
-    m_display.prepare(program.environment());
-    QVERIFY(program.start());
-    const QStringList windows = m_display.waitForWindows(QStringLiteral("Quorvel"), 30000);
+    m_display.Prepare(program.Environment());
+    QVERIFY(program.Start());
+    const QStringList windows = m_display.WaitForWindows(QStringLiteral("Quorvel"), 30000);
     QCOMPARE(windows.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(posts.load(), 1, 60000);
     QVERIFY(ScriptedRedmine::WaitUntilFilled(server, 0, 60000));
 
     // "Start" on the first panel (the window's layout is fixed: 397,229).
-    QVERIFY(m_display.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), windows.first(),
+    QVERIFY(m_display.Xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), windows.first(),
         QStringLiteral("397"), QStringLiteral("229"), QStringLiteral("click"), QStringLiteral("1") }));
     QTRY_COMPARE_WITH_TIMEOUT(posts.load(), 2, 30000);
-    const QStringList notices = m_display.waitForWindows(QStringLiteral("Save"), 30000);
+    const QStringList notices = m_display.WaitForWindows(QStringLiteral("Save"), 30000);
     QCOMPARE(notices.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_display.Framed(notices.first()), 10000);
 

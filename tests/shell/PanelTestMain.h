@@ -25,7 +25,7 @@ template <class Test> int RunWithMainWindow(int argc, char** argv)
     if (!settings.open(QIODevice::WriteOnly))
         return 1;
     settings.write(
-        QStringLiteral(R"({"RedmineUrl":"%1","ApiKey":"0123456789abcdef"})").arg(server.url()).toUtf8());
+        QStringLiteral(R"({"RedmineUrl":"%1","ApiKey":"0123456789abcdef"})").arg(server.Url()).toUtf8());
     settings.close();
 
     application->OnFrameworkInitializationCompleted();

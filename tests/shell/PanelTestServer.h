@@ -30,24 +30,23 @@
 namespace PanelTest {
 
 using namespace Quorvel;
-using namespace Quorvel;
 using Quorvel::Testing::ScriptedHttpServer;
 using Quorvel::Testing::ScriptedReply;
 using Quorvel::Testing::ScriptedRequest;
 
-inline App* app()
+inline App* Application()
 {
     return static_cast<App*>(qApp);
 }
 
-inline MainWindow* window()
+inline MainWindow* Window()
 {
-    return app()->mainWindow();
+    return Application()->MainWindow();
 }
 
-inline IssuePanelViewModel* viewModel()
+inline IssuePanelViewModel* ViewModel()
 {
-    return window()->IssuePanelViewModel();
+    return Window()->IssuePanelViewModel();
 }
 
 constexpr int UserId = 5;
@@ -117,11 +116,11 @@ class FakeRedmine
 public:
     FakeRedmine()
     {
-        m_server.setHandler([this](const ScriptedRequest& request) { return Answer(request); });
+        m_server.SetHandler([this](const ScriptedRequest& request) { return Answer(request); });
     }
     ~FakeRedmine() { ReleasePosts(); }
 
-    QString url() const { return m_server.url(); }
+    QString Url() const { return m_server.Url(); }
 
     void SetLoggedHours(int issueId, const QList<double>& hours)
     {
@@ -146,7 +145,7 @@ public:
         int count = 0;
         for (const ScriptedRequest& request :
             Requests("GET", QStringLiteral("/issues/%1.json").arg(issueId).toUtf8()))
-            count += request.query().contains("allowed_statuses") == details ? 1 : 0;
+            count += request.Query().contains("allowed_statuses") == details ? 1 : 0;
         return count;
     }
     // When the time entries it lists were made (ISO 8601; an old date by default).
@@ -187,14 +186,14 @@ public:
     }
 
     // Requests before this moment are no longer counted (each test starts from here).
-    void Mark() { m_mark = m_server.requestCount(); }
+    void Mark() { m_mark = m_server.RequestCount(); }
 
     QList<ScriptedRequest> Requests(const QByteArray& method, const QByteArray& path) const
     {
         QList<ScriptedRequest> matching;
-        const QList<ScriptedRequest> requests = m_server.requests();
+        const QList<ScriptedRequest> requests = m_server.Requests();
         for (const ScriptedRequest& request : requests.mid(m_mark)) {
-            if (request.method == method && request.path() == path)
+            if (request.Method == method && request.Path() == path)
                 matching.append(request);
         }
         return matching;
@@ -204,7 +203,7 @@ public:
     {
         int count = 0;
         for (const ScriptedRequest& request : Requests("GET", "/time_entries.json")) {
-            const QUrlQuery query(QString::fromUtf8(request.query()));
+            const QUrlQuery query(QString::fromUtf8(request.Query()));
             // The booker's listing of one user's day before a post is no read of the total.
             if (query.queryItemValue(QStringLiteral("issue_id")) == QString::number(issueId)
                 && !query.hasQueryItem(QStringLiteral("user_id")))
@@ -215,7 +214,7 @@ public:
 
     static ScriptedReply DefaultPostReply()
     {
-        return ScriptedReply::json(201,
+        return ScriptedReply::Json(201,
             R"({"time_entry":{"id":1,"hours":0.03,"comments":"","spent_on":"2024-05-01",)"
             R"("created_on":"2024-05-01T08:30:00Z","updated_on":"2024-05-01T08:30:00Z"}})");
     }
@@ -223,19 +222,19 @@ public:
 private:
     ScriptedReply Answer(const ScriptedRequest& request)
     {
-        if (request.method == "POST") {
+        if (request.Method == "POST") {
             std::unique_lock hold(m_holdMutex);
             m_released.wait(hold, [this] { return !m_holding; });
         }
         std::lock_guard lock(m_mutex);
-        const QString path = QString::fromUtf8(request.path());
-        const QUrlQuery query(QString::fromUtf8(request.query()));
-        if (request.method == "POST" && path == QLatin1String("/time_entries.json"))
+        const QString path = QString::fromUtf8(request.Path());
+        const QUrlQuery query(QString::fromUtf8(request.Query()));
+        if (request.Method == "POST" && path == QLatin1String("/time_entries.json"))
             return m_postReply;
         // The key is accepted, so the window counts as connected. No account is served: the
         // window's own lists would take the place of the panels a test makes.
         if (path == QLatin1String("/users/current.json"))
-            return ScriptedReply::json(200, R"({"user":{"id":5,"login":"ada"}})");
+            return ScriptedReply::Json(200, R"({"user":{"id":5,"login":"ada"}})");
         if (path == QLatin1String("/time_entries.json")) {
             if (m_timeEntriesReply)
                 return *m_timeEntriesReply;
@@ -247,7 +246,7 @@ private:
                                    .arg(entries.size() + 1)
                                    .arg(h)
                                    .arg(m_createdOn));
-            return ScriptedReply::json(200,
+            return ScriptedReply::Json(200,
                 QStringLiteral(R"({"time_entries":[%1],"total_count":%2,"offset":0,"limit":100})")
                     .arg(entries.join(QLatin1Char(',')))
                     .arg(entries.size())
@@ -255,7 +254,7 @@ private:
         }
         static const QRegularExpression memberships(QStringLiteral("^/projects/(\\d+)/memberships\\.json$"));
         if (memberships.match(path).hasMatch())
-            return ScriptedReply::json(
+            return ScriptedReply::Json(
                 200, R"({"memberships":[{"id":1,"user":{"id":5,"name":"Ada Lovelace"}}],"total_count":1})");
         static const QRegularExpression issue(QStringLiteral("^/issues/(\\d+)\\.json$"));
         if (const auto match = issue.match(path); match.hasMatch()) {
@@ -275,9 +274,9 @@ private:
                                         .arg(m_allowedStatuses.at(i)));
                 members += QStringLiteral(R"(,"allowed_statuses":[%1])").arg(statuses.join(QLatin1Char(',')));
             }
-            return ScriptedReply::json(200, QStringLiteral("{\"issue\":{%1}}").arg(members).toUtf8());
+            return ScriptedReply::Json(200, QStringLiteral("{\"issue\":{%1}}").arg(members).toUtf8());
         }
-        return ScriptedReply::empty(404);
+        return ScriptedReply::Empty(404);
     }
 
     std::atomic<int> m_mark { 0 };
@@ -299,19 +298,19 @@ private:
 // and no pending entry.
 inline void Connect(FakeRedmine& server)
 {
-    window()->ChangeSettings([&server](Settings& settings) {
-        settings.RedmineUrl = server.url();
+    Window()->ChangeSettings([&server](Settings& settings) {
+        settings.RedmineUrl = server.Url();
         settings.ApiKey = QStringLiteral("0123456789abcdef");
         settings.IssueTime = std::make_shared<Quorvel::Timer>();
     });
-    window()->StoreProjects(MakeProjects());
-    window()->StoreAccount(MakeAccount());
+    Window()->StoreProjects(MakeProjects());
+    Window()->StoreAccount(MakeAccount());
 }
 
 inline QList<int> PanelIds()
 {
     QList<int> ids;
-    for (const auto& panel : viewModel()->IssuePanels())
+    for (const auto& panel : ViewModel()->IssuePanels())
         ids.append(panel->Name().toInt());
     return ids;
 }
@@ -320,7 +319,7 @@ inline QList<int> PanelIds()
 inline QList<int> ShownIds()
 {
     QList<int> ids;
-    QLayout* layout = Controls(window()).DynamicContainer->layout();
+    QLayout* layout = Controls(Window()).DynamicContainer->layout();
     for (int i = 0; i < layout->count(); ++i) {
         if (QWidget* widget = layout->itemAt(i)->widget())
             ids.append(widget->objectName().mid(QStringLiteral("IssuePanel").size()).toInt());
@@ -338,10 +337,10 @@ inline QList<std::shared_ptr<Issue>> IssuesOf(const QList<int>& ids)
 
 inline void ClearPanels()
 {
-    if (window()->RunningIssue() != 0)
-        if (IssuePanel* running = viewModel()->FindPanel(window()->RunningIssue()))
+    if (Window()->RunningIssue() != 0)
+        if (IssuePanel* running = ViewModel()->FindPanel(Window()->RunningIssue()))
             running->OnStartClicked();
-    viewModel()->AddIssues({});
+    ViewModel()->AddIssues({});
 }
 
 } // namespace PanelTest

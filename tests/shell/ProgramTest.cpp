@@ -13,11 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
+using Quorvel::MessageDialog;
 using Quorvel::Program;
 
 namespace {
 
-MessageDialog* shownNotice()
+MessageDialog* ShownNotice()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* notice = qobject_cast<MessageDialog*>(widget); notice && notice->isVisible())
@@ -56,7 +57,7 @@ void ProgramTest::alreadyRunningNoticeWaitsUntilDismissed()
     bool modal = true;
     QWidget* owner = nullptr;
     QTimer::singleShot(readingTime, this, [&] {
-        MessageDialog* notice = shownNotice();
+        MessageDialog* notice = ShownNotice();
         if (!notice)
             return;
         seen = true;
@@ -84,7 +85,7 @@ void ProgramTest::alreadyRunningNoticeWaitsUntilDismissed()
     QCOMPARE(text, QStringLiteral("The application is already running."));
     QVERIFY(!modal);
     QCOMPARE(owner, nullptr);
-    QCOMPARE(shownNotice(), nullptr);
+    QCOMPARE(ShownNotice(), nullptr);
 }
 
 void ProgramTest::longMessageWrapsInTheNarrowWindow()

@@ -98,7 +98,7 @@ void QVIconsTest::brokenTextGivesNoPicture()
     {
         const ConsoleCapture console;
         image = QVIcons::FromBase64(text);
-        output = console.text();
+        output = console.Text();
     }
     QVERIFY(image.isNull());
     QVERIFY2(output.startsWith(line), output.constData());

@@ -17,10 +17,10 @@ RunningProgram::RunningProgram(QString home, QString runtime)
 
 RunningProgram::~RunningProgram()
 {
-    kill();
+    Kill();
 }
 
-bool RunningProgram::start()
+bool RunningProgram::Start()
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(m_environment);
@@ -30,36 +30,36 @@ bool RunningProgram::start()
     return m_process->waitForStarted(30000);
 }
 
-bool RunningProgram::running() const
+bool RunningProgram::Running() const
 {
     return m_process && m_process->state() == QProcess::Running;
 }
 
-qint64 RunningProgram::pid() const
+qint64 RunningProgram::Pid() const
 {
     return m_process ? m_process->processId() : 0;
 }
 
-bool RunningProgram::finishedWith(int exitCode, int timeout)
+bool RunningProgram::FinishedWith(int exitCode, int timeout)
 {
     if (!m_process)
         return false;
     if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(timeout))
         return false;
-    collect();
+    Collect();
     return m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == exitCode;
 }
 
-void RunningProgram::kill()
+void RunningProgram::Kill()
 {
-    if (!running())
+    if (!Running())
         return;
     m_process->kill();
     m_process->waitForFinished(30000);
-    collect();
+    Collect();
 }
 
-void RunningProgram::collect()
+void RunningProgram::Collect()
 {
     if (!m_process)
         return;
@@ -67,23 +67,23 @@ void RunningProgram::collect()
     m_errors += m_process->readAllStandardError();
 }
 
-QByteArray RunningProgram::console()
+QByteArray RunningProgram::Console()
 {
-    collect();
+    Collect();
     return m_console;
 }
 
-QByteArray RunningProgram::errors()
+QByteArray RunningProgram::Errors()
 {
-    collect();
+    Collect();
     return m_errors;
 }
 
-qint64 RunningProgram::residentKiB() const
+qint64 RunningProgram::ResidentKiB() const
 {
-    if (!running())
+    if (!Running())
         return -1;
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+    QFile status(QStringLiteral("/proc/%1/status").arg(Pid()));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {

@@ -22,32 +22,32 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     // Changes to the environment it will be started with (QT_QPA_PLATFORM, DISPLAY...).
-    QProcessEnvironment& environment() { return m_environment; }
+    QProcessEnvironment& Environment() { return m_environment; }
     // Files the program creates get the permissions they ask for, nothing taken away:
     // a file that must be private has to be made private by the program itself.
-    void startWithOpenUmask() { m_openUmask = true; }
+    void StartWithOpenUmask() { m_openUmask = true; }
 
-    bool start();
-    bool running() const;
-    qint64 pid() const;
-    QProcess& process() { return *m_process; }
+    bool Start();
+    bool Running() const;
+    qint64 Pid() const;
+    QProcess& Process() { return *m_process; }
     // Waits up to `timeout` ms for the end; true when it ended by itself with this exit code.
-    bool finishedWith(int exitCode, int timeout);
-    void kill();
+    bool FinishedWith(int exitCode, int timeout);
+    void Kill();
 
     // Everything it wrote to stdout / stderr so far.
-    QByteArray console();
-    QByteArray errors();
+    QByteArray Console();
+    QByteArray Errors();
 
     // VmRSS from /proc/<pid>/status in KiB; -1 when the process is gone.
-    qint64 residentKiB() const;
+    qint64 ResidentKiB() const;
 
     // Where the program keeps its settings for a home folder.
     static QString SettingsFolder(const QString& home);
     static QString SettingsFile(const QString& home);
 
 private:
-    void collect();
+    void Collect();
 
     QString m_home;
     QString m_runtime;

@@ -2,9 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTest>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <algorithm>
 
 namespace Quorvel::Testing {
@@ -54,13 +54,13 @@ bool ScriptedRedmine::WaitUntilFilled(const ScriptedHttpServer& server, int sinc
     quiet.start();
     return QTest::qWaitFor(
         [&] {
-            if (server.requestCount() != heard) {
-                heard = server.requestCount();
+            if (server.RequestCount() != heard) {
+                heard = server.RequestCount();
                 quiet.restart();
             }
-            const QList<ScriptedRequest> requests = server.requests().mid(since);
+            const QList<ScriptedRequest> requests = server.Requests().mid(since);
             const bool lists = std::any_of(requests.begin(), requests.end(),
-                [](const ScriptedRequest& request) { return request.path() == "/issues.json"; });
+                [](const ScriptedRequest& request) { return request.Path() == "/issues.json"; });
             return lists && quiet.elapsed() > 3000;
         },
         timeout);
@@ -68,38 +68,38 @@ bool ScriptedRedmine::WaitUntilFilled(const ScriptedHttpServer& server, int sinc
 
 ScriptedReply ScriptedRedmine::Answer(const ScriptedRequest& request) const
 {
-    const QString path = QString::fromUtf8(request.path());
+    const QString path = QString::fromUtf8(request.Path());
     if (path == QLatin1String("/users/current.json") || path == QLatin1String("/my/account.json"))
-        return ScriptedReply::json(200,
+        return ScriptedReply::Json(200,
             R"({"user":{"id":5,"login":"ada","firstname":"Ada","lastname":"Lovelace","api_key":"0123456789abcdef"}})");
     if (path == QLatin1String("/projects.json"))
-        return ScriptedReply::json(200,
+        return ScriptedReply::Json(200,
             R"({"projects":[{"id":1,"name":"Web","identifier":"web","time_entry_activities":)"
             R"([{"id":9,"name":"Design"},{"id":10,"name":"Development"}],)"
             R"("trackers":[{"id":1,"name":"Bug"}]}],"total_count":1})");
     if (path == QLatin1String("/issues.json"))
-        return ScriptedReply::json(200, m_issues);
+        return ScriptedReply::Json(200, m_issues);
     if (path == QLatin1String("/issue_statuses.json"))
-        return ScriptedReply::json(200, R"({"issue_statuses":[{"id":1,"name":"New","is_closed":false}]})");
+        return ScriptedReply::Json(200, R"({"issue_statuses":[{"id":1,"name":"New","is_closed":false}]})");
     if (path == QLatin1String("/enumerations/issue_priorities.json"))
-        return ScriptedReply::json(
+        return ScriptedReply::Json(
             200, R"({"issue_priorities":[{"id":2,"name":"Normal","is_default":true}]})");
     if (path == QLatin1String("/trackers.json"))
-        return ScriptedReply::json(200, R"({"trackers":[{"id":1,"name":"Bug"}]})");
+        return ScriptedReply::Json(200, R"({"trackers":[{"id":1,"name":"Bug"}]})");
     if (path == QLatin1String("/time_entries.json"))
-        return ScriptedReply::json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
+        return ScriptedReply::Json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
     static const QRegularExpression memberships(QStringLiteral("^/projects/\\d+/memberships\\.json$"));
     if (memberships.match(path).hasMatch())
-        return ScriptedReply::json(
+        return ScriptedReply::Json(
             200, R"({"memberships":[{"id":1,"user":{"id":5,"name":"Ada Lovelace"}}],"total_count":1})");
     static const QRegularExpression issue(QStringLiteral("^/issues/(\\d+)\\.json$"));
     if (const auto match = issue.match(path); match.hasMatch())
-        return ScriptedReply::json(200,
+        return ScriptedReply::Json(200,
             QStringLiteral(R"({"issue":{"id":%1,"spent_hours":1.5,"allowed_statuses":)"
                            R"([{"id":1,"name":"New","is_closed":false}],"watchers":[]}})")
                 .arg(match.captured(1))
                 .toUtf8());
-    return ScriptedReply::empty(404);
+    return ScriptedReply::Empty(404);
 }
 
 } // namespace Quorvel::Testing

@@ -27,7 +27,7 @@ private:
 void SettingsPathStartTest::initTestCase()
 {
     QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_BINARY)), "the program is not built: " QUORVEL_BINARY);
-    QVERIFY2(m_display.start(QStringLiteral("1024x900x24")), qPrintable(m_display.error()));
+    QVERIFY2(m_display.Start(QStringLiteral("1024x900x24")), qPrintable(m_display.Error()));
 }
 
 // A named pipe opened for reading waits for a writer, which never comes: the start must not
@@ -43,7 +43,7 @@ void SettingsPathStartTest::namedPipeAtTheSettingsPathHoldsNoStart()
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    m_display.prepare(environment);
+    m_display.Prepare(environment);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     environment.insert(QStringLiteral("HOME"), home.path());
     program.setProcessEnvironment(environment);
@@ -54,9 +54,9 @@ void SettingsPathStartTest::namedPipeAtTheSettingsPathHoldsNoStart()
     QVERIFY(program.waitForStarted(10000));
 
     // Generous for a loaded machine; a start that waits on the pipe never shows a window.
-    QCOMPARE(m_display.waitForWindows(QStringLiteral("Quorvel"), 30000).size(), 1);
+    QCOMPARE(m_display.WaitForWindows(QStringLiteral("Quorvel"), 30000).size(), 1);
     qInfo("The main window showed %lld ms after the start", sinceStart.elapsed());
-    QCOMPARE(m_display.waitForWindows(QStringLiteral("Settings"), 30000).size(), 1);
+    QCOMPARE(m_display.WaitForWindows(QStringLiteral("Settings"), 30000).size(), 1);
     QCOMPARE(program.state(), QProcess::Running);
 
     struct stat moved

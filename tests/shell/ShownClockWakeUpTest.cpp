@@ -44,9 +44,9 @@ Wakes WakesOf(qint64 pid)
     Wakes wakes;
     for (const auto& [id, thread] : ThreadUsage::Of(pid)) {
         if (id == pid)
-            wakes.uiThread = thread.wakeUps;
-        else if (thread.name == QLatin1String("QXcbEventQueue"))
-            wakes.xEventThread += thread.wakeUps;
+            wakes.uiThread = thread.WakeUps;
+        else if (thread.Name == QLatin1String("QXcbEventQueue"))
+            wakes.xEventThread += thread.WakeUps;
     }
     return wakes;
 }
@@ -56,26 +56,26 @@ Wakes WakesOf(qint64 pid)
 void ShownClockWakeUpTest::initTestCase()
 {
     QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_BINARY)), "the program is not built: " QUORVEL_BINARY);
-    QVERIFY2(m_display.start(), qPrintable(m_display.error()));
+    QVERIFY2(m_display.Start(), qPrintable(m_display.Error()));
 }
 
 void ShownClockWakeUpTest::aBeatWakesTheUiThreadAlone()
 {
     const ScriptedRedmine redmine(20);
     ScriptedHttpServer server;
-    server.setHandler([&redmine](const ScriptedRequest& request) { return redmine.Answer(request); });
+    server.SetHandler([&redmine](const ScriptedRequest& request) { return redmine.Answer(request); });
     QTemporaryDir home;
     QTemporaryDir runtime;
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".Quorvel")));
     QFile settings(RunningProgram::SettingsFile(home.path()));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(ScriptedRedmine::QuietSettings(server.url()));
+    settings.write(ScriptedRedmine::QuietSettings(server.Url()));
     settings.close();
 
     RunningProgram program(home.path(), runtime.path());
-    m_display.prepare(program.environment());
-    QVERIFY(program.start());
-    QCOMPARE(m_display.waitForWindows(QStringLiteral("Quorvel"), 30000).size(), 1);
+    m_display.Prepare(program.Environment());
+    QVERIFY(program.Start());
+    QCOMPARE(m_display.WaitForWindows(QStringLiteral("Quorvel"), 30000).size(), 1);
 
     QVERIFY(ScriptedRedmine::WaitUntilFilled(server, 0, 60000));
     // The window manager gives a new window the focus, and the search box's cursor would blink
@@ -83,10 +83,10 @@ void ShownClockWakeUpTest::aBeatWakesTheUiThreadAlone()
     QVERIFY(m_display.FocusElsewhere());
 
     constexpr int Seconds = 8;
-    const Wakes before = WakesOf(program.pid());
+    const Wakes before = WakesOf(program.Pid());
     QTest::qWait(Seconds * 1000);
-    const Wakes after = WakesOf(program.pid());
-    QVERIFY(program.running());
+    const Wakes after = WakesOf(program.Pid());
+    QVERIFY(program.Running());
     const qint64 ui = after.uiThread - before.uiThread;
     const qint64 x = after.xEventThread - before.xEventThread;
     const QByteArray figures = QStringLiteral("over %1 s: UI thread %2, X event thread %3 wake-ups")

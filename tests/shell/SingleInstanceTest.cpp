@@ -37,7 +37,7 @@ void SingleInstanceTest::initTestCase()
 {
     QVERIFY2(QFile::exists(QStringLiteral(QUORVEL_BINARY)), "the program is not built: " QUORVEL_BINARY);
     QVERIFY(m_runtime.isValid() && m_otherRuntime.isValid() && m_home.isValid());
-    QVERIFY2(m_display.start(), qPrintable(m_display.error()));
+    QVERIFY2(m_display.Start(), qPrintable(m_display.Error()));
 }
 
 std::unique_ptr<QProcess> SingleInstanceTest::startProgram(
@@ -45,7 +45,7 @@ std::unique_ptr<QProcess> SingleInstanceTest::startProgram(
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    m_display.prepare(environment);
+    m_display.Prepare(environment);
     if (runtime.isEmpty())
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     else
@@ -64,7 +64,7 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
     const QString noticeTitle = QStringLiteral("Application Already Running");
 
     auto first = startProgram({}, m_runtime.path());
-    QCOMPARE(m_display.waitForWindows(mainTitle, 30000).size(), 1);
+    QCOMPARE(m_display.WaitForWindows(mainTitle, 30000).size(), 1);
 
     // The same home from another session (another runtime folder, as under su or ssh)
     // meets the same lock: it protects the settings file, which both would use.
@@ -72,17 +72,17 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
     // one nothing knows: neither keeps the second start from meeting the lock.
     auto second
         = startProgram({ QStringLiteral("-reverse"), QStringLiteral("--whatever") }, m_otherRuntime.path());
-    const QStringList notices = m_display.waitForWindows(noticeTitle, 30000);
+    const QStringList notices = m_display.WaitForWindows(noticeTitle, 30000);
     QCOMPARE(notices.size(), 1);
-    const auto geometry = m_display.xdotool({ QStringLiteral("getwindowgeometry"), notices[0] });
+    const auto geometry = m_display.Xdotool({ QStringLiteral("getwindowgeometry"), notices[0] });
     QVERIFY(geometry);
     QVERIFY2(geometry->contains("300x150"), geometry->constData());
     // The second instance made no main window of its own, and waits for "OK".
-    QCOMPARE(m_display.windows(mainTitle).size(), 1);
+    QCOMPARE(m_display.Windows(mainTitle).size(), 1);
     QVERIFY(!second->waitForFinished(500));
     QCOMPARE(second->state(), QProcess::Running);
 
-    QVERIFY(m_display.pressKey(notices[0], QStringLiteral("Return")));
+    QVERIFY(m_display.PressKey(notices[0], QStringLiteral("Return")));
     QVERIFY(second->waitForFinished(20000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
@@ -90,20 +90,20 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
 
     // Nor does a start without any runtime folder (cron, a bare login shell) get past it.
     auto withoutRuntime = startProgram({}, QString());
-    QCOMPARE(m_display.waitForWindows(noticeTitle, 30000).size(), 1);
-    QCOMPARE(m_display.windows(mainTitle).size(), 1);
+    QCOMPARE(m_display.WaitForWindows(noticeTitle, 30000).size(), 1);
+    QCOMPARE(m_display.Windows(mainTitle).size(), 1);
     withoutRuntime->kill();
     withoutRuntime->waitForFinished(20000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_display.windows(noticeTitle).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_display.Windows(noticeTitle).isEmpty(), 20000);
 
     // Killed without a chance to clean up: the lock goes with the process.
     first->kill();
     QVERIFY(first->waitForFinished(20000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_display.windows(mainTitle).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_display.Windows(mainTitle).isEmpty(), 20000);
 
     auto third = startProgram({}, m_otherRuntime.path());
-    QCOMPARE(m_display.waitForWindows(mainTitle, 30000).size(), 1);
-    QVERIFY(m_display.windows(noticeTitle).isEmpty());
+    QCOMPARE(m_display.WaitForWindows(mainTitle, 30000).size(), 1);
+    QVERIFY(m_display.Windows(noticeTitle).isEmpty());
     QCOMPARE(third->state(), QProcess::Running);
     third->kill();
     third->waitForFinished(20000);
@@ -134,23 +134,23 @@ void SingleInstanceTest::deletedLockFileStillRefusesASecondStart()
     const QString mainTitle = QStringLiteral("Quorvel");
     const QString noticeTitle = QStringLiteral("Application Already Running");
     auto first = startProgram({}, m_runtime.path());
-    QCOMPARE(m_display.waitForWindows(mainTitle, 30000).size(), 1);
+    QCOMPARE(m_display.WaitForWindows(mainTitle, 30000).size(), 1);
     const QString lockFile = m_home.filePath(QStringLiteral(".Quorvel/Global_org.Quorvel.Quorvel.lock"));
     QVERIFY(QFile::exists(lockFile));
     QVERIFY(QFile::remove(lockFile));
 
     auto second = startProgram({}, m_otherRuntime.path());
-    const QStringList notices = m_display.waitForWindows(noticeTitle, 30000);
+    const QStringList notices = m_display.WaitForWindows(noticeTitle, 30000);
     QCOMPARE(notices.size(), 1);
-    QCOMPARE(m_display.windows(mainTitle).size(), 1);
-    QVERIFY(m_display.pressKey(notices[0], QStringLiteral("Return")));
+    QCOMPARE(m_display.Windows(mainTitle).size(), 1);
+    QVERIFY(m_display.PressKey(notices[0], QStringLiteral("Return")));
     QVERIFY(second->waitForFinished(20000));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
 
     first->kill();
     QVERIFY(first->waitForFinished(20000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_display.windows(mainTitle).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_display.Windows(mainTitle).isEmpty(), 20000);
 }
 
 void SingleInstanceTest::unusableSettingsFolderStartsWithTheLockInTheRuntimeFolder()
@@ -166,22 +166,22 @@ void SingleInstanceTest::unusableSettingsFolderStartsWithTheLockInTheRuntimeFold
     QTemporaryDir runtime;
 
     auto first = startProgram({}, runtime.path(), home);
-    QCOMPARE(m_display.waitForWindows(mainTitle, 30000).size(), 1);
+    QCOMPARE(m_display.WaitForWindows(mainTitle, 30000).size(), 1);
     QCOMPARE(first->state(), QProcess::Running);
     QVERIFY(QFile::exists(runtime.filePath(QStringLiteral("Global_org.Quorvel.Quorvel.lock"))));
 
     // The fallback lock holds as well.
     auto second = startProgram({}, runtime.path(), home);
-    const QStringList notices = m_display.waitForWindows(noticeTitle, 30000);
+    const QStringList notices = m_display.WaitForWindows(noticeTitle, 30000);
     QCOMPARE(notices.size(), 1);
-    QVERIFY(m_display.pressKey(notices[0], QStringLiteral("Return")));
+    QVERIFY(m_display.PressKey(notices[0], QStringLiteral("Return")));
     QVERIFY(second->waitForFinished(20000));
     QCOMPARE(second->exitCode(), 0);
 
     QCOMPARE(first->state(), QProcess::Running);
     first->kill();
     QVERIFY(first->waitForFinished(20000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_display.windows(mainTitle).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_display.Windows(mainTitle).isEmpty(), 20000);
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

@@ -25,11 +25,11 @@ std::map<qint64, ThreadUsage> ThreadUsage::Of(qint64 pid)
         ThreadUsage& thread = threads[task.toLongLong()];
         for (const QByteArray& line : ReadProc(folder + QStringLiteral("/status")).split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:"))
-                thread.wakeUps = line.mid(24).trimmed().toLongLong();
+                thread.WakeUps = line.mid(24).trimmed().toLongLong();
             else if (line.startsWith("Name:"))
-                thread.name = QString::fromUtf8(line.mid(5).trimmed());
+                thread.Name = QString::fromUtf8(line.mid(5).trimmed());
         }
-        thread.cpuNs = ReadProc(folder + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong();
+        thread.CpuNs = ReadProc(folder + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong();
     }
     return threads;
 }

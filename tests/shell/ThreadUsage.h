@@ -10,9 +10,9 @@ namespace Quorvel::Testing {
 // time it spent on a processor.
 struct ThreadUsage
 {
-    QString name;
-    qint64 wakeUps = 0;
-    qint64 cpuNs = 0;
+    QString Name;
+    qint64 WakeUps = 0;
+    qint64 CpuNs = 0;
 
     // Every thread of the process by thread id (the UI thread's is the process id); empty when
     // the process is gone.

@@ -64,7 +64,7 @@ void XvfbDisplay::Stop(QProcess& process)
     }
 }
 
-bool XvfbDisplay::start(const QString& screen)
+bool XvfbDisplay::Start(const QString& screen)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
@@ -101,11 +101,11 @@ bool XvfbDisplay::start(const QString& screen)
     m_name = u':' + QString::fromLatin1(m_xvfb.readLine().trimmed());
     // Ready when a client gets an answer from it.
     if (!QTest::qWaitFor(
-            [this] { return xdotool({ QStringLiteral("getdisplaygeometry") }).has_value(); }, StartTimeout)) {
+            [this] { return Xdotool({ QStringLiteral("getdisplaygeometry") }).has_value(); }, StartTimeout)) {
         m_error = QStringLiteral("display %1 does not answer").arg(m_name);
         return false;
     }
-    const QStringList size = QString::fromLatin1(xdotool({ QStringLiteral("getdisplaygeometry") }).value())
+    const QStringList size = QString::fromLatin1(Xdotool({ QStringLiteral("getdisplaygeometry") }).value())
                                  .split(u' ', Qt::SkipEmptyParts);
     const int screenHeight = size.value(1).toInt();
 
@@ -178,7 +178,7 @@ bool XvfbDisplay::StartOnDisplay(QProcess& process, const QString& program, cons
     return true;
 }
 
-void XvfbDisplay::prepare(QProcessEnvironment& environment) const
+void XvfbDisplay::Prepare(QProcessEnvironment& environment) const
 {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), m_name);
@@ -210,32 +210,32 @@ std::optional<QByteArray> XvfbDisplay::Run(const QString& tool, const QStringLis
     return process.readAllStandardOutput();
 }
 
-std::optional<QByteArray> XvfbDisplay::xdotool(const QStringList& arguments) const
+std::optional<QByteArray> XvfbDisplay::Xdotool(const QStringList& arguments) const
 {
     return Run(m_xdotool, arguments);
 }
 
-QStringList XvfbDisplay::windows(const QString& title) const
+QStringList XvfbDisplay::Windows(const QString& title) const
 {
     const QByteArray output
-        = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+        = Xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                       u'^' + QRegularExpression::escape(title) + u'$' })
               .value_or(QByteArray());
     return QString::fromLatin1(output).split(u'\n', Qt::SkipEmptyParts);
 }
 
-QStringList XvfbDisplay::waitForWindows(const QString& title, int timeout) const
+QStringList XvfbDisplay::WaitForWindows(const QString& title, int timeout) const
 {
     QStringList found;
-    if (!QTest::qWaitFor([&] { return !(found = windows(title)).isEmpty(); }, timeout))
+    if (!QTest::qWaitFor([&] { return !(found = Windows(title)).isEmpty(); }, timeout))
         qWarning("no window titled %s", qPrintable(title));
     return found;
 }
 
-bool XvfbDisplay::pressKey(const QString& window, const QString& key) const
+bool XvfbDisplay::PressKey(const QString& window, const QString& key) const
 {
-    return xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }).has_value()
-        && xdotool({ QStringLiteral("key"), key }).has_value();
+    return Xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }).has_value()
+        && Xdotool({ QStringLiteral("key"), key }).has_value();
 }
 
 QRect XvfbDisplay::WorkArea() const
@@ -367,11 +367,11 @@ QString XvfbDisplay::TrayIcon(qint64 pid) const
     // The tray's own windows belong to the panel's process; an icon is one of the program's
     // windows that has been put inside one of them.
     const QStringList panelWindows = QString::fromLatin1(
-        xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(m_panel.processId()) })
+        Xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(m_panel.processId()) })
             .value_or(QByteArray()))
                                          .split(u'\n', Qt::SkipEmptyParts);
     const QStringList programWindows = QString::fromLatin1(
-        xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid) })
+        Xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid) })
             .value_or(QByteArray()))
                                            .split(u'\n', Qt::SkipEmptyParts);
     for (const QString& window : programWindows) {
@@ -391,9 +391,9 @@ bool XvfbDisplay::FocusElsewhere()
         && !StartOnDisplay(m_elsewhere, QStringLiteral("xlogo"),
             { QStringLiteral("-geometry"), QStringLiteral("100x100-0+0"), QStringLiteral("-title"), title }))
         return false;
-    const QStringList found = waitForWindows(title, StartTimeout);
+    const QStringList found = WaitForWindows(title, StartTimeout);
     return !found.isEmpty()
-        && xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), found.first() }).has_value()
+        && Xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), found.first() }).has_value()
         && QTest::qWaitFor([&] { return ActiveWindow() == found.first(); }, StartTimeout);
 }
 

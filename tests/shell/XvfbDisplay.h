@@ -29,23 +29,23 @@ public:
     // Starts Xvfb with one screen of `screen` (width x height x depth), then the window manager
     // and the panel, and waits until the manager has taken the screen and the panel's strip has
     // left the free area; on failure error() says why.
-    bool start(const QString& screen = QStringLiteral("1366x768x24"));
-    QString error() const { return m_error; }
+    bool Start(const QString& screen = QStringLiteral("1366x768x24"));
+    QString Error() const { return m_error; }
     // ":N", once started.
-    QString name() const { return m_name; }
+    QString Name() const { return m_name; }
 
     // Sets what a program needs to run on this display: the X11 platform, DISPLAY, and the
     // sanitizer options that the X client libraries need (see the definition).
-    void prepare(QProcessEnvironment& environment) const;
+    void Prepare(QProcessEnvironment& environment) const;
 
     // Runs xdotool on this display; its standard output when it succeeded.
-    std::optional<QByteArray> xdotool(const QStringList& arguments) const;
+    std::optional<QByteArray> Xdotool(const QStringList& arguments) const;
     // Ids of the visible windows with exactly this title.
-    QStringList windows(const QString& title) const;
+    QStringList Windows(const QString& title) const;
     // The same, waiting up to `timeout` ms for at least one.
-    QStringList waitForWindows(const QString& title, int timeout) const;
+    QStringList WaitForWindows(const QString& title, int timeout) const;
     // Focuses the window and presses one key in it ("Return").
-    bool pressKey(const QString& window, const QString& key) const;
+    bool PressKey(const QString& window, const QString& key) const;
 
     // The screen less the panel, as the window manager tells it (_NET_WORKAREA); empty when
     // it tells none.

@@ -25,7 +25,7 @@ ConsoleCapture::~ConsoleCapture()
     ::close(m_savedStdout);
 }
 
-QByteArray ConsoleCapture::text() const
+QByteArray ConsoleCapture::Text() const
 {
     std::cout.flush();
     std::fflush(stdout);
@@ -35,9 +35,9 @@ QByteArray ConsoleCapture::text() const
     return file.readAll();
 }
 
-QStringList ConsoleCapture::lines() const
+QStringList ConsoleCapture::Lines() const
 {
-    QStringList result = QString::fromUtf8(text()).split(QLatin1Char('\n'));
+    QStringList result = QString::fromUtf8(Text()).split(QLatin1Char('\n'));
     if (!result.isEmpty() && result.last().isEmpty())
         result.removeLast();
     for (auto& line : result)

@@ -20,9 +20,9 @@ public:
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
     // Everything written so far; stops nothing.
-    QByteArray text() const;
+    QByteArray Text() const;
     // The lines written so far, without their line ends.
-    QStringList lines() const;
+    QStringList Lines() const;
 
     // What `work` returned, and the lines it printed while it ran.
     template <class Result> struct Printed
@@ -34,7 +34,7 @@ public:
     {
         const ConsoleCapture console;
         auto result = work();
-        return { std::move(result), console.lines() };
+        return { std::move(result), console.Lines() };
     }
 
 private:

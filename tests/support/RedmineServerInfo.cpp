@@ -6,7 +6,7 @@
 
 namespace Quorvel::Testing {
 
-RedmineServerInfo RedmineServerInfo::load()
+RedmineServerInfo RedmineServerInfo::Load()
 {
     RedmineServerInfo info;
     const QString path = qEnvironmentVariable("QUORVEL_REDMINE_INFO");
@@ -32,7 +32,7 @@ RedmineServerInfo RedmineServerInfo::load()
     return info;
 }
 
-QString RedmineServerInfo::string(const QString& key) const
+QString RedmineServerInfo::String(const QString& key) const
 {
     const auto value = m_json.value(key);
     return value.isString() ? value.toString() : QString();

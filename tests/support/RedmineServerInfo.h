@@ -15,14 +15,14 @@ namespace Quorvel::Testing {
 class RedmineServerInfo
 {
 public:
-    static RedmineServerInfo load();
+    static RedmineServerInfo Load();
 
-    bool ok() const { return m_error.isEmpty(); }
+    bool Ok() const { return m_error.isEmpty(); }
     // Why the server cannot be used (no variable, no file, no JSON object).
-    QString error() const { return m_error; }
-    const QJsonObject& json() const { return m_json; }
+    QString Error() const { return m_error; }
+    const QJsonObject& Json() const { return m_json; }
     // A string member; a null QString when it is missing.
-    QString string(const QString& key) const;
+    QString String(const QString& key) const;
 
 private:
     QJsonObject m_json;

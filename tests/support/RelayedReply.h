@@ -11,9 +11,9 @@ namespace Quorvel::Testing {
 // and gives back that server's answer: status, Content-Type, Date and body. A handler that
 // relays some requests and loses the answers of others makes a proxy with faults:
 //
-//     proxy.setHandler([&](const ScriptedRequest& request) {
+//     proxy.SetHandler([&](const ScriptedRequest& request) {
 //         const ScriptedReply answer = RelayedReply(request, redmineUrl);
-//         return request.method == "POST" ? ScriptedReply::closed() : answer;
+//         return request.Method == "POST" ? ScriptedReply::Closed() : answer;
 //     });
 //
 // It goes from a thread of its own, so the scripted server's thread just waits.

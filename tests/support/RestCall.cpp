@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+namespace Quorvel::Testing {
+
 RestReply RestCall(const QByteArray& method, const QString& url, const QString& key, const QJsonObject& body)
 {
     QNetworkAccessManager network;
@@ -20,9 +22,11 @@ RestReply RestCall(const QByteArray& method, const QString& url, const QString& 
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     RestReply result;
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
-    result.json = QJsonDocument::fromJson(result.body).object();
+    result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.Body = reply->readAll();
+    result.Json = QJsonDocument::fromJson(result.Body).object();
     reply->deleteLater();
     return result;
 }
+
+} // namespace Quorvel::Testing

@@ -157,9 +157,9 @@ private:
             return false;
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        request.method = requestLine.value(0);
-        request.target = requestLine.value(1);
-        request.headers.clear();
+        request.Method = requestLine.value(0);
+        request.Target = requestLine.value(1);
+        request.Headers.clear();
         qsizetype contentLength = 0;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
@@ -168,14 +168,14 @@ private:
                 continue;
             const QByteArray name = line.left(colon);
             const QByteArray value = line.mid(colon + 1).trimmed();
-            request.headers.append({ name, value });
+            request.Headers.append({ name, value });
             if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
                 contentLength = value.toLongLong();
         }
         const qsizetype bodyStart = headerEnd + 4;
         if (buffer.size() < bodyStart + contentLength)
             return false;
-        request.body = buffer.mid(bodyStart, contentLength);
+        request.Body = buffer.mid(bodyStart, contentLength);
         buffer.remove(0, bodyStart + contentLength);
         return true;
     }
@@ -186,24 +186,25 @@ private:
             ScriptedRequest request;
             if (!takeRequest(connection->buffer, request))
                 return;
-            request.connection = connection->number;
+            request.Connection = connection->number;
             Handler current;
             {
                 std::lock_guard lock(mutex);
                 received.append(request);
                 current = handler;
             }
-            const ScriptedReply reply = current ? current(request) : ScriptedReply::empty(404);
-            if (reply.kind == ScriptedReply::Kind::Silent) {
+            const ScriptedReply reply = current ? current(request) : ScriptedReply::Empty(404);
+            if (reply.Kind == ScriptedReply::ReplyKind::Silent) {
                 connection->silent = true;
                 return;
             }
             // A reply still being written holds the connection: nothing more is served on it.
-            if (reply.kind == ScriptedReply::Kind::Stream || reply.kind == ScriptedReply::Kind::Trickle)
+            if (reply.Kind == ScriptedReply::ReplyKind::Stream
+                || reply.Kind == ScriptedReply::ReplyKind::Trickle)
                 connection->silent = true;
-            if (reply.delayMs > 0) {
+            if (reply.DelayMs > 0) {
                 connection->busy = true;
-                QTimer::singleShot(reply.delayMs, socket, [this, socket, connection, reply] {
+                QTimer::singleShot(reply.DelayMs, socket, [this, socket, connection, reply] {
                     connection->busy = false;
                     if (answer(socket, reply))
                         serve(socket, connection);
@@ -217,13 +218,13 @@ private:
 
     static QByteArray head(const ScriptedReply& reply, qint64 contentLength)
     {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-            + (reply.reason.isEmpty() ? QByteArray("Scripted") : reply.reason) + "\r\n";
-        if (!reply.contentType.isEmpty())
-            head += "Content-Type: " + reply.contentType + "\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' '
+            + (reply.Reason.isEmpty() ? QByteArray("Scripted") : reply.Reason) + "\r\n";
+        if (!reply.ContentType.isEmpty())
+            head += "Content-Type: " + reply.ContentType + "\r\n";
         if (contentLength >= 0)
             head += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
-        for (const auto& [name, value] : reply.headers)
+        for (const auto& [name, value] : reply.Headers)
             head += name + ": " + value + "\r\n";
         head += "\r\n";
         return head;
@@ -263,26 +264,26 @@ private:
     // False when the connection is gone afterwards.
     static bool answer(QTcpSocket* socket, const ScriptedReply& reply)
     {
-        if (reply.kind == ScriptedReply::Kind::Close) {
+        if (reply.Kind == ScriptedReply::ReplyKind::Close) {
             socket->disconnectFromHost();
             return false;
         }
-        if (reply.kind == ScriptedReply::Kind::Stream) {
-            socket->write(head(reply, reply.declaredLength) + reply.body);
-            streamFiller(socket, reply.fillerBytes);
+        if (reply.Kind == ScriptedReply::ReplyKind::Stream) {
+            socket->write(head(reply, reply.DeclaredLength) + reply.Body);
+            streamFiller(socket, reply.FillerBytes);
             return true;
         }
-        if (reply.kind == ScriptedReply::Kind::Trickle) {
-            trickle(socket, head(reply, reply.body.size()) + reply.body, reply.trickleMs);
+        if (reply.Kind == ScriptedReply::ReplyKind::Trickle) {
+            trickle(socket, head(reply, reply.Body.size()) + reply.Body, reply.TrickleMs);
             return true;
         }
-        socket->write(head(reply, reply.body.size()));
-        if (reply.kind == ScriptedReply::Kind::Truncate) {
-            socket->write(reply.body.left(reply.bytesBeforeClose));
+        socket->write(head(reply, reply.Body.size()));
+        if (reply.Kind == ScriptedReply::ReplyKind::Truncate) {
+            socket->write(reply.Body.left(reply.BytesBeforeClose));
             socket->disconnectFromHost();
             return false;
         }
-        socket->write(reply.body);
+        socket->write(reply.Body);
         return true;
     }
 
@@ -302,28 +303,28 @@ ScriptedHttpServer::ScriptedHttpServer()
 
 ScriptedHttpServer::~ScriptedHttpServer() = default;
 
-void ScriptedHttpServer::setHandler(Handler handler)
+void ScriptedHttpServer::SetHandler(Handler handler)
 {
     std::lock_guard lock(m_worker->mutex);
     m_worker->handler = std::move(handler);
 }
 
-void ScriptedHttpServer::setReply(const ScriptedReply& reply)
+void ScriptedHttpServer::SetReply(const ScriptedReply& reply)
 {
-    setHandler([reply](const ScriptedRequest&) { return reply; });
+    SetHandler([reply](const ScriptedRequest&) { return reply; });
 }
 
-quint16 ScriptedHttpServer::port() const
+quint16 ScriptedHttpServer::Port() const
 {
     return m_worker->port();
 }
 
-QString ScriptedHttpServer::url() const
+QString ScriptedHttpServer::Url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("http://127.0.0.1:%1").arg(Port());
 }
 
-QList<ScriptedRequest> ScriptedHttpServer::requests() const
+QList<ScriptedRequest> ScriptedHttpServer::Requests() const
 {
     // A list of its own: a shared one would be appended to in place on the server
     // thread once the caller's copy is gone, and Qt's check whether the list is
@@ -336,19 +337,19 @@ QList<ScriptedRequest> ScriptedHttpServer::requests() const
     return copy;
 }
 
-int ScriptedHttpServer::requestCount() const
+int ScriptedHttpServer::RequestCount() const
 {
     std::lock_guard lock(m_worker->mutex);
     return int(m_worker->received.size());
 }
 
-int ScriptedHttpServer::connectionCount() const
+int ScriptedHttpServer::ConnectionCount() const
 {
     std::lock_guard lock(m_worker->mutex);
     return m_worker->connections;
 }
 
-void ScriptedHttpServer::dropConnections()
+void ScriptedHttpServer::DropConnections()
 {
     m_worker->dropConnections();
 }

@@ -16,12 +16,12 @@ namespace Quorvel::Testing {
 // alive between requests, as a real server does.
 //
 //     ScriptedHttpServer server;
-//     server.setHandler([](const ScriptedRequest& request) {
-//         if (request.target == "/my/account.json")
-//             return ScriptedReply::json(200, R"({"user":{"id":1}})");
-//         return ScriptedReply::empty(404);
+//     server.SetHandler([](const ScriptedRequest& request) {
+//         if (request.Target == "/my/account.json")
+//             return ScriptedReply::Json(200, R"({"user":{"id":1}})");
+//         return ScriptedReply::Empty(404);
 //     });
-//     ... server.url() ... server.requests() ...
+//     ... server.Url() ... server.Requests() ...
 //
 // The handler runs on the server's thread. Without a handler every request
 // gets an empty 404.
@@ -35,19 +35,19 @@ public:
     ScriptedHttpServer(const ScriptedHttpServer&) = delete;
     ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
 
-    void setHandler(Handler handler);
+    void SetHandler(Handler handler);
     // Every request gets this reply.
-    void setReply(const ScriptedReply& reply);
+    void SetReply(const ScriptedReply& reply);
 
-    quint16 port() const;
-    QString url() const; // "http://127.0.0.1:<port>", no trailing slash
+    quint16 Port() const;
+    QString Url() const; // "http://127.0.0.1:<port>", no trailing slash
 
     // Requests received so far, in order of arrival; safe from any thread.
-    QList<ScriptedRequest> requests() const;
-    int requestCount() const;
-    int connectionCount() const; // connections accepted so far
+    QList<ScriptedRequest> Requests() const;
+    int RequestCount() const;
+    int ConnectionCount() const; // connections accepted so far
     // Closes every open connection (a server restart, as the client sees it).
-    void dropConnections();
+    void DropConnections();
 
 private:
     class Worker;

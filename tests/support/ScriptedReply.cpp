@@ -2,72 +2,72 @@
 
 namespace Quorvel::Testing {
 
-ScriptedReply ScriptedReply::json(int status, const QByteArray& body)
+ScriptedReply ScriptedReply::Json(int status, const QByteArray& body)
 {
     ScriptedReply reply;
-    reply.status = status;
-    reply.body = body;
+    reply.Status = status;
+    reply.Body = body;
     return reply;
 }
 
-ScriptedReply ScriptedReply::html(int status, const QByteArray& body)
+ScriptedReply ScriptedReply::Html(int status, const QByteArray& body)
 {
-    ScriptedReply reply = json(status, body);
-    reply.contentType = "text/html; charset=utf-8";
+    ScriptedReply reply = Json(status, body);
+    reply.ContentType = "text/html; charset=utf-8";
     return reply;
 }
 
-ScriptedReply ScriptedReply::empty(int status)
-{
-    ScriptedReply reply;
-    reply.status = status;
-    reply.contentType.clear();
-    return reply;
-}
-
-ScriptedReply ScriptedReply::truncated(int status, const QByteArray& body, int bytesBeforeClose)
-{
-    ScriptedReply reply = json(status, body);
-    reply.kind = Kind::Truncate;
-    reply.bytesBeforeClose = bytesBeforeClose;
-    return reply;
-}
-
-ScriptedReply ScriptedReply::closed()
+ScriptedReply ScriptedReply::Empty(int status)
 {
     ScriptedReply reply;
-    reply.kind = Kind::Close;
+    reply.Status = status;
+    reply.ContentType.clear();
     return reply;
 }
 
-ScriptedReply ScriptedReply::silent()
+ScriptedReply ScriptedReply::Truncated(int status, const QByteArray& body, int bytesBeforeClose)
+{
+    ScriptedReply reply = Json(status, body);
+    reply.Kind = ReplyKind::Truncate;
+    reply.BytesBeforeClose = bytesBeforeClose;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::Closed()
 {
     ScriptedReply reply;
-    reply.kind = Kind::Silent;
+    reply.Kind = ReplyKind::Close;
     return reply;
 }
 
-ScriptedReply ScriptedReply::endless(int status, const QByteArray& start)
+ScriptedReply ScriptedReply::Silent()
 {
-    ScriptedReply reply = json(status, start);
-    reply.kind = Kind::Stream;
-    reply.fillerBytes = -1;
+    ScriptedReply reply;
+    reply.Kind = ReplyKind::Silent;
     return reply;
 }
 
-ScriptedReply ScriptedReply::promising(int status, qint64 declaredLength, const QByteArray& start)
+ScriptedReply ScriptedReply::Endless(int status, const QByteArray& start)
 {
-    ScriptedReply reply = json(status, start);
-    reply.kind = Kind::Stream;
-    reply.declaredLength = declaredLength;
+    ScriptedReply reply = Json(status, start);
+    reply.Kind = ReplyKind::Stream;
+    reply.FillerBytes = -1;
     return reply;
 }
 
-ScriptedReply ScriptedReply::trickled(int status, const QByteArray& body, int msPerByte)
+ScriptedReply ScriptedReply::Promising(int status, qint64 declaredLength, const QByteArray& start)
 {
-    ScriptedReply reply = json(status, body);
-    reply.kind = Kind::Trickle;
-    reply.trickleMs = msPerByte;
+    ScriptedReply reply = Json(status, start);
+    reply.Kind = ReplyKind::Stream;
+    reply.DeclaredLength = declaredLength;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::Trickled(int status, const QByteArray& body, int msPerByte)
+{
+    ScriptedReply reply = Json(status, body);
+    reply.Kind = ReplyKind::Trickle;
+    reply.TrickleMs = msPerByte;
     return reply;
 }
 

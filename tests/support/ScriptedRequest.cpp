@@ -2,35 +2,35 @@
 
 namespace Quorvel::Testing {
 
-QByteArray ScriptedRequest::path() const
+QByteArray ScriptedRequest::Path() const
 {
-    const auto mark = target.indexOf('?');
-    return mark < 0 ? target : target.left(mark);
+    const auto mark = Target.indexOf('?');
+    return mark < 0 ? Target : Target.left(mark);
 }
 
-QByteArray ScriptedRequest::query() const
+QByteArray ScriptedRequest::Query() const
 {
-    const auto mark = target.indexOf('?');
-    return mark < 0 ? QByteArray() : target.mid(mark + 1);
+    const auto mark = Target.indexOf('?');
+    return mark < 0 ? QByteArray() : Target.mid(mark + 1);
 }
 
-bool ScriptedRequest::hasHeader(const QByteArray& name) const
+bool ScriptedRequest::HasHeader(const QByteArray& name) const
 {
-    return headerCount(name) > 0;
+    return HeaderCount(name) > 0;
 }
 
-QByteArray ScriptedRequest::header(const QByteArray& name) const
+QByteArray ScriptedRequest::Header(const QByteArray& name) const
 {
-    for (const auto& [key, value] : headers)
+    for (const auto& [key, value] : Headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     return {};
 }
 
-int ScriptedRequest::headerCount(const QByteArray& name) const
+int ScriptedRequest::HeaderCount(const QByteArray& name) const
 {
     int count = 0;
-    for (const auto& header : headers)
+    for (const auto& header : Headers)
         if (header.first.compare(name, Qt::CaseInsensitive) == 0)
             ++count;
     return count;

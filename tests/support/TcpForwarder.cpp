@@ -139,7 +139,7 @@ TcpForwarder::~TcpForwarder()
     delete thread;
 }
 
-QString TcpForwarder::url() const
+QString TcpForwarder::Url() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
 }
@@ -153,7 +153,7 @@ bool TcpForwarder::Open()
     return m_worker->Listening();
 }
 
-int TcpForwarder::connectionCount() const
+int TcpForwarder::ConnectionCount() const
 {
     return m_worker->connections.load();
 }

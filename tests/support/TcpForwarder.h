@@ -10,7 +10,7 @@ namespace Quorvel::Testing {
 // Forwarding happens on a dedicated thread, so a blocked test thread does not stall it.
 //
 //     TcpForwarder forwarder("127.0.0.1", redminePort);
-//     ... settings point at forwarder.url(): connections are refused ...
+//     ... settings point at forwarder.Url(): connections are refused ...
 //     QVERIFY(forwarder.Open());   // from now on they reach the server
 class TcpForwarder
 {
@@ -21,13 +21,13 @@ public:
     TcpForwarder& operator=(const TcpForwarder&) = delete;
 
     // Free when the forwarder was made; nothing listens on it until Open.
-    quint16 port() const { return m_port; }
-    QString url() const; // "http://127.0.0.1:<port>"
+    quint16 Port() const { return m_port; }
+    QString Url() const; // "http://127.0.0.1:<port>"
 
     // Starts listening; false when the port has been taken meanwhile.
     bool Open();
     // Connections handed through so far.
-    int connectionCount() const;
+    int ConnectionCount() const;
 
 private:
     class Worker;
