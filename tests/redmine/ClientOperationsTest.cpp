@@ -61,7 +61,7 @@ struct Recorder
     QList<QThread*> threads;
     QList<Redmine*> senders;
 
-    void note(Redmine* sender, const QString& what)
+    void Note(Redmine* sender, const QString& what)
     {
         std::lock_guard lock(mutex);
         events.append(what);
@@ -69,38 +69,38 @@ struct Recorder
         senders.append(sender);
     }
 
-    QStringList seen()
+    QStringList Seen()
     {
         std::lock_guard lock(mutex);
         return events;
     }
 
-    void subscribeAll(Redmine& client)
+    void SubscribeAll(Redmine& client)
     {
         client.GetAccountLoaded.Add([this](Redmine* s, const AccountEventArgs& a) {
-            note(
+            Note(
                 s, QString("Account:%1").arg(a.Account && a.Account->user ? a.Account->user->login : "null"));
         });
         client.GetIssuesLoaded.Add([this](Redmine* s, const IssuesEventArgs& a) {
-            note(s, QString("Issues:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
+            Note(s, QString("Issues:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
         });
         client.GetIssuesWatchersLoaded.Add([this](Redmine* s, const IssuesEventArgs& a) {
-            note(s, QString("Watched:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
+            Note(s, QString("Watched:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
         });
         client.GetIssuesAssignedLoaded.Add([this](Redmine* s, const IssuesEventArgs& a) {
-            note(s, QString("Assigned:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
+            Note(s, QString("Assigned:%1").arg(a.Issues && a.Issues->issues ? a.Issues->issues->size() : -1));
         });
         client.GetIssueLoaded.Add([this](Redmine* s, const IssueEventArgs& a) {
-            note(s,
+            Note(s,
                 QString("Issue:%1:%2").arg(a.Issue ? a.Issue->id : -1).arg(a.Issue ? a.Issue->subject : ""));
         });
         client.GetProjectsLoaded.Add([this](Redmine* s, const ProjectsEventArgs& a) {
-            note(s,
+            Note(s,
                 QString("Projects:%1")
                     .arg(a.Projects && a.Projects->projects ? a.Projects->projects->size() : -1));
         });
         client.GetIssueStatusesLoaded.Add([this](Redmine* s, const IssueStatusesEventArgs& a) {
-            note(s,
+            Note(s,
                 QString("Statuses:%1")
                     .arg(a.IssueStatuses && a.IssueStatuses->issue_statuses
                             ? a.IssueStatuses->issue_statuses->size()
@@ -111,15 +111,15 @@ struct Recorder
             if (a.Memberships && a.Memberships->memberships)
                 for (const auto& m : *a.Memberships->memberships)
                     ids << QString::number(m->id);
-            note(s, QString("Memberships:%1:%2").arg(a.ProjectId).arg(ids.join(',')));
+            Note(s, QString("Memberships:%1:%2").arg(a.ProjectId).arg(ids.join(',')));
         });
         client.GetTrackersLoaded.Add([this](Redmine* s, const TrackersEventArgs& a) {
-            note(s,
+            Note(s,
                 QString("Trackers:%1")
                     .arg(a.Trackers && a.Trackers->trackers ? a.Trackers->trackers->size() : -1));
         });
         client.GetIssuePrioritiesLoaded.Add([this](Redmine* s, const IssuePrioritiesEventArgs& a) {
-            note(s,
+            Note(s,
                 QString("Priorities:%1")
                     .arg(a.IssuePriorities && a.IssuePriorities->issue_priorities
                             ? a.IssuePriorities->issue_priorities->size()
@@ -184,7 +184,7 @@ Call ReadCall(Operation operation)
 {
     return [operation](Redmine& client, Recorder& recorder) {
         WaitFor(operation(client));
-        return recorder.seen().isEmpty() ? QStringLiteral("not raised") : Success;
+        return recorder.Seen().isEmpty() ? QStringLiteral("not raised") : Success;
     };
 }
 
@@ -221,14 +221,14 @@ struct FailureRecorder
     std::mutex mutex;
     QList<ReadFailedEventArgs> failures;
 
-    void subscribe(Redmine& client)
+    void Subscribe(Redmine& client)
     {
         client.ReadFailed.Add([this](Redmine*, const ReadFailedEventArgs& args) {
             std::lock_guard lock(mutex);
             failures.append(args);
         });
     }
-    QList<ReadFailedEventArgs> seen()
+    QList<ReadFailedEventArgs> Seen()
     {
         std::lock_guard lock(mutex);
         return failures;
@@ -304,11 +304,11 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
 
         WaitFor(operation(client));
 
-        QCOMPARE(recorder.seen(), QStringList { event });
+        QCOMPARE(recorder.Seen(), QStringList { event });
         QCOMPARE(recorder.senders.value(0), &client);
         QCOMPARE(recorder.threads.value(0), qApp->thread());
         const auto requests = server.Requests();
@@ -320,7 +320,7 @@ private slots:
         // A refused key: the same call raises nothing.
         server.SetReply(ScriptedReply::Empty(401));
         WaitFor(operation(client));
-        QCOMPARE(recorder.seen().size(), 1);
+        QCOMPARE(recorder.Seen().size(), 1);
         QCOMPARE(server.RequestCount(), 2);
     }
 
@@ -395,11 +395,11 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
 
         WaitFor(operation(client));
 
-        QCOMPARE(recorder.seen(), QStringList { event });
+        QCOMPARE(recorder.Seen(), QStringList { event });
         QCOMPARE(recorder.threads.value(0), qApp->thread());
         QByteArrayList sent;
         for (const ScriptedRequest& request : server.Requests())
@@ -448,12 +448,12 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
 
         WaitFor(client.GetProjects());
 
         QCOMPARE(server.RequestCount(), 2);
-        QVERIFY(recorder.seen().isEmpty());
+        QVERIFY(recorder.Seen().isEmpty());
     }
 
     // A server that sends more entries than the request's `limit` asked for (a proxy, a broken
@@ -494,11 +494,11 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
 
         WaitFor(operation(client));
 
-        QCOMPARE(recorder.seen(), QStringList { event });
+        QCOMPARE(recorder.Seen(), QStringList { event });
         // A server that answers every page with the same records is not asked again and again.
         QVERIFY2(server.RequestCount() <= 2, qPrintable(QString::number(server.RequestCount())));
     }
@@ -561,9 +561,9 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
         FailureRecorder failures;
-        failures.subscribe(client);
+        failures.Subscribe(client);
         // Short enough for the trickled reply to be cut, long enough for the endless one to pass
         // the size limit first on a slow (sanitized, loaded) machine.
         Redmine::SetRequestTimeout(
@@ -572,8 +572,8 @@ private slots:
 
         WaitFor(operation(client));
 
-        QVERIFY(recorder.seen().isEmpty());
-        const QList<ReadFailedEventArgs> told = failures.seen();
+        QVERIFY(recorder.Seen().isEmpty());
+        const QList<ReadFailedEventArgs> told = failures.Seen();
         QCOMPARE(told.size(), 1);
         QCOMPARE(int(told[0].Failed), read);
         QVERIFY2(told[0].Cause.startsWith(cause), qPrintable(told[0].Cause));
@@ -679,12 +679,12 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
 
         const QString told = call(client, recorder);
 
-        QVERIFY2(told != Success, qPrintable(recorder.seen().join(',')));
-        QVERIFY(recorder.seen().isEmpty());
+        QVERIFY2(told != Success, qPrintable(recorder.Seen().join(',')));
+        QVERIFY(recorder.Seen().isEmpty());
         QVERIFY(server.RequestCount() >= 1);
     }
 
@@ -742,12 +742,12 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
 
         const QString told = call(client, recorder);
 
         QVERIFY2(told != Success, qPrintable(told));
-        QVERIFY(recorder.seen().isEmpty());
+        QVERIFY(recorder.Seen().isEmpty());
         QVERIFY(server.RequestCount() >= 1);
         const ScriptedRequest first = server.Requests().first();
         if (toldWhere) {
@@ -780,14 +780,14 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
 
         QFuture<void> future = client.GetAccount();
         QVERIFY(future.isFinished());
         WaitFor(client.GetProjects()); // the others send anyway and fail
         QTest::qWait(50);
         QCOMPARE(server.RequestCount(), 0);
-        QVERIFY(recorder.seen().isEmpty());
+        QVERIFY(recorder.Seen().isEmpty());
     }
 
     void validateUrl_data()
@@ -863,12 +863,12 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
         auto slow = client.GetIssue(1);
         auto fast = client.GetTrackers();
         WaitFor(slow);
         WaitFor(fast);
-        QCOMPARE(recorder.seen(), (QStringList { "Trackers:3", "Issue:2:Issue 1 report" }));
+        QCOMPARE(recorder.Seen(), (QStringList { "Trackers:3", "Issue:2:Issue 1 report" }));
     }
 
     void callsFromAWorkerThreadRaiseOnAWorkerThread()
@@ -879,7 +879,7 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
 
         QThread* caller = nullptr;
         // QThread::wait's own hand-over lies inside Qt; this one a thread checker sees.
@@ -895,7 +895,7 @@ private slots:
         QVERIFY(thread->wait(15000)); // the UI thread does not run its event loop meanwhile
         QVERIFY(ended.load(std::memory_order_acquire));
 
-        QCOMPARE(recorder.seen(), (QStringList { "Projects:1", "Memberships:1:1,2" }));
+        QCOMPARE(recorder.Seen(), (QStringList { "Projects:1", "Memberships:1:1,2" }));
         for (QThread* raisedOn : recorder.threads) {
             QVERIFY(raisedOn != qApp->thread());
             QVERIFY(raisedOn != caller);
@@ -945,7 +945,7 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
         std::mutex recordsMutex;
         QList<std::shared_ptr<Memberships>> records; // kept, so that no address is used twice
         client.GetMembershipsLoaded.Add([&](Redmine*, const MembershipsEventArgs& a) {
@@ -978,7 +978,7 @@ private slots:
         QCOMPARE(requestsFor("/projects/2/memberships.json"), 1);
 
         // Four raises for project 1 (one on a worker thread), then the one for project 2.
-        const QStringList seen = recorder.seen();
+        const QStringList seen = recorder.Seen();
         QCOMPARE(seen,
             (QStringList { "Memberships:1:1,2", "Memberships:1:1,2", "Memberships:1:1,2", "Memberships:1:1,2",
                 "Memberships:2:1,2" }));
@@ -1015,7 +1015,7 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
         SharedGets::SetEnabled(sharingOn);
         const auto restore = qScopeGuard([] { SharedGets::SetEnabled(true); });
 
@@ -1030,7 +1030,7 @@ private slots:
         QCOMPARE(requests.at(0).Header("X-Redmine-API-Key"), QByteArray("key"));
         QCOMPARE(requests.at(1).Header("X-Redmine-API-Key"),
             otherKey ? QByteArray("other key") : QByteArray("key"));
-        QCOMPARE(recorder.seen(), (QStringList { "Issue:2:Issue 1 report", "Issue:2:Issue 1 report" }));
+        QCOMPARE(recorder.Seen(), (QStringList { "Issue:2:Issue 1 report", "Issue:2:Issue 1 report" }));
     }
 
     void aReadAfterAWriteSharesNoEarlierRead_data()
@@ -1068,7 +1068,7 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
 
         auto first = client.GetIssue(5);
         QTRY_COMPARE(server.RequestCount(), 1);
@@ -1093,7 +1093,7 @@ private slots:
         for (const ScriptedRequest& request : server.Requests())
             issueReads += request.Method == "GET" && request.Path() == "/issues/5.json" ? 1 : 0;
         QCOMPARE(issueReads, reads);
-        QCOMPARE(recorder.seen().count(QStringLiteral("Issue:2:Issue 1 report")), 2);
+        QCOMPARE(recorder.Seen().count(QStringLiteral("Issue:2:Issue 1 report")), 2);
     }
 
     // A shared request that fails fails for every caller: nobody raises, every call ends.
@@ -1105,13 +1105,13 @@ private slots:
         Redmine client;
         client.SetOwner(&owner);
         Recorder recorder;
-        recorder.subscribeAll(client);
+        recorder.SubscribeAll(client);
         auto first = client.GetIssue(9);
         auto second = client.GetIssue(9);
         WaitFor(first);
         WaitFor(second);
         QCOMPARE(server.RequestCount(), 1);
-        QVERIFY(recorder.seen().isEmpty());
+        QVERIFY(recorder.Seen().isEmpty());
     }
 
     void createAndUpdateHandTheirResultBack()

@@ -34,7 +34,7 @@ struct Resumed
     QThread* thread = nullptr;
     int calls = 0;
 
-    HttpTransport::Resume callback()
+    HttpTransport::Resume Callback()
     {
         return [this](const HttpReply& outcome) {
             std::lock_guard lock(mutex);
@@ -45,7 +45,7 @@ struct Resumed
         };
     }
 
-    bool done()
+    bool Done()
     {
         std::lock_guard lock(mutex);
         return reply.has_value();
@@ -429,8 +429,8 @@ private slots:
         server.SetReply(ScriptedReply::Json(200, "{}"));
         HttpTransport transport;
         Resumed resumed;
-        transport.Send("GET", server.Url() + "/x", "key", {}, 5s, resumed.callback());
-        QTRY_VERIFY(resumed.done());
+        transport.Send("GET", server.Url() + "/x", "key", {}, 5s, resumed.Callback());
+        QTRY_VERIFY(resumed.Done());
         QCOMPARE(resumed.thread, qApp->thread());
         QVERIFY(resumed.reply->Received());
     }
@@ -439,9 +439,9 @@ private slots:
     {
         HttpTransport transport;
         Resumed resumed;
-        transport.Send("GET", "", "key", {}, 5s, resumed.callback());
-        QVERIFY(!resumed.done()); // never inside Send()
-        QTRY_VERIFY(resumed.done());
+        transport.Send("GET", "", "key", {}, 5s, resumed.Callback());
+        QVERIFY(!resumed.Done()); // never inside Send()
+        QTRY_VERIFY(resumed.Done());
         QCOMPARE(resumed.thread, qApp->thread());
         QCOMPARE(resumed.reply->Failure, HttpReply::FailureKind::Other);
     }
@@ -453,7 +453,7 @@ private slots:
         HttpTransport transport;
         Resumed resumed;
         std::unique_ptr<QThread> caller(QThread::create(
-            [&] { transport.Send("GET", server.Url() + "/x", "key", {}, 5s, resumed.callback()); }));
+            [&] { transport.Send("GET", server.Url() + "/x", "key", {}, 5s, resumed.Callback()); }));
         caller->start();
         QVERIFY(caller->wait(5000));
         {
@@ -473,10 +473,10 @@ private slots:
         Resumed resumed;
         {
             HttpTransport transport;
-            transport.Send("GET", server.Url() + "/x", "key", {}, 60s, resumed.callback());
+            transport.Send("GET", server.Url() + "/x", "key", {}, 60s, resumed.Callback());
             QTRY_COMPARE(server.RequestCount(), 1);
         }
-        QTRY_VERIFY(resumed.done());
+        QTRY_VERIFY(resumed.Done());
         QCOMPARE(resumed.calls, 1);
         QVERIFY(!resumed.reply->Received());
     }
@@ -497,11 +497,11 @@ private slots:
                 const QByteArray method = i % 2 ? "POST" : "GET";
                 const std::optional<QByteArray> body
                     = i % 2 ? std::optional<QByteArray>(R"({"a":1})") : std::nullopt;
-                transport.Send(method, server.Url() + "/x", "key", body, 60s, resumed[i]->callback());
+                transport.Send(method, server.Url() + "/x", "key", body, 60s, resumed[i]->Callback());
             }
         }
         for (int i = 0; i < Count; ++i) {
-            QTRY_VERIFY(resumed[i]->done());
+            QTRY_VERIFY(resumed[i]->Done());
             std::lock_guard lock(resumed[i]->mutex);
             QCOMPARE(resumed[i]->calls, 1);
             QVERIFY(!resumed[i]->reply->Received());

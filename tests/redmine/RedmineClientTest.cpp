@@ -132,7 +132,7 @@ class RedmineClientTest : public QObject
     QJsonObject m_member;
     FakeOwner m_owner;
 
-    QJsonObject project(const QString& identifier) const
+    QJsonObject Project(const QString& identifier) const
     {
         for (const auto& value : m_info.Json()["projects"].toArray())
             if (value.toObject()["identifier"].toString() == identifier)
@@ -141,9 +141,9 @@ class RedmineClientTest : public QObject
     }
 
     // An issue of its own for a test that changes data.
-    int createIssue(Redmine& client, const QString& subject)
+    int CreateIssue(Redmine& client, const QString& subject)
     {
-        const QJsonObject web = project("web");
+        const QJsonObject web = Project("web");
         NewIssue request;
         request.issue = std::make_shared<NewIssueFields>();
         request.issue->project_id = web["id"].toInt();
@@ -374,7 +374,7 @@ private slots:
         client.SetOwner(&m_owner);
         const QString subject
             = QString("Client test issue %1 – Größe 日本 😀").arg(QDateTime::currentMSecsSinceEpoch());
-        const int id = createIssue(client, subject);
+        const int id = CreateIssue(client, subject);
         QVERIFY(id > 0);
 
         std::shared_ptr<Issue> loaded;
@@ -430,7 +430,7 @@ private slots:
         Redmine client;
         client.SetOwner(&m_owner);
         const int issueId
-            = createIssue(client, QString("Long-running %1").arg(QDateTime::currentMSecsSinceEpoch()));
+            = CreateIssue(client, QString("Long-running %1").arg(QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(issueId > 0);
         const int activityId = m_info.Json()["activities"]["Development"].toInt();
         constexpr int Entries = 105;
@@ -480,7 +480,7 @@ private slots:
         Redmine client;
         client.SetOwner(&m_owner);
         const int issueId
-            = createIssue(client, QString("Booking test %1").arg(QDateTime::currentMSecsSinceEpoch()));
+            = CreateIssue(client, QString("Booking test %1").arg(QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(issueId > 0);
         const int activityId = m_info.Json()["activities"]["Development"].toInt();
         const int userId = m_admin["id"].toInt();
@@ -520,7 +520,7 @@ private slots:
         client.SetOwner(&m_owner);
         const int docsIssue = [&] {
             for (const auto& value : m_info.Json()["issues"].toArray())
-                if (value.toObject()["project_id"].toInt() == project("docs")["id"].toInt())
+                if (value.toObject()["project_id"].toInt() == Project("docs")["id"].toInt())
                     return value.toObject()["id"].toInt();
             return 0;
         }();

@@ -228,10 +228,10 @@ public:
         m_server.SetHandler([this](const ScriptedRequest& request) { return Answer(request); });
     }
 
-    QString url() const { return m_server.Url(); }
-    QList<ScriptedRequest> requests() const { return m_server.Requests(); }
-    void setFaulty(bool faulty) { m_faulty = faulty; }
-    int served(int fault) const { return m_served[fault]; }
+    QString Url() const { return m_server.Url(); }
+    QList<ScriptedRequest> Requests() const { return m_server.Requests(); }
+    void SetFaulty(bool faulty) { m_faulty = faulty; }
+    int Served(int fault) const { return m_served[fault]; }
 
 private:
     ScriptedReply Answer(const ScriptedRequest& request)
@@ -347,7 +347,7 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
 {
     SoakServer server;
 
-    m_written.RedmineUrl = server.url();
+    m_written.RedmineUrl = server.Url();
     m_written.ApiKey = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
     m_written.ShowAllIssues = true;
     m_written.IssueListUpdateInterval = 1;
@@ -372,14 +372,14 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
 
     // A good start: connection test, account, projects, the five lists.
     QTRY_VERIFY2_WITH_TIMEOUT(
-        ListsRequestedAfterProjects(server.requests(), 0), diagnose().constData(), 60000);
+        ListsRequestedAfterProjects(server.Requests(), 0), diagnose().constData(), 60000);
     QTest::qWait(2000);
     QVERIFY2(program.Running(), diagnose().constData());
     const qint64 startKiB = program.ResidentKiB();
     qint64 peakKiB = startKiB;
 
-    server.setFaulty(true);
-    const qsizetype faultsFrom = server.requests().size();
+    server.SetFaulty(true);
+    const qsizetype faultsFrom = server.Requests().size();
     QString timeline;
     int second = 0;
     QElapsedTimer soak;
@@ -397,7 +397,7 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
     const qint64 endKiB = program.ResidentKiB();
     peakKiB = std::max(peakKiB, endKiB);
 
-    const QList<ScriptedRequest> duringFaults = server.requests().mid(faultsFrom);
+    const QList<ScriptedRequest> duringFaults = server.Requests().mid(faultsFrom);
     const int projectRounds = CountPath(duringFaults, 0, "/projects.json");
     const int connectionTests = CountPath(duringFaults, 0, "/users/current.json");
     qInfo("%d s of faults: %lld requests, %d of them for the projects, %d connection tests", m_seconds,
@@ -406,7 +406,7 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
         qlonglong(startKiB), qlonglong(endKiB), qlonglong(peakKiB));
     qInfo("resident size during the faults:%s", qPrintable(timeline));
     for (int fault = 0; fault < Faults().size(); ++fault)
-        QVERIFY2(server.served(fault) > 0, Faults()[fault].name);
+        QVERIFY2(server.Served(fault) > 0, Faults()[fault].name);
     // The refresh went on through it all, about once a second: a round asks for the projects,
     // or, after a failed one, tests the connection again until a test succeeds.
     QVERIFY2(projectRounds + connectionTests >= m_seconds / 3, diagnose().constData());
@@ -424,11 +424,11 @@ void FaultSoakTest::programOutlastsAMisbehavingServer()
     // Good again: the next refresh loads the projects, and they the five lists. Requests of the
     // faulty minute may still come in for 10 s (the unanswered ones, sent again once the
     // server closed them); only what came after them counts.
-    server.setFaulty(false);
+    server.SetFaulty(false);
     QTest::qWait(11000);
-    const qsizetype goodFrom = server.requests().size();
+    const qsizetype goodFrom = server.Requests().size();
     QTRY_VERIFY2_WITH_TIMEOUT(
-        ListsRequestedAfterProjects(server.requests(), goodFrom), diagnose().constData(), 30000);
+        ListsRequestedAfterProjects(server.Requests(), goodFrom), diagnose().constData(), 30000);
     QVERIFY2(program.Running(), diagnose().constData());
     const QString problem = SettingsFileProblem();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));

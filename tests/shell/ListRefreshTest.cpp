@@ -62,7 +62,7 @@ public:
     {
         m_server.SetHandler([this](const ScriptedRequest& request) { return Answer(request); });
     }
-    QString url() const { return m_server.Url(); }
+    QString Url() const { return m_server.Url(); }
     QStringList Targets() const
     {
         QStringList targets;
@@ -169,7 +169,7 @@ void ListRefreshTest::cleanup()
 std::unique_ptr<MainWindow> ListRefreshTest::Start(const ChainRedmine& server, Shown shown, int interval)
 {
     Settings settings;
-    settings.RedmineUrl = server.url();
+    settings.RedmineUrl = server.Url();
     settings.ApiKey = QStringLiteral("0123456789abcdef");
     settings.ShowAllIssues = shown == Shown::All;
     settings.ShowWatcher = shown == Shown::Watched;

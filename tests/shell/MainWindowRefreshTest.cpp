@@ -121,7 +121,7 @@ public:
     {
         m_server.SetHandler([this](const ScriptedRequest& request) { return Answer(request); });
     }
-    void set(Mode mode) { m_mode = mode; }
+    void Set(Mode mode) { m_mode = mode; }
     // What a listing of time entries gets (none by default), and what a booking gets (201 and
     // the booked entry by default).
     void SetTimeEntries(const QByteArray& reply)
@@ -134,7 +134,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_bookingReply = reply;
     }
-    int bookings() const
+    int Bookings() const
     {
         int n = 0;
         for (const ScriptedRequest& request : m_server.Requests())
@@ -143,19 +143,19 @@ public:
     }
     // Requests of these paths get `reply` (whatever the mode), or their usual answer again
     // once the fault is cleared.
-    void setFault(const QByteArrayList& paths, const ScriptedReply& reply)
+    void SetFault(const QByteArrayList& paths, const ScriptedReply& reply)
     {
         std::lock_guard lock(m_faultMutex);
         m_fault = { paths, reply };
     }
-    void clearFault()
+    void ClearFault()
     {
         std::lock_guard lock(m_faultMutex);
         m_fault.reset();
     }
-    QString url() const { return m_server.Url(); }
-    QList<ScriptedRequest> requests() const { return m_server.Requests(); }
-    int count(const QByteArray& path) const
+    QString Url() const { return m_server.Url(); }
+    QList<ScriptedRequest> Requests() const { return m_server.Requests(); }
+    int Count(const QByteArray& path) const
     {
         int n = 0;
         for (const ScriptedRequest& request : m_server.Requests())
@@ -269,7 +269,7 @@ private:
 void MainWindowRefreshTest::WriteServerSettings(const SwitchableRedmine& server, int interval)
 {
     Settings settings;
-    settings.RedmineUrl = server.url();
+    settings.RedmineUrl = server.Url();
     settings.ApiKey = QStringLiteral("0123456789abcdef");
     settings.IssueListUpdateInterval = interval;
     WriteSettingsFile(*m_home, WriteSettings(settings));
@@ -451,7 +451,7 @@ void MainWindowRefreshTest::noServerLeavesTheNameAndEndsCleanly()
 void MainWindowRefreshTest::accountAfterAFailedTestIsAConnection()
 {
     SwitchableRedmine server;
-    server.set(SwitchableRedmine::Mode::TestFails);
+    server.Set(SwitchableRedmine::Mode::TestFails);
     WriteServerSettings(server, 3600);
     auto window = Build();
     QCOMPARE(window->Connected(), false);
@@ -461,13 +461,13 @@ void MainWindowRefreshTest::accountAfterAFailedTestIsAConnection()
     QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 5000);
     QVERIFY(window->Connected());
     QTRY_COMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
-    QCOMPARE(server.count("/users/current.json"), 1);
+    QCOMPARE(server.Count("/users/current.json"), 1);
 }
 
 void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
 {
     SwitchableRedmine server;
-    server.set(SwitchableRedmine::Mode::WrongKey);
+    server.Set(SwitchableRedmine::Mode::WrongKey);
     WriteServerSettings(server, 1);
 
     QElapsedTimer since;
@@ -478,8 +478,8 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
         Controls(window).StatusPanel->text(), QStringLiteral("Invalid API key or insufficient permissions"));
     QCOMPARE(window->Connected(), false);
     // The test at start, then one per interval: never more than the time allows.
-    QTRY_VERIFY_WITH_TIMEOUT(server.count("/users/current.json") >= 3, 10000);
-    const QStringList seen = Targets(server.requests());
+    QTRY_VERIFY_WITH_TIMEOUT(server.Count("/users/current.json") >= 3, 10000);
+    const QStringList seen = Targets(server.Requests());
     const qint64 elapsed = since.elapsed();
     const qsizetype tests = seen.count(QStringLiteral("GET /users/current.json"));
     QVERIFY2(
@@ -493,13 +493,13 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
 
     // The key is accepted now (an administrator fixed it): the next test succeeds and the
     // chain runs from the account on, as at start.
-    const qsizetype before = server.requests().size();
-    server.set(SwitchableRedmine::Mode::Answer);
+    const qsizetype before = server.Requests().size();
+    server.Set(SwitchableRedmine::Mode::Answer);
     QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(), QStringLiteral("Redmine Admin"), 5000);
     QVERIFY(window->Connected());
     QTRY_VERIFY_WITH_TIMEOUT(window->IssuesAssigned() && window->IssuesLoaded() && window->Trackers(), 5000);
     QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Ready"));
-    const QStringList after = Targets(server.requests(), before);
+    const QStringList after = Targets(server.Requests(), before);
     QVERIFY2(after.size() >= 9, qPrintable(after.join(u'\n')));
     QCOMPARE(after.mid(0, 3),
         (QStringList { "GET /users/current.json", "GET /my/account.json",
@@ -515,8 +515,8 @@ void MainWindowRefreshTest::wrongKeyIsTestedOncePerIntervalThenTheChainRuns()
             "updated_on:desc",
             "GET /trackers.json?limit=100" }));
     // From now on the periodic refresh, without the account.
-    QTRY_VERIFY_WITH_TIMEOUT(server.count("/projects.json") >= 2, 5000);
-    QCOMPARE(server.count("/my/account.json"), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(server.Count("/projects.json") >= 2, 5000);
+    QCOMPARE(server.Count("/my/account.json"), 2);
 }
 
 void MainWindowRefreshTest::outageWhileConnectedIsToldAndOvercome()
@@ -534,7 +534,7 @@ void MainWindowRefreshTest::outageWhileConnectedIsToldAndOvercome()
 
     // The refresh fails and says so, the test that follows finds why, and the list stays on
     // screen.
-    server.set(SwitchableRedmine::Mode::Outage);
+    server.Set(SwitchableRedmine::Mode::Outage);
     QTRY_COMPARE_WITH_TIMEOUT(
         Controls(window).StatusPanel->text(), QStringLiteral("Cannot reach the server"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!window->Connected(), 5000);
@@ -545,12 +545,12 @@ void MainWindowRefreshTest::outageWhileConnectedIsToldAndOvercome()
     QTest::mouseClick(Controls(window).btnSearch, Qt::LeftButton);
     QCOMPARE(Controls(window).StatusPanel->text(), QStringLiteral("Cannot reach the server"));
 
-    const int accountsBefore = server.count("/my/account.json");
-    server.set(SwitchableRedmine::Mode::Answer);
+    const int accountsBefore = server.Count("/my/account.json");
+    server.Set(SwitchableRedmine::Mode::Answer);
     QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 5000);
     QVERIFY(window->Connected());
     // Back from the account on, and the lists are new.
-    QTRY_COMPARE_WITH_TIMEOUT(server.count("/my/account.json"), accountsBefore + 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.Count("/my/account.json"), accountsBefore + 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(window->Issues() != shown, 5000);
 }
 
@@ -606,7 +606,7 @@ void MainWindowRefreshTest::failedReadIsAFailedRefresh()
     QStringList printed;
     {
         const ConsoleCapture console;
-        server.setFault({ path }, fault);
+        server.SetFault({ path }, fault);
         static_cast<void>(
             QTest::qWaitFor([&] { return Controls(window).StatusPanel->text().startsWith(status); }, 10000));
         printed = console.Lines();
@@ -621,15 +621,15 @@ void MainWindowRefreshTest::failedReadIsAFailedRefresh()
     QVERIFY2(printed.filter(line).size() >= 1, qPrintable(printed.join(u'\n')));
     // Refreshes later it still says so: neither the projects that come meanwhile nor the
     // connection test that follows a failed projects refresh are a reason for "Ready".
-    const int refreshes = server.count("/projects.json") + server.count("/users/current.json");
+    const int refreshes = server.Count("/projects.json") + server.Count("/users/current.json");
     QTRY_VERIFY_WITH_TIMEOUT(
-        server.count("/projects.json") + server.count("/users/current.json") >= refreshes + 2, 10000);
+        server.Count("/projects.json") + server.Count("/users/current.json") >= refreshes + 2, 10000);
     QTest::qWait(100);
     QVERIFY2(Controls(window).StatusPanel->text().startsWith(status),
         qPrintable(Controls(window).StatusPanel->text()));
     QCOMPARE(window->Issues(), shown);
 
-    server.clearFault();
+    server.ClearFault();
     QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(window->Issues() != shown && window->Projects() != projects, 5000);
 }
@@ -649,7 +649,7 @@ void MainWindowRefreshTest::accountThatCannotBeReadIsNoReady()
     QFETCH(ScriptedReply, page);
     SwitchableRedmine server;
     // In front of the whole server: the connection test's request gets it too.
-    server.setFault({ "/users/current.json", "/my/account.json" }, page);
+    server.SetFault({ "/users/current.json", "/my/account.json" }, page);
     WriteServerSettings(server, 1);
     const QString told = QStringLiteral("The account could not be read: ");
     std::unique_ptr<MainWindow> window;
@@ -658,12 +658,12 @@ void MainWindowRefreshTest::accountThatCannotBeReadIsNoReady()
         const ConsoleCapture console;
         window = Build();
         // Asked for again at the next refresh, and still no "Ready".
-        static_cast<void>(QTest::qWaitFor([&] { return server.count("/my/account.json") >= 2; }, 10000));
+        static_cast<void>(QTest::qWaitFor([&] { return server.Count("/my/account.json") >= 2; }, 10000));
         static_cast<void>(
             QTest::qWaitFor([&] { return Controls(window).StatusPanel->text().startsWith(told); }, 5000));
         printed = console.Lines();
     }
-    QVERIFY(server.count("/my/account.json") >= 2);
+    QVERIFY(server.Count("/my/account.json") >= 2);
     QVERIFY2(Controls(window).StatusPanel->text().startsWith(told),
         qPrintable(Controls(window).StatusPanel->text()));
     QVERIFY(window->Connected());
@@ -671,7 +671,7 @@ void MainWindowRefreshTest::accountThatCannotBeReadIsNoReady()
     QVERIFY(!window->Projects());
     QVERIFY2(printed.filter(told).size() >= 1, qPrintable(printed.join(u'\n')));
 
-    server.clearFault();
+    server.ClearFault();
     QTRY_COMPARE_WITH_TIMEOUT(Controls(window).lblAccountName->text(), QStringLiteral("Redmine Admin"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), QStringLiteral("Ready"), 5000);
 }
@@ -679,14 +679,14 @@ void MainWindowRefreshTest::accountThatCannotBeReadIsNoReady()
 void MainWindowRefreshTest::endIsPromptWhileATestWaitsForTheServer()
 {
     SwitchableRedmine server;
-    server.set(SwitchableRedmine::Mode::WrongKey);
+    server.Set(SwitchableRedmine::Mode::WrongKey);
     WriteServerSettings(server, 1);
     Quorvel::Redmine::SetRequestTimeout(std::chrono::seconds(100));
     auto window = Build();
     // The next test reaches a server that never answers; the window goes while it waits.
-    server.set(SwitchableRedmine::Mode::Hang);
-    const int tests = server.count("/users/current.json");
-    QTRY_VERIFY_WITH_TIMEOUT(server.count("/users/current.json") > tests, 5000);
+    server.Set(SwitchableRedmine::Mode::Hang);
+    const int tests = server.Count("/users/current.json");
+    QTRY_VERIFY_WITH_TIMEOUT(server.Count("/users/current.json") > tests, 5000);
     QElapsedTimer ending;
     ending.start();
     window.reset();
@@ -798,7 +798,7 @@ void MainWindowRefreshTest::busyDayBeforeARefusedBookingReadsBackAndBooksOnce()
         R"({"time_entries":[)" + entries + R"(],"total_count":150000,"offset":0,"limit":100})");
     server.SetBookingReply(ScriptedReply::Empty(503));
     Settings settings;
-    settings.RedmineUrl = server.url();
+    settings.RedmineUrl = server.Url();
     settings.ApiKey = QStringLiteral("0123456789abcdef");
     settings.IssueListUpdateInterval = 3600;
     settings.TimeEntryInterval = 3600;
@@ -813,7 +813,7 @@ void MainWindowRefreshTest::busyDayBeforeARefusedBookingReadsBackAndBooksOnce()
 
     {
         auto window = Build();
-        QTRY_COMPARE_WITH_TIMEOUT(server.bookings(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.Bookings(), 1, 30000);
         QVERIFY(window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(10)));
         QVERIFY(!window->SettingsSnapshot().IssueTime->Submitted);
     }
@@ -829,13 +829,13 @@ void MainWindowRefreshTest::busyDayBeforeARefusedBookingReadsBackAndBooksOnce()
     server.SetBookingReply(ScriptedReply::Json(201, RedmineReply("time-entry-created.json")));
     auto window = Build();
     QVERIFY(!window->FirstStart());
-    QCOMPARE(window->SettingsSnapshot().RedmineUrl, server.url());
+    QCOMPARE(window->SettingsSnapshot().RedmineUrl, server.Url());
     QVERIFY(!QFile::exists(SettingsFile(*m_home) + QStringLiteral(".bad")));
     QTRY_VERIFY_WITH_TIMEOUT(window->SettingsSnapshot().IssueTime->Submitted, 30000);
     QVERIFY(window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(10)));
     QTRY_VERIFY_WITH_TIMEOUT(
         SettingsStore(SettingsFolder(*m_home)).Load().settings.IssueTime->Submitted, 10000);
-    QCOMPARE(server.bookings(), 2);
+    QCOMPARE(server.Bookings(), 2);
 }
 
 QTEST_MAIN(MainWindowRefreshTest)

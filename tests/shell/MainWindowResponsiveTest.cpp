@@ -88,8 +88,8 @@ public:
             return RedmineAnswer(request);
         });
     }
-    QString url() const { return m_server.Url(); }
-    int count(const QByteArray& path) const
+    QString Url() const { return m_server.Url(); }
+    int Count(const QByteArray& path) const
     {
         int n = 0;
         for (const ScriptedRequest& request : m_server.Requests())
@@ -97,7 +97,7 @@ public:
         return n;
     }
     // "GET /path" of each request so far, in order of arrival.
-    QStringList targets() const
+    QStringList Targets() const
     {
         QStringList targets;
         for (const ScriptedRequest& request : m_server.Requests())
@@ -236,7 +236,7 @@ void MainWindowResponsiveTest::startUpTestLeavesTheWindowFree()
             return ScriptedReply::Json(200, RedmineReply("users-current.json")).Delayed(3000);
         return std::nullopt;
     });
-    WriteSettingsFile(ServerSettings(server.url(), GoodKey, 3600));
+    WriteSettingsFile(ServerSettings(server.Url(), GoodKey, 3600));
 
     QElapsedTimer watch;
     watch.start();
@@ -251,18 +251,18 @@ void MainWindowResponsiveTest::startUpTestLeavesTheWindowFree()
     Controls(window).eSearch->setText(QStringLiteral("report"));
     QTest::mouseClick(Controls(window).btnSearch, Qt::LeftButton);
     QCOMPARE(StatusText(window), QStringLiteral("Connecting..."));
-    QTRY_COMPARE(server.targets(), QStringList { QStringLiteral("GET /users/current.json") });
+    QTRY_COMPARE(server.Targets(), QStringList { QStringLiteral("GET /users/current.json") });
     QCOMPARE(StatusText(window), QStringLiteral("Connecting..."));
 
     QTRY_COMPARE_WITH_TIMEOUT(StatusText(window), outcome, 10000);
     QCOMPARE(window->Connected(), !silent);
     // The account request follows the test's outcome, as the chain has it.
-    QTRY_VERIFY_WITH_TIMEOUT(server.count("/my/account.json") == 1, 5000);
-    QCOMPARE(server.targets().mid(0, 2),
+    QTRY_VERIFY_WITH_TIMEOUT(server.Count("/my/account.json") == 1, 5000);
+    QCOMPARE(server.Targets().mid(0, 2),
         (QStringList { QStringLiteral("GET /users/current.json"), QStringLiteral("GET /my/account.json") }));
     if (!silent) {
         QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded(), 5000);
-        QCOMPARE(server.targets().at(2), QStringLiteral("GET /projects.json"));
+        QCOMPARE(server.Targets().at(2), QStringLiteral("GET /projects.json"));
         QCOMPARE(StatusText(window), QStringLiteral("Ready"));
     }
 }
@@ -297,7 +297,7 @@ void MainWindowResponsiveTest::olderTestNeverOverridesANewerOne()
         }
         return reply;
     });
-    WriteSettingsFile(ServerSettings(server.url(), startUpKey, 3600));
+    WriteSettingsFile(ServerSettings(server.Url(), startUpKey, 3600));
     auto window = std::make_unique<MainWindow>(nullptr);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -325,7 +325,7 @@ void MainWindowResponsiveTest::olderTestNeverOverridesANewerOne()
         10000));
     QCOMPARE(StatusText(window), outcome);
     QCOMPARE(window->Connected(), confirmedKey == GoodKey);
-    QCOMPARE(server.count("/users/current.json"), 2);
+    QCOMPARE(server.Count("/users/current.json"), 2);
 }
 
 void MainWindowResponsiveTest::settingsTestLeavesTheWindowFreeAndTheEndingSignalHandled()
@@ -334,7 +334,7 @@ void MainWindowResponsiveTest::settingsTestLeavesTheWindowFreeAndTheEndingSignal
     ScriptedRedmine server;
     ScriptedHttpServer silent;
     silent.SetReply(ScriptedReply::Silent());
-    WriteSettingsFile(ServerSettings(server.url(), GoodKey, 3600));
+    WriteSettingsFile(ServerSettings(server.Url(), GoodKey, 3600));
     auto window = std::make_unique<MainWindow>(nullptr);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -389,7 +389,7 @@ void MainWindowResponsiveTest::endDoesNotWaitForABookingOnItsWay()
             return ScriptedReply::Json(200, R"({"time_entries":[],"total_count":0,"offset":0,"limit":100})");
         return ScriptedReply::Silent();
     });
-    Settings settings = ServerSettings(server.url(), GoodKey, 3600);
+    Settings settings = ServerSettings(server.Url(), GoodKey, 3600);
     settings.IssueTime->Issue = 7;
     settings.IssueTime->UserID = 1;
     settings.IssueTime->Activity = 9;
@@ -401,13 +401,13 @@ void MainWindowResponsiveTest::endDoesNotWaitForABookingOnItsWay()
     WriteSettingsFile(settings);
 
     auto window = std::make_unique<MainWindow>(nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(server.targets().contains(waitsOn), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.Targets().contains(waitsOn), 10000);
     QElapsedTimer ending;
     ending.start();
     window.reset();
     QVERIFY2(ending.elapsed() < 2000, qPrintable(QString::number(ending.elapsed())));
 
-    QVERIFY(!server.targets().contains(QStringLiteral("POST /time_entries.json")) || !sentBefore);
+    QVERIFY(!server.Targets().contains(QStringLiteral("POST /time_entries.json")) || !sentBefore);
     const Settings kept = SettingsStore(SettingsFolder(*m_home)).Load().settings;
     QVERIFY(kept.IssueTime);
     QVERIFY(!kept.IssueTime->Submitted);
@@ -429,15 +429,15 @@ void MainWindowResponsiveTest::newRefreshIntervalCountsFromTheSettingsOk()
     QFETCH(int, before);
     QFETCH(int, after);
     ScriptedRedmine server;
-    WriteSettingsFile(ServerSettings(server.url(), GoodKey, before));
+    WriteSettingsFile(ServerSettings(server.Url(), GoodKey, before));
     auto window = std::make_unique<MainWindow>(nullptr);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded() && window->Connected(), 5000);
     // With the short interval first, once a periodic refresh has come: the loop runs.
     if (before < after)
-        QTRY_VERIFY_WITH_TIMEOUT(server.count("/projects.json") >= 2, 10000);
-    const int refreshes = server.count("/projects.json");
+        QTRY_VERIFY_WITH_TIMEOUT(server.Count("/projects.json") >= 2, 10000);
+    const int refreshes = server.Count("/projects.json");
 
     QElapsedTimer sinceOk;
     const qint64 press = ConfirmSettings(*window, [&](SettingsDialog& dialog) {
@@ -450,13 +450,13 @@ void MainWindowResponsiveTest::newRefreshIntervalCountsFromTheSettingsOk()
 
     if (after < before) {
         // The next refresh one new interval after the OK, not one old interval after the last.
-        QTRY_VERIFY_WITH_TIMEOUT(server.count("/projects.json") > refreshes, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.Count("/projects.json") > refreshes, 8000);
         const qint64 came = sinceOk.elapsed();
         QVERIFY2(came >= after * 1000 - 100, qPrintable(QString::number(came)));
     } else {
         // The old interval's wait does not run out into a refresh.
         QTest::qWait(before * 1000 + 1500);
-        QCOMPARE(server.count("/projects.json"), refreshes);
+        QCOMPARE(server.Count("/projects.json"), refreshes);
     }
 }
 
@@ -483,10 +483,10 @@ void MainWindowResponsiveTest::typedAddressIsSavedTrimmedAndItsFaultTold()
     QFETCH(QString, saved);
     QFETCH(QString, status);
     ScriptedRedmine server;
-    const QString bare = server.url().mid(QStringLiteral("http://").size());
+    const QString bare = server.Url().mid(QStringLiteral("http://").size());
     for (QString* text : { &typed, &saved })
-        text->replace(QStringLiteral("%1"), server.url()).replace(QStringLiteral("%2"), bare);
-    WriteSettingsFile(ServerSettings(server.url(), GoodKey, 3600));
+        text->replace(QStringLiteral("%1"), server.Url()).replace(QStringLiteral("%2"), bare);
+    WriteSettingsFile(ServerSettings(server.Url(), GoodKey, 3600));
     auto window = std::make_unique<MainWindow>(nullptr);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -527,10 +527,10 @@ void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly()
     // Another server, where the entry's ids would be other issues and other people.
     ScriptedRedmine other;
     const auto posts = [](const ScriptedRedmine& server) {
-        return server.targets().count(QStringLiteral("POST /time_entries.json"));
+        return server.Targets().count(QStringLiteral("POST /time_entries.json"));
     };
 
-    Settings settings = ServerSettings(own.url(), GoodKey, 3600);
+    Settings settings = ServerSettings(own.Url(), GoodKey, 3600);
     settings.IssueTime->Issue = 7;
     settings.IssueTime->UserID = 1;
     settings.IssueTime->Activity = 9;
@@ -538,7 +538,7 @@ void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly()
     settings.IssueTime->SpentOn = QStringLiteral("2026-01-05");
     settings.IssueTime->Submitted = false;
     if (!olderEntry)
-        settings.IssueTime->Server = own.url();
+        settings.IssueTime->Server = own.Url();
     WriteSettingsFile(settings);
 
     std::unique_ptr<MainWindow> window;
@@ -566,32 +566,32 @@ void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly()
     QTRY_VERIFY_WITH_TIMEOUT(!window->IssuePanelViewModel()->Booker().BookingUnderWay(), 10000);
     QVERIFY(!window->SettingsSnapshot().IssueTime->Submitted);
 
-    pointAt(other.url());
+    pointAt(other.Url());
     // Told, with the entry and the server it waits for.
-    QTRY_VERIFY_WITH_TIMEOUT(StatusText(window).contains(own.url()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(StatusText(window).contains(own.Url()), 10000);
     for (const QString& part :
         { QStringLiteral("#7"), QStringLiteral("0.75 h"), QStringLiteral("2026-01-05") })
         QVERIFY2(StatusText(window).contains(part), qPrintable(StatusText(window)));
     // The chain on the other server has run up to its issue lists, and the booking that follows a
     // refresh there starts nothing, as a direct request does not.
-    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded() && other.count("/issues.json") >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->IssuesLoaded() && other.Count("/issues.json") >= 2, 10000);
     auto& booker = window->IssuePanelViewModel()->Booker();
     QVERIFY(!booker.SubmitKept(Quorvel::TimeEntryBooker::Trigger::Refresh));
     QVERIFY(booker.WaitForBookings(std::chrono::seconds(5)));
-    QCOMPARE(other.count("/time_entries.json"), 0);
+    QCOMPARE(other.Count("/time_entries.json"), 0);
     QCOMPARE(posts(own), 1);
     const Settings kept = SettingsStore(SettingsFolder(*m_home)).Load().settings;
     QVERIFY(!kept.IssueTime->Submitted);
-    QCOMPARE(kept.IssueTime->Server, own.url());
+    QCOMPARE(kept.IssueTime->Server, own.Url());
 
     // Back on its own server, it is booked there, once.
     refusing = false;
-    pointAt(own.url());
+    pointAt(own.Url());
     QTRY_VERIFY_WITH_TIMEOUT(window->SettingsSnapshot().IssueTime->Submitted, 10000);
     QVERIFY(window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(5)));
     QTRY_COMPARE_WITH_TIMEOUT(StatusText(window), QStringLiteral("Ready"), 5000);
     QCOMPARE(posts(own), 2);
-    QCOMPARE(other.count("/time_entries.json"), 0);
+    QCOMPARE(other.Count("/time_entries.json"), 0);
     QTRY_VERIFY_WITH_TIMEOUT(
         SettingsStore(SettingsFolder(*m_home)).Load().settings.IssueTime->Submitted, 5000);
 }

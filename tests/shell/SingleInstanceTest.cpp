@@ -24,7 +24,7 @@ private slots:
 private:
     // `runtime`: the XDG_RUNTIME_DIR it gets; none at all when empty. `home`: HOME, the test's
     // own home folder when empty.
-    std::unique_ptr<QProcess> startProgram(
+    std::unique_ptr<QProcess> StartProgram(
         const QStringList& arguments, const QString& runtime, const QString& home = QString());
 
     QTemporaryDir m_runtime;
@@ -40,7 +40,7 @@ void SingleInstanceTest::initTestCase()
     QVERIFY2(m_display.Start(), qPrintable(m_display.Error()));
 }
 
-std::unique_ptr<QProcess> SingleInstanceTest::startProgram(
+std::unique_ptr<QProcess> SingleInstanceTest::StartProgram(
     const QStringList& arguments, const QString& runtime, const QString& home)
 {
     auto process = std::make_unique<QProcess>();
@@ -63,7 +63,7 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
     const QString mainTitle = QStringLiteral("Quorvel");
     const QString noticeTitle = QStringLiteral("Application Already Running");
 
-    auto first = startProgram({}, m_runtime.path());
+    auto first = StartProgram({}, m_runtime.path());
     QCOMPARE(m_display.WaitForWindows(mainTitle, 30000).size(), 1);
 
     // The same home from another session (another runtime folder, as under su or ssh)
@@ -71,7 +71,7 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
     // An option of Qt's own (another layout direction), which reaches the application, and
     // one nothing knows: neither keeps the second start from meeting the lock.
     auto second
-        = startProgram({ QStringLiteral("-reverse"), QStringLiteral("--whatever") }, m_otherRuntime.path());
+        = StartProgram({ QStringLiteral("-reverse"), QStringLiteral("--whatever") }, m_otherRuntime.path());
     const QStringList notices = m_display.WaitForWindows(noticeTitle, 30000);
     QCOMPARE(notices.size(), 1);
     const auto geometry = m_display.Xdotool({ QStringLiteral("getwindowgeometry"), notices[0] });
@@ -89,7 +89,7 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
     QCOMPARE(first->state(), QProcess::Running);
 
     // Nor does a start without any runtime folder (cron, a bare login shell) get past it.
-    auto withoutRuntime = startProgram({}, QString());
+    auto withoutRuntime = StartProgram({}, QString());
     QCOMPARE(m_display.WaitForWindows(noticeTitle, 30000).size(), 1);
     QCOMPARE(m_display.Windows(mainTitle).size(), 1);
     withoutRuntime->kill();
@@ -101,7 +101,7 @@ void SingleInstanceTest::secondStartIsRefusedAndAKilledFirstFreesTheLock()
     QVERIFY(first->waitForFinished(20000));
     QTRY_VERIFY_WITH_TIMEOUT(m_display.Windows(mainTitle).isEmpty(), 20000);
 
-    auto third = startProgram({}, m_otherRuntime.path());
+    auto third = StartProgram({}, m_otherRuntime.path());
     QCOMPARE(m_display.WaitForWindows(mainTitle, 30000).size(), 1);
     QVERIFY(m_display.Windows(noticeTitle).isEmpty());
     QCOMPARE(third->state(), QProcess::Running);
@@ -133,13 +133,13 @@ void SingleInstanceTest::deletedLockFileStillRefusesASecondStart()
 {
     const QString mainTitle = QStringLiteral("Quorvel");
     const QString noticeTitle = QStringLiteral("Application Already Running");
-    auto first = startProgram({}, m_runtime.path());
+    auto first = StartProgram({}, m_runtime.path());
     QCOMPARE(m_display.WaitForWindows(mainTitle, 30000).size(), 1);
     const QString lockFile = m_home.filePath(QStringLiteral(".Quorvel/Global_org.Quorvel.Quorvel.lock"));
     QVERIFY(QFile::exists(lockFile));
     QVERIFY(QFile::remove(lockFile));
 
-    auto second = startProgram({}, m_otherRuntime.path());
+    auto second = StartProgram({}, m_otherRuntime.path());
     const QStringList notices = m_display.WaitForWindows(noticeTitle, 30000);
     QCOMPARE(notices.size(), 1);
     QCOMPARE(m_display.Windows(mainTitle).size(), 1);
@@ -165,13 +165,13 @@ void SingleInstanceTest::unusableSettingsFolderStartsWithTheLockInTheRuntimeFold
     blocker.close();
     QTemporaryDir runtime;
 
-    auto first = startProgram({}, runtime.path(), home);
+    auto first = StartProgram({}, runtime.path(), home);
     QCOMPARE(m_display.WaitForWindows(mainTitle, 30000).size(), 1);
     QCOMPARE(first->state(), QProcess::Running);
     QVERIFY(QFile::exists(runtime.filePath(QStringLiteral("Global_org.Quorvel.Quorvel.lock"))));
 
     // The fallback lock holds as well.
-    auto second = startProgram({}, runtime.path(), home);
+    auto second = StartProgram({}, runtime.path(), home);
     const QStringList notices = m_display.WaitForWindows(noticeTitle, 30000);
     QCOMPARE(notices.size(), 1);
     QVERIFY(m_display.PressKey(notices[0], QStringLiteral("Return")));

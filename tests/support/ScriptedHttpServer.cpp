@@ -30,7 +30,7 @@ class ScriptedHttpServer::Worker : public QThread
         }
 
     protected:
-        void customEvent(QEvent*) override { m_owner->dropAsked(); }
+        void customEvent(QEvent*) override { m_owner->DropAsked(); }
 
     private:
         Worker* const m_owner; // set before the thread starts
@@ -64,14 +64,14 @@ public:
             qFatal("scripted server's thread did not finish");
     }
 
-    quint16 port() const
+    quint16 Port() const
     {
         std::lock_guard lock(mutex);
         return m_port;
     }
 
     // Returns once every open connection is closed.
-    void dropConnections()
+    void DropConnections()
     {
         std::unique_lock lock(mutex);
         const int asked = ++m_dropsAsked;
@@ -87,14 +87,14 @@ protected:
         m_server = new QTcpServer(&m_context);
         if (!m_server->listen(QHostAddress::LocalHost, 0))
             qFatal("scripted server cannot listen on 127.0.0.1: %s", qPrintable(m_server->errorString()));
-        QObject::connect(m_server, &QTcpServer::newConnection, &m_context, [this] { acceptConnections(); });
+        QObject::connect(m_server, &QTcpServer::newConnection, &m_context, [this] { AcceptConnections(); });
         {
             std::lock_guard lock(mutex);
             m_port = m_server->serverPort();
         }
         m_changed.notify_all();
         exec();
-        closeSockets();
+        CloseSockets();
         delete m_server;
         m_server = nullptr;
         m_finished.store(true, std::memory_order_release);
@@ -109,7 +109,7 @@ private:
         bool silent = false; // a request was left unanswered; nothing more is ever sent
     };
 
-    void closeSockets()
+    void CloseSockets()
     {
         for (auto* socket : m_context.findChildren<QTcpSocket*>()) {
             socket->abort();
@@ -117,14 +117,14 @@ private:
         }
     }
 
-    void dropAsked()
+    void DropAsked()
     {
         int asked = 0;
         {
             std::lock_guard lock(mutex);
             asked = m_dropsAsked;
         }
-        closeSockets();
+        CloseSockets();
         {
             std::lock_guard lock(mutex);
             m_dropsDone = asked;
@@ -132,7 +132,7 @@ private:
         m_changed.notify_all();
     }
 
-    void acceptConnections()
+    void AcceptConnections()
     {
         while (auto* socket = m_server->nextPendingConnection()) {
             socket->setParent(&m_context);
@@ -143,14 +143,14 @@ private:
             }
             QObject::connect(socket, &QTcpSocket::readyRead, &m_context, [this, socket, connection] {
                 connection->buffer += socket->readAll();
-                serve(socket, connection);
+                Serve(socket, connection);
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     }
 
     // Takes one whole request off the front of the buffer, if there is one.
-    static bool takeRequest(QByteArray& buffer, ScriptedRequest& request)
+    static bool TakeRequest(QByteArray& buffer, ScriptedRequest& request)
     {
         const auto headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
@@ -180,11 +180,11 @@ private:
         return true;
     }
 
-    void serve(QTcpSocket* socket, const std::shared_ptr<Connection>& connection)
+    void Serve(QTcpSocket* socket, const std::shared_ptr<Connection>& connection)
     {
         while (!connection->busy && !connection->silent) {
             ScriptedRequest request;
-            if (!takeRequest(connection->buffer, request))
+            if (!TakeRequest(connection->buffer, request))
                 return;
             request.Connection = connection->number;
             Handler current;
@@ -206,17 +206,17 @@ private:
                 connection->busy = true;
                 QTimer::singleShot(reply.DelayMs, socket, [this, socket, connection, reply] {
                     connection->busy = false;
-                    if (answer(socket, reply))
-                        serve(socket, connection);
+                    if (Answer(socket, reply))
+                        Serve(socket, connection);
                 });
                 return;
             }
-            if (!answer(socket, reply))
+            if (!Answer(socket, reply))
                 return;
         }
     }
 
-    static QByteArray head(const ScriptedReply& reply, qint64 contentLength)
+    static QByteArray Head(const ScriptedReply& reply, qint64 contentLength)
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' '
             + (reply.Reason.isEmpty() ? QByteArray("Scripted") : reply.Reason) + "\r\n";
@@ -232,7 +232,7 @@ private:
 
     // Writes the filler a piece at a time, each once the socket has passed the last one on,
     // so that what the server holds stays small however much the client takes.
-    static void streamFiller(QTcpSocket* socket, qint64 fillerBytes)
+    static void StreamFiller(QTcpSocket* socket, qint64 fillerBytes)
     {
         static constexpr qint64 Piece = 64 * 1024;
         auto left = std::make_shared<qint64>(fillerBytes);
@@ -249,7 +249,7 @@ private:
         writeMore();
     }
 
-    static void trickle(QTcpSocket* socket, const QByteArray& whole, int msPerByte)
+    static void Trickle(QTcpSocket* socket, const QByteArray& whole, int msPerByte)
     {
         auto* timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
@@ -262,22 +262,22 @@ private:
     }
 
     // False when the connection is gone afterwards.
-    static bool answer(QTcpSocket* socket, const ScriptedReply& reply)
+    static bool Answer(QTcpSocket* socket, const ScriptedReply& reply)
     {
         if (reply.Kind == ScriptedReply::ReplyKind::Close) {
             socket->disconnectFromHost();
             return false;
         }
         if (reply.Kind == ScriptedReply::ReplyKind::Stream) {
-            socket->write(head(reply, reply.DeclaredLength) + reply.Body);
-            streamFiller(socket, reply.FillerBytes);
+            socket->write(Head(reply, reply.DeclaredLength) + reply.Body);
+            StreamFiller(socket, reply.FillerBytes);
             return true;
         }
         if (reply.Kind == ScriptedReply::ReplyKind::Trickle) {
-            trickle(socket, head(reply, reply.Body.size()) + reply.Body, reply.TrickleMs);
+            Trickle(socket, Head(reply, reply.Body.size()) + reply.Body, reply.TrickleMs);
             return true;
         }
-        socket->write(head(reply, reply.Body.size()));
+        socket->write(Head(reply, reply.Body.size()));
         if (reply.Kind == ScriptedReply::ReplyKind::Truncate) {
             socket->write(reply.Body.left(reply.BytesBeforeClose));
             socket->disconnectFromHost();
@@ -316,7 +316,7 @@ void ScriptedHttpServer::SetReply(const ScriptedReply& reply)
 
 quint16 ScriptedHttpServer::Port() const
 {
-    return m_worker->port();
+    return m_worker->Port();
 }
 
 QString ScriptedHttpServer::Url() const
@@ -351,7 +351,7 @@ int ScriptedHttpServer::ConnectionCount() const
 
 void ScriptedHttpServer::DropConnections()
 {
-    m_worker->dropConnections();
+    m_worker->DropConnections();
 }
 
 } // namespace Quorvel::Testing

@@ -15,7 +15,7 @@ namespace {
 // The worker ends on its own thread after the test's thread let go of it; Qt's end of a thread
 // orders the two, but inside Qt, where the thread checker cannot see it. Passing this lock on
 // both sides shows it the same order.
-std::mutex& endFence()
+std::mutex& EndFence()
 {
     static std::mutex fence;
     return fence;
@@ -32,7 +32,7 @@ public:
     {
     }
 
-    ~Worker() override { std::lock_guard lock(endFence()); }
+    ~Worker() override { std::lock_guard lock(EndFence()); }
 
     void Listen(quint16 port)
     {
@@ -103,7 +103,7 @@ namespace {
 // `atStart` runs first on the new thread. It is made before the thread starts, which the
 // thread checker sees, where a call queued afterwards would reach the thread through Qt's
 // event queue, out of its sight.
-template <class AtStart> QThread* forwarderThread(QObject* worker, AtStart atStart)
+template <class AtStart> QThread* ForwarderThread(QObject* worker, AtStart atStart)
 {
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("TcpForwarder"));
@@ -132,7 +132,7 @@ TcpForwarder::~TcpForwarder()
     // Opened: the worker and its sockets are deleted on their own thread as it ends.
     static_cast<void>(m_worker.release());
     {
-        std::lock_guard lock(endFence());
+        std::lock_guard lock(EndFence());
     }
     thread->quit();
     thread->wait();
@@ -147,7 +147,7 @@ QString TcpForwarder::Url() const
 bool TcpForwarder::Open()
 {
     if (m_worker->thread() == QThread::currentThread())
-        forwarderThread(m_worker.get(), [worker = m_worker.get(), port = m_port] { worker->Listen(port); });
+        ForwarderThread(m_worker.get(), [worker = m_worker.get(), port = m_port] { worker->Listen(port); });
     // The answer comes back through a standard lock: a blocking queued call would wait inside
     // Qt, where the thread checker cannot see it.
     return m_worker->Listening();
