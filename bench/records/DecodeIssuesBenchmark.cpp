@@ -156,14 +156,14 @@ int main(int argc, char** argv)
     for (int count : { 100, 200 }) {
         const QByteArray text = MakeReply(count);
         auto check = ReplyContracts::Options().Read<Issues>(text);
-        if (!check.ok() || !check.record->issues || check.record->issues->size() != count) {
-            std::fprintf(stderr, "generated reply does not decode: %s\n", qPrintable(check.error));
+        if (!check.Ok() || !check.Record->issues || check.Record->issues->size() != count) {
+            std::fprintf(stderr, "generated reply does not decode: %s\n", qPrintable(check.Error));
             return 1;
         }
         std::function<std::shared_ptr<Issues>()> decode
-            = [&] { return ReplyContracts::Options().Read<Issues>(text).record; };
+            = [&] { return ReplyContracts::Options().Read<Issues>(text).Record; };
         std::function<bool()> decodeAndRelease
-            = [&] { return ReplyContracts::Options().Read<Issues>(text).record != nullptr; };
+            = [&] { return ReplyContracts::Options().Read<Issues>(text).Record != nullptr; };
         std::function<bool()> bare = [&] {
             simdjson::dom::element root;
             return parser.parse(text.constData(), size_t(text.size()), true).get(root) == simdjson::SUCCESS;

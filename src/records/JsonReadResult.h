@@ -9,9 +9,9 @@ namespace Quorvel {
 // at all, never a partly filled one; the JSON text null is a success without record.
 template <class T> struct JsonReadResult
 {
-    std::shared_ptr<T> record; // null for the JSON text null, or on error
-    QString error; // empty on success; says what and where otherwise
-    bool ok() const { return error.isEmpty(); }
+    std::shared_ptr<T> Record; // null for the JSON text null, or on error
+    QString Error; // empty on success; says what and where otherwise
+    bool Ok() const { return Error.isEmpty(); }
 };
 
 } // namespace Quorvel

@@ -652,10 +652,10 @@ QFuture<void> Redmine::GetIssuePriorities()
 QStringList Redmine::ServerReasons(const QByteArray& body)
 {
     const auto read = ServerErrorsContract::Default().ServerErrors.Read(body);
-    if (!read.ok() || !read.record || !read.record->errors)
+    if (!read.Ok() || !read.Record || !read.Record->errors)
         return {};
     QStringList reasons;
-    for (const QString& reason : *read.record->errors)
+    for (const QString& reason : *read.Record->errors)
         if (!reason.trimmed().isEmpty())
             reasons.append(reason.trimmed());
     return reasons;

@@ -325,12 +325,12 @@ public:
                 return { std::make_shared<QString>(text), reply.StatusCode, QStringLiteral("") };
             } else {
                 auto read = ReplyContracts::Options().Read<T>(text.toUtf8());
-                if (!read.ok())
-                    return Failed(read.error);
+                if (!read.Ok())
+                    return Failed(read.Error);
                 // JSON null reads well and yields no record, which is no answer either.
-                if (!read.record)
+                if (!read.Record)
                     return Failed(QStringLiteral("the reply holds no record"));
-                return { read.record, reply.StatusCode, QStringLiteral("") };
+                return { read.Record, reply.StatusCode, QStringLiteral("") };
             }
         });
     }

@@ -79,8 +79,8 @@ TimeEntryBooking TimeEntryBooking::FromReply(const HttpReply& reply)
     if (HttpStatus::IsSuccess(status)) {
         const auto read = NewTimeEntryResponseContract::Default().NewTimeEntryResponse.Read(reply.Body);
         // A body of JSON null reads well and holds no record: no created entry either.
-        if (read.ok() && read.record && read.record->time_entry && read.record->time_entry->id > 0)
-            created = read.record;
+        if (read.Ok() && read.Record && read.Record->time_entry && read.Record->time_entry->id > 0)
+            created = read.Record;
     }
     if (created || status == 201) {
         booking.Result = Outcome::Booked;

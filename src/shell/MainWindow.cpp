@@ -255,7 +255,7 @@ QString MainWindow::GetHomeDirectory()
         m_folderProblem = folder.Describe();
         Console::Line(QStringLiteral("Settings could not be saved: ") + m_folderProblem);
     }
-    return folder.path;
+    return folder.Path;
 }
 
 void MainWindow::ReadSettings()
@@ -263,16 +263,16 @@ void MainWindow::ReadSettings()
     m_settingsStore = std::make_unique<SettingsStore>(m_homeDirectory, m_folderProblem);
     m_saveFailed = !m_folderProblem.isEmpty();
     SettingsStore::LoadResult loaded = m_settingsStore->Load();
-    ChangeSettings([&loaded](Quorvel::Settings& settings) { settings = std::move(loaded.settings); });
-    if (loaded.unbookedEntry && !loaded.movedAsideAs.isEmpty()) {
+    ChangeSettings([&loaded](Quorvel::Settings& settings) { settings = std::move(loaded.Settings); });
+    if (loaded.UnbookedEntry && !loaded.MovedAsideAs.isEmpty()) {
         // The console line of the move is not seen from a desktop; this entry is to be booked
         // by hand, so the window names it.
-        const Timer& entry = *loaded.unbookedEntry;
+        const Timer& entry = *loaded.UnbookedEntry;
         const QDate day = QDate::fromString(entry.SpentOn, QStringLiteral("yyyy-MM-dd"));
         m_movedAsideNotice
             = QStringLiteral("The settings file could not be read and was moved aside as %1.\n"
                              "It held time not booked yet: issue #%2, %3 h on %4.\nPlease book it by hand.")
-                  .arg(loaded.movedAsideAs)
+                  .arg(loaded.MovedAsideAs)
                   .arg(entry.Issue)
                   .arg(Quorvel::Redmine::HoursOf(entry.Seconds))
                   .arg((day.isValid() ? day : QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd")));

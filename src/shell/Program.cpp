@@ -55,7 +55,7 @@ int Program::Main(int& argc, char** argv)
     // runtime folder, which is the user's own too.
     const SettingsStore::FolderState settingsFolder = SettingsStore::PrepareHomeDirectory();
     const QString lockFolder = settingsFolder.Usable()
-        ? settingsFolder.path
+        ? settingsFolder.Path
         : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (lockFolder.isEmpty()) {
         Console::Line(QStringLiteral("Error creating application lock: ") + settingsFolder.Describe()

@@ -146,7 +146,7 @@ void MakeMovedAsidePrivate(const QByteArray& path)
 
 QString SettingsStore::FolderState::Describe() const
 {
-    return QStringLiteral("the settings folder %1 %2").arg(path, problem);
+    return QStringLiteral("the settings folder %1 %2").arg(Path, Problem);
 }
 
 SettingsStore::SettingsStore(QString folder, QString knownProblem)
@@ -208,42 +208,42 @@ SettingsStore::FolderState SettingsStore::PrepareHomeDirectory()
 SettingsStore::FolderState SettingsStore::PrepareSettingsFolder(const QString& homeFolder)
 {
     FolderState folder { JoinPath(homeFolder, QStringLiteral(".Quorvel")), QString() };
-    const QByteArray path = QFile::encodeName(folder.path);
+    const QByteArray path = QFile::encodeName(folder.Path);
     // stat, not lstat: a settings folder that is a link to one elsewhere is the user's choice.
     struct stat info
     {
     };
     if (::stat(path.constData(), &info) != 0) {
-        if (!QDir().mkpath(QFileInfo(folder.path).dir().path())) {
-            folder.problem = QStringLiteral("cannot be created: its parent folder cannot be created");
+        if (!QDir().mkpath(QFileInfo(folder.Path).dir().path())) {
+            folder.Problem = QStringLiteral("cannot be created: its parent folder cannot be created");
             return folder;
         }
         if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST) {
-            folder.problem = QStringLiteral("cannot be created: ") + ErrnoText(errno);
+            folder.Problem = QStringLiteral("cannot be created: ") + ErrnoText(errno);
             return folder;
         }
         if (::stat(path.constData(), &info) != 0) {
-            folder.problem = QStringLiteral("cannot be created: ") + ErrnoText(errno);
+            folder.Problem = QStringLiteral("cannot be created: ") + ErrnoText(errno);
             return folder;
         }
     }
     if (!S_ISDIR(info.st_mode)) {
-        folder.problem = QStringLiteral("is not a folder");
+        folder.Problem = QStringLiteral("is not a folder");
         return folder;
     }
     // Someone else's folder is neither read nor written: its files are not this user's settings,
     // and a key written there would be that user's to read.
     if (info.st_uid != ::geteuid()) {
-        folder.problem = QStringLiteral("belongs to another user");
+        folder.Problem = QStringLiteral("belongs to another user");
         return folder;
     }
     // Made by an older version or by hand with wider rights: the file in it holds the key.
     if ((info.st_mode & 07777) != S_IRWXU && ::chmod(path.constData(), S_IRWXU) != 0) {
-        folder.problem = QStringLiteral("cannot be made private: ") + ErrnoText(errno);
+        folder.Problem = QStringLiteral("cannot be made private: ") + ErrnoText(errno);
         return folder;
     }
     if (::access(path.constData(), R_OK | W_OK | X_OK) != 0)
-        folder.problem = QStringLiteral("cannot be written: ") + ErrnoText(errno);
+        folder.Problem = QStringLiteral("cannot be written: ") + ErrnoText(errno);
     return folder;
 }
 
@@ -262,7 +262,7 @@ QString SettingsStore::EnsureSettingsFolder(const QString& homeFolder)
         line[0] = line[0].toUpper();
         Console::Line(line);
     }
-    return folder.path;
+    return folder.Path;
 }
 
 QString SettingsStore::ForeignFolder() const
@@ -326,7 +326,7 @@ int SettingsStore::MoveAside(QString* movedTo) const
 SettingsStore::LoadResult SettingsStore::Load() const
 {
     LoadResult result;
-    result.settings.IssueTime = std::make_shared<Timer>();
+    result.Settings.IssueTime = std::make_shared<Timer>();
 
     const QString path = FilePath();
     const QByteArray name = QFile::encodeName(path);
@@ -335,7 +335,7 @@ SettingsStore::LoadResult SettingsStore::Load() const
     {
     };
     if (::stat(name.constData(), &found) != 0 || !ForeignFolder().isEmpty()) {
-        result.outcome = LoadOutcome::Missing;
+        result.Outcome = LoadOutcome::Missing;
         return result;
     }
 
@@ -375,16 +375,16 @@ SettingsStore::LoadResult SettingsStore::Load() const
                 const QString text = DecodeText(bytes);
                 if (text.trimmed().isEmpty()) {
                     ::close(fd);
-                    result.outcome = LoadOutcome::Blank;
+                    result.Outcome = LoadOutcome::Blank;
                     return result;
                 }
                 const auto read = Quorvel::SettingsContract::Default().Settings.Read(text.toUtf8());
-                if (!read.ok())
-                    problem = QStringLiteral("is not valid (%1)").arg(read.error);
-                else if (!read.record)
+                if (!read.Ok())
+                    problem = QStringLiteral("is not valid (%1)").arg(read.Error);
+                else if (!read.Record)
                     problem = QStringLiteral("is not valid (it holds null)");
                 else
-                    loaded = *read.record;
+                    loaded = *read.Record;
             }
             // Whatever made the file bad, time it holds that was not booked yet is to be told,
             // from as much of the file as the look for it reads.
@@ -395,13 +395,13 @@ SettingsStore::LoadResult SettingsStore::Load() const
     }
 
     if (!problem.isEmpty()) {
-        result.outcome = LoadOutcome::Bad;
-        result.unbookedEntry = std::move(unbooked);
+        result.Outcome = LoadOutcome::Bad;
+        result.UnbookedEntry = std::move(unbooked);
         QString movedTo;
         const int moveError = MoveAside(&movedTo);
         if (moveError == 0) {
             MakeMovedAsidePrivate(QFile::encodeName(movedTo));
-            result.movedAsideAs = movedTo;
+            result.MovedAsideAs = movedTo;
             Console::Line(QStringLiteral("Settings file %1 %2; moved aside as %3, using the defaults")
                               .arg(path, problem, movedTo));
         } else
@@ -416,8 +416,8 @@ SettingsStore::LoadResult SettingsStore::Load() const
     // Written before entries named their server: it was counted for the address beside it.
     if (!loaded.IssueTime->Submitted && loaded.IssueTime->Server.isEmpty())
         loaded.IssueTime->Server = loaded.RedmineUrl;
-    result.settings = std::move(loaded);
-    result.outcome = LoadOutcome::Loaded;
+    result.Settings = std::move(loaded);
+    result.Outcome = LoadOutcome::Loaded;
     return result;
 }
 
@@ -489,7 +489,7 @@ QString SettingsStore::WriteFile(const QByteArray& text)
     size_t left = size_t(text.size());
     while (left > 0) {
         const ssize_t written
-            = m_fileCalls.write ? m_fileCalls.write(fd, data, left) : ::write(fd, data, left);
+            = m_fileCalls.Write ? m_fileCalls.Write(fd, data, left) : ::write(fd, data, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -502,7 +502,7 @@ QString SettingsStore::WriteFile(const QByteArray& text)
         left -= size_t(written);
     }
     // Some file systems report a full disk or a lost device only here, or at the close.
-    if ((m_fileCalls.sync ? m_fileCalls.sync(fd) : ::fsync(fd)) != 0)
+    if ((m_fileCalls.Sync ? m_fileCalls.Sync(fd) : ::fsync(fd)) != 0)
         return fail(errno);
     const int closed = ::close(fd);
     fd = -1;

@@ -25,32 +25,32 @@ public:
 
     struct LoadResult
     {
-        Quorvel::Settings settings; // always has an IssueTime
-        LoadOutcome outcome = LoadOutcome::Missing;
+        Quorvel::Settings Settings; // always has an IssueTime
+        LoadOutcome Outcome = LoadOutcome::Missing;
         // Where a bad file went (Bad only; empty when it could not be moved).
-        QString movedAsideAs;
+        QString MovedAsideAs;
         // The entry a bad file still held that was not booked yet, as far as it could be read.
-        std::optional<Timer> unbookedEntry;
+        std::optional<Timer> UnbookedEntry;
         // A start without a usable file asks the user for the settings.
-        bool NeedsFirstStart() const { return outcome != LoadOutcome::Loaded; }
+        bool NeedsFirstStart() const { return Outcome != LoadOutcome::Loaded; }
     };
 
     // The outcome of a save: the file on disk is the new record, or it is still the old one.
     struct [[nodiscard]] SaveResult
     {
-        QString error; // why the file could not be replaced; empty when it was
-        bool Saved() const { return error.isEmpty(); }
+        QString Error; // why the file could not be replaced; empty when it was
+        bool Saved() const { return Error.isEmpty(); }
         explicit operator bool() const { return Saved(); }
     };
 
     // The settings folder as a start finds it.
     struct FolderState
     {
-        QString path;
+        QString Path;
         // Why the settings cannot be kept there ("belongs to another user", ...); empty when
         // the folder is there, private and writable.
-        QString problem;
-        bool Usable() const { return problem.isEmpty(); }
+        QString Problem;
+        bool Usable() const { return Problem.isEmpty(); }
         // The problem as a sentence that names the folder.
         QString Describe() const;
     };
@@ -58,8 +58,8 @@ public:
     // The calls a save makes to write its bytes; a test puts failing ones in their place.
     struct FileCalls
     {
-        std::function<ssize_t(int fd, const char* data, size_t size)> write;
-        std::function<int(int fd)> sync;
+        std::function<ssize_t(int fd, const char* data, size_t size)> Write;
+        std::function<int(int fd)> Sync;
     };
 
     // `folder` is the settings folder; the file is `folder` followed by "/.Quorvel.json".

@@ -4,9 +4,9 @@
 #include "redmine/Console.h"
 #include "redmine/Redmine.h"
 #include "redmine/ThreadHandOver.h"
+#include "redmine/UrlValidator.h"
 #include "shell/IssuePanel.h"
 #include "shell/IssuePanelViewModel.h"
-#include "redmine/UrlValidator.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
 #include "shell/ProcessEnding.h"
@@ -572,11 +572,11 @@ void TimeEntryBooker::BookPendingEntry(Trigger trigger, int issueForReload)
                 }
             });
         Console::Line(QStringLiteral("Kept to be booked later: ") + Describe(entry)
-            + QStringLiteral(" (the settings could not be saved: ") + marked.error + QStringLiteral(")"));
+            + QStringLiteral(" (the settings could not be saved: ") + marked.Error + QStringLiteral(")"));
         if (told)
             ShowMessage(
                 QStringLiteral("Error submitting time entry\n\nKept to be booked later: %1.\n%2")
-                    .arg(Describe(entry), QStringLiteral("Settings could not be saved: ") + marked.error));
+                    .arg(Describe(entry), QStringLiteral("Settings could not be saved: ") + marked.Error));
         Finish();
         return;
     }

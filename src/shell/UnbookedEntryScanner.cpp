@@ -151,8 +151,8 @@ void UnbookedEntryScanner::EndObject()
     EndMember();
     m_object.append('}');
     const auto read = SettingsContract::Default().Timer.Read(m_object);
-    if (read.ok() && read.record && !read.record->Submitted && read.record->Issue != 0)
-        m_entry = *read.record;
+    if (read.Ok() && read.Record && !read.Record->Submitted && read.Record->Issue != 0)
+        m_entry = *read.Record;
     m_object.clear();
 }
 

@@ -203,10 +203,10 @@ std::unique_ptr<IssuePanel> DialogsRedmineTest::PanelFor(MainWindow& window, int
     const RestReply reply = RestCall(
         "GET", Url() + QStringLiteral("/issues/%1.json?include=allowed_statuses").arg(issueId), AdminKey());
     auto read = Quorvel::ReplyContracts::Options().Read<Quorvel::IssueRoot>(reply.Body);
-    if (!read.ok() || !read.record || !read.record->issue)
+    if (!read.Ok() || !read.Record || !read.Record->issue)
         qFatal("cannot read issue %d", issueId);
     // Its Edit asks for the project's memberships itself.
-    return std::make_unique<IssuePanel>(&window, read.record->issue);
+    return std::make_unique<IssuePanel>(&window, read.Record->issue);
 }
 
 MessageDialog* DialogsRedmineTest::WaitForSaveMessage(MainWindow& window)

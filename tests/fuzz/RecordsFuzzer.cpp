@@ -381,14 +381,14 @@ struct SettingsFile
 template <class T, class Contract> void FuzzKind(const char* kind, QByteArrayView text)
 {
     const JsonReadResult<T> result = Contract::Read(text);
-    if (!result.ok()) {
-        if (result.record)
+    if (!result.Ok()) {
+        if (result.Record)
             Broken(kind, "a failed read returned a record");
         return;
     }
 
     const bool isNull = Trimmed(text) == QByteArrayView("null");
-    if (isNull != !result.record)
+    if (isNull != !result.Record)
         Broken(
             kind, isNull ? "the text null gave a record" : "a successful read of an object gave no record");
 
@@ -400,17 +400,17 @@ template <class T, class Contract> void FuzzKind(const char* kind, QByteArrayVie
 
     // Whitespace around the one value is allowed; anything else after it is not.
     const JsonReadResult<T> padded = Contract::Read(QByteArray(" \t\r\n" + input + "\n\r\t "));
-    if (!padded.ok())
-        Broken(kind, "whitespace around the value made the read fail", padded.error.toUtf8());
-    if (Contract::Read(QByteArray(input + " 0")).ok())
+    if (!padded.Ok())
+        Broken(kind, "whitespace around the value made the read fail", padded.Error.toUtf8());
+    if (Contract::Read(QByteArray(input + " 0")).Ok())
         Broken(kind, "a second value after the first was accepted", input);
 
-    if (!result.record)
+    if (!result.Record)
         return;
-    CheckRecord(kind, *result.record);
+    CheckRecord(kind, *result.Record);
 
-    const QByteArray written = Contract::Write(*result.record);
-    if (!padded.record || Contract::Write(*padded.record) != written)
+    const QByteArray written = Contract::Write(*result.Record);
+    if (!padded.Record || Contract::Write(*padded.Record) != written)
         Broken(kind, "whitespace around the value changed the record read", written);
     if (ShapeOf(written).whitespaceOutsideStrings)
         Broken(kind, "the written text is not compact", written);
@@ -422,10 +422,10 @@ template <class T, class Contract> void FuzzKind(const char* kind, QByteArrayVie
         Broken(kind, "the record read holds other values than the text", "at $" + where + "\n*** " + written);
 
     const JsonReadResult<T> reread = Contract::Read(written);
-    if (!reread.ok() || !reread.record)
-        Broken(kind, "the written text does not read again", written + "\n*** " + reread.error.toUtf8());
-    CheckRecord(kind, *reread.record);
-    const QByteArray rewritten = Contract::Write(*reread.record);
+    if (!reread.Ok() || !reread.Record)
+        Broken(kind, "the written text does not read again", written + "\n*** " + reread.Error.toUtf8());
+    CheckRecord(kind, *reread.Record);
+    const QByteArray rewritten = Contract::Write(*reread.Record);
     if (rewritten != written)
         Broken(kind, "writing the record read back gives another text", written + "\n*** " + rewritten);
 }

@@ -92,9 +92,9 @@ void DateTimeForms::rejected()
     QVERIFY(!DateTime::FromIsoText(text.toStdString()).has_value());
     QByteArray json = R"({"issues":[{"start_date":")" + text + R"("}]})";
     auto result = ReplyContracts::Options().Read<Issues>(json);
-    QVERIFY(!result.ok());
-    QVERIFY(!result.record);
-    QVERIFY2(result.error.contains("$.issues[0].start_date"), qPrintable(result.error));
+    QVERIFY(!result.Ok());
+    QVERIFY(!result.Record);
+    QVERIFY2(result.Error.contains("$.issues[0].start_date"), qPrintable(result.Error));
 }
 
 void DateTimeForms::offsetGivesTheInstant()
@@ -111,9 +111,9 @@ void DateTimeForms::readThroughAMemberAfterEscapes()
 {
     auto result = ReplyContracts::Options().Read<Account>(
         R"({"user":{"created_on":"2024\u002d05-01T08:30:00Z","last_login_on":"2024-05-01"}})");
-    QVERIFY2(result.ok(), qPrintable(result.error));
-    QCOMPARE(result.record->user->created_on.ToIsoText(), QByteArray("2024-05-01T08:30:00Z"));
-    QCOMPARE(result.record->user->last_login_on->day, 1);
+    QVERIFY2(result.Ok(), qPrintable(result.Error));
+    QCOMPARE(result.Record->user->created_on.ToIsoText(), QByteArray("2024-05-01T08:30:00Z"));
+    QCOMPARE(result.Record->user->last_login_on->day, 1);
 }
 
 QTEST_GUILESS_MAIN(DateTimeForms)

@@ -16,29 +16,29 @@ QString ReadError(const QString& kind, const QByteArray& text)
 {
     const auto& options = ReplyContracts::Options();
     if (kind == "Settings")
-        return options.Read<Settings>(text).error;
+        return options.Read<Settings>(text).Error;
     if (kind == "Account")
-        return options.Read<Account>(text).error;
+        return options.Read<Account>(text).Error;
     if (kind == "Projects")
-        return options.Read<Projects>(text).error;
+        return options.Read<Projects>(text).Error;
     if (kind == "Issues")
-        return options.Read<Issues>(text).error;
+        return options.Read<Issues>(text).Error;
     if (kind == "IssueRoot")
-        return options.Read<IssueRoot>(text).error;
+        return options.Read<IssueRoot>(text).Error;
     if (kind == "IssueStatuses")
-        return options.Read<IssueStatuses>(text).error;
+        return options.Read<IssueStatuses>(text).Error;
     if (kind == "Trackers")
-        return options.Read<Trackers>(text).error;
+        return options.Read<Trackers>(text).Error;
     if (kind == "Memberships")
-        return options.Read<Memberships>(text).error;
+        return options.Read<Memberships>(text).Error;
     if (kind == "TimeEntries")
-        return options.Read<TimeEntries>(text).error;
+        return options.Read<TimeEntries>(text).Error;
     if (kind == "NewTimeEntryResponse")
-        return options.Read<NewTimeEntryResponse>(text).error;
+        return options.Read<NewTimeEntryResponse>(text).Error;
     if (kind == "CreatedIssue")
-        return options.Read<CreatedIssue>(text).error;
+        return options.Read<CreatedIssue>(text).Error;
     if (kind == "NewIssue")
-        return NewIssueContract::Default().NewIssue.Read(text).error;
+        return NewIssueContract::Default().NewIssue.Read(text).Error;
     qFatal("unknown kind %s", qPrintable(kind));
     return {};
 }
@@ -46,7 +46,7 @@ QString ReadError(const QString& kind, const QByteArray& text)
 std::shared_ptr<Timer> ReadTimer(const QByteArray& member)
 {
     auto result = ReplyContracts::Options().Read<Settings>("{\"IssueTime\":{" + member + "}}");
-    return result.record ? result.record->IssueTime : nullptr;
+    return result.Record ? result.Record->IssueTime : nullptr;
 }
 
 QByteArray Nested(int arrays)
@@ -120,12 +120,12 @@ void JsonReadingRules::integerForms()
     QFETCH(qint64, expected);
 
     auto result = ReplyContracts::Options().Read<Settings>("{\"IssueTime\":{" + member + "}}");
-    QCOMPARE(result.ok(), accepted);
+    QCOMPARE(result.Ok(), accepted);
     if (!accepted) {
-        QVERIFY(!result.record);
+        QVERIFY(!result.Record);
         return;
     }
-    const Timer& timer = *result.record->IssueTime;
+    const Timer& timer = *result.Record->IssueTime;
     QCOMPARE(member.startsWith("\"Issue\"") ? qint64(timer.Issue) : timer.Seconds, expected);
 }
 
@@ -266,42 +266,42 @@ void JsonReadingRules::failedReadReturnsNoRecordAndSaysWhere()
     // Three good issues and one bad one: nothing at all comes back.
     auto result = ReplyContracts::Options().Read<Issues>(
         R"({"issues":[{"id":1},{"id":2},{"id":3,"status":{"id":1,"is_closed":"no"}},{"id":4}],"total_count":4})");
-    QVERIFY(!result.ok());
-    QVERIFY(!result.record);
-    QVERIFY2(result.error.contains("$.issues[2].status.is_closed"), qPrintable(result.error));
-    QVERIFY2(result.error.contains("true or false"), qPrintable(result.error));
+    QVERIFY(!result.Ok());
+    QVERIFY(!result.Record);
+    QVERIFY2(result.Error.contains("$.issues[2].status.is_closed"), qPrintable(result.Error));
+    QVERIFY2(result.Error.contains("true or false"), qPrintable(result.Error));
 
     auto syntax = ReplyContracts::Options().Read<Issues>("{\"issues\":[}");
-    QVERIFY(!syntax.record);
-    QVERIFY2(syntax.error.contains("not valid JSON"), qPrintable(syntax.error));
+    QVERIFY(!syntax.Record);
+    QVERIFY2(syntax.Error.contains("not valid JSON"), qPrintable(syntax.Error));
 }
 
 void JsonReadingRules::nullTextGivesNoRecordWithoutError()
 {
     const auto& options = ReplyContracts::Options();
     auto issues = options.Read<Issues>("null");
-    QVERIFY(issues.ok());
-    QVERIFY(!issues.record);
+    QVERIFY(issues.Ok());
+    QVERIFY(!issues.Record);
     auto settings = SettingsContract::Default().Settings.Read(" null ");
-    QVERIFY(settings.ok());
-    QVERIFY(!settings.record);
+    QVERIFY(settings.Ok());
+    QVERIFY(!settings.Record);
 }
 
 void JsonReadingRules::emptyObjectKeepsConstructorDefaults()
 {
     auto settings = SettingsContract::Default().Settings.Read("{}");
-    QVERIFY(settings.ok());
-    QVERIFY(settings.record);
-    QCOMPARE(settings.record->RedmineUrl, QString(""));
-    QVERIFY(!settings.record->RedmineUrl.isNull());
-    QVERIFY(!settings.record->ApiKey.isNull());
-    QCOMPARE(settings.record->ApiKey, QString(""));
-    QCOMPARE(settings.record->ShowAllIssues, false);
-    QCOMPARE(settings.record->ShowWatcher, false);
-    QCOMPARE(settings.record->IssueListUpdateInterval, 60);
-    QCOMPARE(settings.record->TimeEntryInterval, 60);
-    QCOMPARE(settings.record->LastIssue, 0);
-    QVERIFY(!settings.record->IssueTime);
+    QVERIFY(settings.Ok());
+    QVERIFY(settings.Record);
+    QCOMPARE(settings.Record->RedmineUrl, QString(""));
+    QVERIFY(!settings.Record->RedmineUrl.isNull());
+    QVERIFY(!settings.Record->ApiKey.isNull());
+    QCOMPARE(settings.Record->ApiKey, QString(""));
+    QCOMPARE(settings.Record->ShowAllIssues, false);
+    QCOMPARE(settings.Record->ShowWatcher, false);
+    QCOMPARE(settings.Record->IssueListUpdateInterval, 60);
+    QCOMPARE(settings.Record->TimeEntryInterval, 60);
+    QCOMPARE(settings.Record->LastIssue, 0);
+    QVERIFY(!settings.Record->IssueTime);
 
     auto timer = ReadTimer("");
     QVERIFY(timer);
@@ -310,8 +310,8 @@ void JsonReadingRules::emptyObjectKeepsConstructorDefaults()
     QCOMPARE(timer->Seconds, qint64(0));
 
     auto issue = ReplyContracts::Options().Read<IssueRoot>(R"({"issue":{}})");
-    QVERIFY(issue.ok());
-    const Issue& fresh = *issue.record->issue;
+    QVERIFY(issue.Ok());
+    const Issue& fresh = *issue.Record->issue;
     QCOMPARE(fresh.id, 0);
     QCOMPARE(fresh.done_ratio, 0);
     QVERIFY(!fresh.is_private.has_value());
@@ -321,38 +321,38 @@ void JsonReadingRules::emptyObjectKeepsConstructorDefaults()
     QVERIFY(!fresh.watchers.has_value() && !fresh.allowed_statuses.has_value());
 
     auto account = ReplyContracts::Options().Read<Account>(R"({"user":{}})");
-    QCOMPARE(account.record->user->created_on, DateTime {});
-    QCOMPARE(account.record->user->created_on.ToIsoText(), QByteArray("0001-01-01T00:00:00"));
-    QVERIFY(!account.record->user->twofa_scheme.has_value());
+    QCOMPARE(account.Record->user->created_on, DateTime {});
+    QCOMPARE(account.Record->user->created_on.ToIsoText(), QByteArray("0001-01-01T00:00:00"));
+    QVERIFY(!account.Record->user->twofa_scheme.has_value());
 
     auto root = ReplyContracts::Options().Read<IssueRoot>("{}");
-    QVERIFY(root.ok());
-    QVERIFY(root.record && !root.record->issue);
+    QVERIFY(root.Ok());
+    QVERIFY(root.Record && !root.Record->issue);
 }
 
 void JsonReadingRules::stringsKeepNullApartFromEmpty()
 {
     const auto& contract = SettingsContract::Default().Settings;
     auto nulls = contract.Read(R"({"RedmineUrl":null,"ApiKey":""})");
-    QVERIFY(nulls.ok());
-    QVERIFY(nulls.record->RedmineUrl.isNull()); // null replaces even a non-null default
-    QVERIFY(!nulls.record->ApiKey.isNull());
-    QVERIFY(nulls.record->ApiKey.isEmpty());
+    QVERIFY(nulls.Ok());
+    QVERIFY(nulls.Record->RedmineUrl.isNull()); // null replaces even a non-null default
+    QVERIFY(!nulls.Record->ApiKey.isNull());
+    QVERIFY(nulls.Record->ApiKey.isEmpty());
 
     auto text = contract.Read(R"({"RedmineUrl":"https:\/\/r.example\u002fa \"q\" \\ \u00fc\ud83d\ude00\n"})");
-    QVERIFY(text.ok());
-    QCOMPARE(text.record->RedmineUrl, QString::fromUtf8("https://r.example/a \"q\" \\ \u00fc\U0001F600\n"));
+    QVERIFY(text.Ok());
+    QCOMPARE(text.Record->RedmineUrl, QString::fromUtf8("https://r.example/a \"q\" \\ \u00fc\U0001F600\n"));
 
     // An allowed status starts with the empty name; JSON null still takes it away.
     auto statuses = ReplyContracts::Options().Read<IssueRoot>(
         R"({"issue":{"allowed_statuses":[{"id":1},{"id":2,"name":null},{"id":3,"name":""}]}})");
-    QVERIFY(statuses.ok());
-    const auto& allowed = *statuses.record->issue->allowed_statuses;
+    QVERIFY(statuses.Ok());
+    const auto& allowed = *statuses.Record->issue->allowed_statuses;
     QVERIFY(!allowed[0]->name.isNull() && allowed[0]->name.isEmpty());
     QVERIFY(allowed[1]->name.isNull());
     QVERIFY(!allowed[2]->name.isNull() && allowed[2]->name.isEmpty());
     auto status = ReplyContracts::Options().Read<Issues>(R"({"issues":[{"status":{"id":1}}]})");
-    QVERIFY(status.record->issues->at(0)->status->name.isNull());
+    QVERIFY(status.Record->issues->at(0)->status->name.isNull());
 }
 
 void JsonReadingRules::numbersAndBooleans()
@@ -360,8 +360,8 @@ void JsonReadingRules::numbersAndBooleans()
     auto result = ReplyContracts::Options().Read<Issues>(
         R"({"issues":[{"estimated_hours":2,"spent_hours":1.3599999999999999,"total_spent_hours":-0.25,)"
         R"("total_estimated_hours":1e2,"is_private":false},{"is_private":true},{}]})");
-    QVERIFY2(result.ok(), qPrintable(result.error));
-    const auto& issues = *result.record->issues;
+    QVERIFY2(result.Ok(), qPrintable(result.Error));
+    const auto& issues = *result.Record->issues;
     QCOMPARE(*issues[0]->estimated_hours, 2.0);
     QCOMPARE(*issues[0]->spent_hours, 1.0 + 0.36);
     QCOMPARE(*issues[0]->total_spent_hours, -0.25);
@@ -372,8 +372,8 @@ void JsonReadingRules::numbersAndBooleans()
 
     auto big
         = ReplyContracts::Options().Read<TimeEntries>(R"({"time_entries":[{"hours":18446744073709551615}]})");
-    QVERIFY(big.ok());
-    QCOMPARE(big.record->time_entries->at(0)->hours, 18446744073709551615.0);
+    QVERIFY(big.Ok());
+    QCOMPARE(big.Record->time_entries->at(0)->hours, 18446744073709551615.0);
 }
 
 void JsonReadingRules::namesMatchCaseSensitivelyAndLaterOccurrenceWins()
@@ -381,8 +381,8 @@ void JsonReadingRules::namesMatchCaseSensitivelyAndLaterOccurrenceWins()
     auto result = ReplyContracts::Options().Read<Issues>(
         R"({"issues":[{"ID":5,"Id":6,"Subject":"x","subject":"first","subject":"second","id":1,"id":2,)"
         R"("project":{"id":1,"name":"Web"},"project":{"id":2}}],"Issues":null})");
-    QVERIFY2(result.ok(), qPrintable(result.error));
-    const Issue& issue = *result.record->issues->at(0);
+    QVERIFY2(result.Ok(), qPrintable(result.Error));
+    const Issue& issue = *result.Record->issues->at(0);
     QCOMPARE(issue.id, 2);
     QCOMPARE(issue.subject, QString("second"));
     // A repeated record member is replaced as a whole, not merged.
@@ -390,8 +390,8 @@ void JsonReadingRules::namesMatchCaseSensitivelyAndLaterOccurrenceWins()
     QVERIFY(issue.project->name.isNull());
 
     auto cased = SettingsContract::Default().Settings.Read(R"({"redmineUrl":"x","REDMINEURL":"y"})");
-    QVERIFY(cased.ok());
-    QCOMPARE(cased.record->RedmineUrl, QString(""));
+    QVERIFY(cased.Ok());
+    QCOMPARE(cased.Record->RedmineUrl, QString(""));
 }
 
 void JsonReadingRules::unknownMembersAreSkippedHoweverDeep()
@@ -400,29 +400,29 @@ void JsonReadingRules::unknownMembersAreSkippedHoweverDeep()
         R"({"extra":{"a":[1,{"b":[null,true,"s",{"c":{"d":[[[]]]}}]}],"e":1.5e300},)"
         R"("memberships":[{"id":1,"group":{"id":5,"name":"Support team"},"roles":[{"id":3,"name":"M","inherited":true}],)"
         R"("user":{"id":7,"name":"U","login":"u"}}],"limit":25})");
-    QVERIFY2(result.ok(), qPrintable(result.error));
-    const Membership& membership = *result.record->memberships->at(0);
+    QVERIFY2(result.Ok(), qPrintable(result.Error));
+    const Membership& membership = *result.Record->memberships->at(0);
     QCOMPARE(membership.id, 1);
     QCOMPARE(membership.user->id, 7);
     QCOMPARE(membership.user->name, QString("U"));
     QCOMPARE(membership.roles->at(0)->name, QString("M"));
-    QCOMPARE(result.record->limit, 25);
-    QCOMPARE(result.record->total_count, 0);
+    QCOMPARE(result.Record->limit, 25);
+    QCOMPARE(result.Record->total_count, 0);
 }
 
 void JsonReadingRules::listsNullEmptyAndNullElements()
 {
     const auto& options = ReplyContracts::Options();
-    QVERIFY(!options.Read<Trackers>("{}").record->trackers.has_value());
-    QVERIFY(!options.Read<Trackers>(R"({"trackers":null})").record->trackers.has_value());
+    QVERIFY(!options.Read<Trackers>("{}").Record->trackers.has_value());
+    QVERIFY(!options.Read<Trackers>(R"({"trackers":null})").Record->trackers.has_value());
     auto empty = options.Read<Trackers>(R"({"trackers":[]})");
-    QVERIFY(empty.record->trackers.has_value());
-    QVERIFY(empty.record->trackers->isEmpty());
+    QVERIFY(empty.Record->trackers.has_value());
+    QVERIFY(empty.Record->trackers->isEmpty());
 
     auto withNulls = options.Read<Trackers>(
         R"({"trackers":[null,{"id":2,"enabled_standard_fields":["a",null,""]},{"id":3}]})");
-    QVERIFY2(withNulls.ok(), qPrintable(withNulls.error));
-    const auto& trackers = *withNulls.record->trackers;
+    QVERIFY2(withNulls.Ok(), qPrintable(withNulls.Error));
+    const auto& trackers = *withNulls.Record->trackers;
     QCOMPARE(trackers.size(), 3);
     QVERIFY(!trackers[0]);
     QCOMPARE(trackers[1]->id, 2);
@@ -434,7 +434,7 @@ void JsonReadingRules::listsNullEmptyAndNullElements()
     QVERIFY(!fields[2].isNull() && fields[2].isEmpty());
 
     auto ids = NewIssueContract::Default().NewIssue.Read(R"({"issue":{"watcher_user_ids":[3,1,2]}})");
-    QCOMPARE(*ids.record->issue->watcher_user_ids, QList<int>({ 3, 1, 2 }));
+    QCOMPARE(*ids.Record->issue->watcher_user_ids, QList<int>({ 3, 1, 2 }));
 }
 
 void JsonReadingRules::anyValueKeptWholeAsCompactText()
@@ -442,8 +442,8 @@ void JsonReadingRules::anyValueKeptWholeAsCompactText()
     auto result = ReplyContracts::Options().Read<IssueStatuses>(
         R"({"issue_statuses":[{"description":{ "a" : [1, 2.50, -3e2, "x\n\"", true, null, {}], "b\u00fc":{"c":[]}}},)"
         R"({"description":"plain"},{"description":7},{"description":false},{"description":null},{}]})");
-    QVERIFY2(result.ok(), qPrintable(result.error));
-    const auto& statuses = *result.record->issue_statuses;
+    QVERIFY2(result.Ok(), qPrintable(result.Error));
+    const auto& statuses = *result.Record->issue_statuses;
     QCOMPARE(statuses[0]->description->Text,
         QByteArray("{\"a\":[1,2.5,-300,\"x\\n\\\"\",true,null,{}],\"b\xC3\xBC\":{\"c\":[]}}"));
     QCOMPARE(statuses[1]->description->Text, QByteArray("\"plain\""));
@@ -460,13 +460,13 @@ void JsonReadingRules::anyValueKeptWholeAsCompactText()
     // -0.0 kept as raw text must survive a write followed by a second read.
     auto zero
         = ReplyContracts::Options().Read<IssueStatuses>(R"({"issue_statuses":[{"description":[-0.0]}]})");
-    QVERIFY2(zero.ok(), qPrintable(zero.error));
-    const QByteArray kept = (*zero.record->issue_statuses)[0]->description->Text;
+    QVERIFY2(zero.Ok(), qPrintable(zero.Error));
+    const QByteArray kept = (*zero.Record->issue_statuses)[0]->description->Text;
     QCOMPARE(kept, QByteArray("[-0.0]"));
     auto again = ReplyContracts::Options().Read<IssueStatuses>(
-        IssueStatusesContract::Default().IssueStatuses.Write(*zero.record));
-    QVERIFY2(again.ok(), qPrintable(again.error));
-    QCOMPARE((*again.record->issue_statuses)[0]->description->Text, kept);
+        IssueStatusesContract::Default().IssueStatuses.Write(*zero.Record));
+    QVERIFY2(again.Ok(), qPrintable(again.Error));
+    QCOMPARE((*again.Record->issue_statuses)[0]->description->Text, kept);
 }
 
 void JsonReadingRules::depthAboveSixtyFourIsRejected()
@@ -476,17 +476,17 @@ void JsonReadingRules::depthAboveSixtyFourIsRejected()
     const QByteArray padding(300 * 1024, ' ');
     for (const QByteArray& pad : { QByteArray(), padding }) {
         auto deepest = ReplyContracts::Options().Read<Issues>(pad + "{\"x\":" + Nested(63) + "}");
-        QVERIFY2(deepest.ok(), qPrintable(deepest.error));
+        QVERIFY2(deepest.Ok(), qPrintable(deepest.Error));
         auto tooDeep = ReplyContracts::Options().Read<Issues>(pad + "{\"x\":" + Nested(64) + "}");
-        QVERIFY(!tooDeep.ok());
-        QVERIFY(!tooDeep.record);
-        QVERIFY2(tooDeep.error.contains("64"), qPrintable(tooDeep.error));
+        QVERIFY(!tooDeep.Ok());
+        QVERIFY(!tooDeep.Record);
+        QVERIFY2(tooDeep.Error.contains("64"), qPrintable(tooDeep.Error));
     }
     // Depth counts records too: 64 levels made of nested issue lists and records.
     QByteArray records = R"({"issues":[{"project":{"x":)" + Nested(60) + "}}]}";
-    QVERIFY(ReplyContracts::Options().Read<Issues>(records).ok());
+    QVERIFY(ReplyContracts::Options().Read<Issues>(records).Ok());
     records = R"({"issues":[{"project":{"x":)" + Nested(61) + "}}]}";
-    QVERIFY(!ReplyContracts::Options().Read<Issues>(records).ok());
+    QVERIFY(!ReplyContracts::Options().Read<Issues>(records).Ok());
 }
 
 void JsonReadingRules::manyDistinctAndRepeatedStringsReadBackExactly()
@@ -506,14 +506,14 @@ void JsonReadingRules::manyDistinctAndRepeatedStringsReadBackExactly()
     }
     text += "]}";
     auto result = ReplyContracts::Options().Read<Trackers>(text);
-    QVERIFY2(result.ok(), qPrintable(result.error));
-    QCOMPARE(result.record->trackers->size(), expected.size());
+    QVERIFY2(result.Ok(), qPrintable(result.Error));
+    QCOMPARE(result.Record->trackers->size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
-        QCOMPARE(result.record->trackers->at(i)->name, expected[i]);
+        QCOMPARE(result.Record->trackers->at(i)->name, expected[i]);
 
     // Shared text stays each record's own value.
-    result.record->trackers->at(0)->name.append('!');
-    QCOMPARE(result.record->trackers->at(3)->name, QString("Bug"));
+    result.Record->trackers->at(0)->name.append('!');
+    QCOMPARE(result.Record->trackers->at(3)->name, QString("Bug"));
 }
 
 QTEST_GUILESS_MAIN(JsonReadingRules)

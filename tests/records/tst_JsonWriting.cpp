@@ -66,8 +66,8 @@ void JsonWriting::settingsRoundTripKeepsEveryValue()
     const auto& contract = SettingsContract::Default().Settings;
     QByteArray text = contract.Write(settings);
     auto read = contract.Read(text);
-    QVERIFY2(read.ok(), qPrintable(read.error));
-    const Settings& back = *read.record;
+    QVERIFY2(read.Ok(), qPrintable(read.Error));
+    const Settings& back = *read.Record;
     QVERIFY(back.RedmineUrl.isNull());
     QCOMPARE(back.ApiKey, settings.ApiKey);
     QCOMPARE(back.ShowAllIssues, true);
@@ -163,9 +163,9 @@ void JsonWriting::shortestDoubles()
               R"("user_id":0,"issue_id":0}})");
     // Reads back as the very same double.
     auto read = NewTimeEntryContract::Default().NewTimeEntry.Read(text);
-    QVERIFY2(read.ok(), qPrintable(read.error));
-    QCOMPARE(read.record->time_entry->hours, hours);
-    QCOMPARE(std::signbit(read.record->time_entry->hours), std::signbit(hours));
+    QVERIFY2(read.Ok(), qPrintable(read.Error));
+    QCOMPARE(read.Record->time_entry->hours, hours);
+    QCOMPARE(std::signbit(read.Record->time_entry->hours), std::signbit(hours));
 }
 
 void JsonWriting::newIssueBodies()
@@ -266,7 +266,7 @@ void JsonWriting::stringEscapes()
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(document["issue"]["subject"].toString(), subject);
     auto read = EditIssueContract::Default().EditIssue.Read(text);
-    QCOMPARE(read.record->issue->subject, subject);
+    QCOMPARE(read.Record->issue->subject, subject);
 }
 
 void JsonWriting::serverRecordWritesEveryMember()
@@ -274,8 +274,8 @@ void JsonWriting::serverRecordWritesEveryMember()
     auto read = ReplyContracts::Options().Read<IssueRoot>(
         R"({"issue":{"id":2,"project":{"id":1,"name":"Web"},"start_date":"2024-05-01","created_on":"2024-05-01T08:30:00.5+02:00",)"
         R"("custom_fields":[{"id":1,"value":["a"]},null],"watchers":[],"estimated_hours":3.0}})");
-    QVERIFY2(read.ok(), qPrintable(read.error));
-    QCOMPARE(IssueRootContract::Default().IssueRoot.Write(*read.record),
+    QVERIFY2(read.Ok(), qPrintable(read.Error));
+    QCOMPARE(IssueRootContract::Default().IssueRoot.Write(*read.Record),
         QByteArray(
             R"({"issue":{"id":2,"project":{"id":1,"name":"Web"},"tracker":null,"status":null,"priority":null,)"
             R"("author":null,"assigned_to":null,"subject":null,"description":null,)"

@@ -91,7 +91,7 @@ void ReaderMemory::hugeTextLeavesNoBuffersBehind()
         // A first small read makes this thread's parser, which stays.
         (void)ReplyContracts::Options().Read<Issues>(Fixture("issues.json"));
         before = AllocatedBytes();
-        ok = ReplyContracts::Options().Read<Issues>(text).ok();
+        ok = ReplyContracts::Options().Read<Issues>(text).Ok();
         after = AllocatedBytes();
     });
     reader.join();

@@ -21,11 +21,11 @@ template <class T> ReadBack ReadAndWrite(const QByteArray& text)
 {
     const auto& options = ReplyContracts::Options();
     auto result = options.Read<T>(text);
-    if (!result.ok())
-        return { result.error, {} };
-    if (!result.record)
+    if (!result.Ok())
+        return { result.Error, {} };
+    if (!result.Record)
         return { QStringLiteral("no record"), {} };
-    return { {}, options.TypeInfo<T>()->Write(*result.record) };
+    return { {}, options.TypeInfo<T>()->Write(*result.Record) };
 }
 
 // Reads text as the named reply and writes what was read back out.

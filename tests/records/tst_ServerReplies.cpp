@@ -25,9 +25,9 @@ QByteArray Fixture(const char* name)
 template <class T> std::shared_ptr<T> ReadFixture(const char* name)
 {
     auto result = ReplyContracts::Options().Read<T>(Fixture(name));
-    if (!result.ok())
-        qWarning("%s: %s", name, qPrintable(result.error));
-    return result.record;
+    if (!result.Ok())
+        qWarning("%s: %s", name, qPrintable(result.Error));
+    return result.Record;
 }
 
 } // namespace
@@ -226,20 +226,20 @@ void ServerReplies::userWithNullPasswordDateFailsAsAccount()
     // /users/current.json of the same server sends "passwd_changed_on": null, which a
     // plain date-time refuses.
     auto result = ReplyContracts::Options().Read<Account>(Fixture("users-current.json"));
-    QVERIFY(!result.record);
-    QVERIFY2(result.error.contains("$.user.passwd_changed_on"), qPrintable(result.error));
+    QVERIFY(!result.Record);
+    QVERIFY2(result.Error.contains("$.user.passwd_changed_on"), qPrintable(result.Error));
 }
 
 void ServerReplies::requestBodiesAreNotReadable()
 {
     const auto& options = ReplyContracts::Options();
-    for (const QString& error : { options.Read<NewIssue>("{}").error, options.Read<EditIssue>("{}").error,
-             options.Read<NewTimeEntry>("{}").error, options.Read<NewIssueFields>("{}").error,
-             options.Read<NewTimeEntry::TimeEntry>("{}").error }) {
+    for (const QString& error : { options.Read<NewIssue>("{}").Error, options.Read<EditIssue>("{}").Error,
+             options.Read<NewTimeEntry>("{}").Error, options.Read<NewIssueFields>("{}").Error,
+             options.Read<NewTimeEntry::TimeEntry>("{}").Error }) {
         QVERIFY(!error.isEmpty());
         QVERIFY2(error.contains("does not describe"), qPrintable(error));
     }
-    QVERIFY(!options.Read<NewIssue>("{}").record);
+    QVERIFY(!options.Read<NewIssue>("{}").Record);
     QVERIFY(!options.TypeInfo<IssueChanges>());
     QVERIFY(!ReplyContracts::Describes<NewTimeEntry>);
     QVERIFY(ReplyContracts::Describes<NewTimeEntryResponse>);
@@ -269,8 +269,8 @@ void ServerReplies::firstDescribingSetSuppliesTheContract()
     const auto& fromRoot = IssueRootContract::Default().Issue;
     auto a = fromIssues.Read(issue);
     auto b = fromRoot.Read(issue);
-    QVERIFY2(a.ok() && b.ok(), qPrintable(a.error + b.error));
-    QCOMPARE(fromIssues.Write(*a.record), fromRoot.Write(*b.record));
+    QVERIFY2(a.Ok() && b.Ok(), qPrintable(a.Error + b.Error));
+    QCOMPARE(fromIssues.Write(*a.Record), fromRoot.Write(*b.Record));
 }
 
 void ServerReplies::concurrentFirstUseAndReads()
@@ -279,14 +279,14 @@ void ServerReplies::concurrentFirstUseAndReads()
     // every read must see whole, equal records.
     const QByteArray text = Fixture("issues.json");
     const QByteArray expected
-        = IssuesContract::Default().Issues.Write(*IssuesContract::Default().Issues.Read(text).record);
+        = IssuesContract::Default().Issues.Write(*IssuesContract::Default().Issues.Read(text).Record);
     std::atomic<int> failures = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 50; ++i) {
                 auto result = ReplyContracts::Options().Read<Issues>(text);
-                if (!result.ok() || IssuesContract::Default().Issues.Write(*result.record) != expected)
+                if (!result.Ok() || IssuesContract::Default().Issues.Write(*result.Record) != expected)
                     ++failures;
             }
         });

@@ -124,10 +124,10 @@ private slots:
             event.Raise(&sender, Args {});
             return true;
         });
-        QCOMPARE(raised.lines.size(), 1);
-        QVERIFY2(raised.lines.first().contains(told), qPrintable(raised.lines.first()));
+        QCOMPARE(raised.Lines.size(), 1);
+        QVERIFY2(raised.Lines.first().contains(told), qPrintable(raised.Lines.first()));
         QVERIFY2(
-            raised.lines.first().contains(QStringLiteral("event handler")), qPrintable(raised.lines.first()));
+            raised.Lines.first().contains(QStringLiteral("event handler")), qPrintable(raised.Lines.first()));
     }
 
     void handlerAddedDuringRaiseWaitsForTheNextRaise()

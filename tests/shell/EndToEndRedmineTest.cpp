@@ -114,7 +114,7 @@ std::shared_ptr<Settings> ReadSettingsFile(const QString& home)
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     auto read = SettingsContract::Default().Settings.Read(file.readAll());
-    return read.ok() ? read.record : nullptr;
+    return read.Ok() ? read.Record : nullptr;
 }
 
 } // namespace

@@ -326,13 +326,13 @@ QString FaultSoakTest::SettingsFileProblem() const
         return QStringLiteral("cannot open the settings file: ") + file.errorString();
     const QByteArray bytes = file.readAll();
     const auto read = SettingsContract::Default().Settings.Read(bytes);
-    if (!read.ok())
-        return QStringLiteral("the settings file does not read: ") + read.error + QStringLiteral("\n")
+    if (!read.Ok())
+        return QStringLiteral("the settings file does not read: ") + read.Error + QStringLiteral("\n")
             + QString::fromUtf8(bytes.left(400));
-    if (!read.record || !read.record->IssueTime)
+    if (!read.Record || !read.Record->IssueTime)
         return QStringLiteral("the settings file holds no record or no IssueTime: ")
             + QString::fromUtf8(bytes);
-    const Settings& settings = *read.record;
+    const Settings& settings = *read.Record;
     if (settings.RedmineUrl != m_written.RedmineUrl || settings.ApiKey != m_written.ApiKey
         || settings.IssueListUpdateInterval != m_written.IssueListUpdateInterval
         || settings.TimeEntryInterval != m_written.TimeEntryInterval

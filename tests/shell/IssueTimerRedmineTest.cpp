@@ -304,7 +304,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
 
     // The counted time waits in the settings file.
     SettingsStore store(m_window->HomeDirectory());
-    const auto saved = store.Load().settings.IssueTime;
+    const auto saved = store.Load().Settings.IssueTime;
     QVERIFY(!saved->Submitted);
     QCOMPARE(saved->Issue, issueId);
     QCOMPARE(saved->Activity, design);
@@ -319,7 +319,7 @@ void IssueTimerRedmineTest::failedBookingIsBookedOnceWhenTheServerIsBack()
     QVERIFY(NoticeShown(QStringLiteral("Notice")));
     panel->OnStartClicked();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->SettingsSnapshot().IssueTime->Submitted, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(store.Load().Settings.IssueTime->Submitted, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(NothingMoreToPost(), 30000);
     const QJsonArray entries = TimeEntries(issueId);
     QCOMPARE(entries.size(), 1);
@@ -408,7 +408,7 @@ void IssueTimerRedmineTest::pendingEntryOfYesterdayIsBookedOnYesterday()
     QVERIFY(store.Save(settings));
 
     m_window = std::make_unique<MainWindow>(nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(store.Load().Settings.IssueTime->Submitted, 30000);
     const QJsonArray entries = TimeEntries(issueId);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first()["spent_on"].toString(), yesterday);

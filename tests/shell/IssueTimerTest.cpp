@@ -182,7 +182,7 @@ std::shared_ptr<Quorvel::Timer> IssueTimerTest::SavedPendingEntry() const
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     const auto read = SettingsContract::Default().Settings.Read(file.readAll());
-    return read.ok() && read.record ? read.record->IssueTime : nullptr;
+    return read.Ok() && read.Record ? read.Record->IssueTime : nullptr;
 }
 
 std::optional<Quorvel::Timer> IssueTimerTest::StopWithThePostHeld(const std::function<void()>& stop)

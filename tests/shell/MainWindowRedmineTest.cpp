@@ -481,8 +481,8 @@ void MainWindowRedmineTest::pendingEntryIsBookedOnceAndSettled()
 
     auto window = Build();
     SettingsStore store(window->HomeDirectory());
-    QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 30000);
-    const auto saved = store.Load().settings;
+    QTRY_VERIFY_WITH_TIMEOUT(store.Load().Settings.IssueTime->Submitted, 30000);
+    const auto saved = store.Load().Settings;
     QCOMPARE(saved.IssueTime->Issue, 0);
     QCOMPARE(saved.IssueTime->UserID, 0);
     QCOMPARE(saved.IssueTime->Activity, 0);
@@ -512,8 +512,8 @@ void MainWindowRedmineTest::shortPendingEntryIsSettledWithoutBooking()
 
     auto window = Build();
     SettingsStore store(window->HomeDirectory());
-    QTRY_VERIFY_WITH_TIMEOUT(store.Load().settings.IssueTime->Submitted, 30000);
-    QCOMPARE(store.Load().settings.IssueTime->Issue, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(store.Load().Settings.IssueTime->Submitted, 30000);
+    QCOMPARE(store.Load().Settings.IssueTime->Issue, 0);
     QCOMPARE(TimeEntries(issueId).size(), 0);
 }
 

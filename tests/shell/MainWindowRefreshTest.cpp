@@ -338,7 +338,7 @@ void MainWindowRefreshTest::periodicSaveRewritesTheFile()
     auto window = Build();
     window->ChangeSettings([](Settings& settings) { settings.LastIssue = 6; });
 
-    QTRY_VERIFY_WITH_TIMEOUT(SettingsStore(SettingsFolder(*m_home)).Load().settings.LastIssue == 6, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(SettingsStore(SettingsFolder(*m_home)).Load().Settings.LastIssue == 6, 4000);
     Settings expected;
     expected.TimeEntryInterval = 1;
     expected.LastIssue = 6;
@@ -713,7 +713,7 @@ void MainWindowRefreshTest::failedSaveIsToldUntilOneSucceeds()
 
     QVERIFY(QDir().rmdir(SettingsFile(*m_home)));
     QTRY_COMPARE_WITH_TIMEOUT(Controls(window).StatusPanel->text(), usual, 4000);
-    QCOMPARE(SettingsStore(SettingsFolder(*m_home)).Load().outcome, SettingsStore::LoadOutcome::Loaded);
+    QCOMPARE(SettingsStore(SettingsFolder(*m_home)).Load().Outcome, SettingsStore::LoadOutcome::Loaded);
 }
 
 void MainWindowRefreshTest::unusableSettingsFolderStartsAndSaysWhy()
@@ -821,9 +821,9 @@ void MainWindowRefreshTest::busyDayBeforeARefusedBookingReadsBackAndBooksOnce()
     qInfo("The settings file after the turned-away booking: %lld bytes", size);
     QVERIFY2(size <= SettingsStore::MaxFileSize, qPrintable(QString::number(size)));
     const auto kept = SettingsStore(SettingsFolder(*m_home)).Load();
-    QCOMPARE(kept.outcome, SettingsStore::LoadOutcome::Loaded);
-    QVERIFY(!kept.settings.IssueTime->Submitted);
-    QVERIFY(!kept.settings.IssueTime->SentAt.isEmpty());
+    QCOMPARE(kept.Outcome, SettingsStore::LoadOutcome::Loaded);
+    QVERIFY(!kept.Settings.IssueTime->Submitted);
+    QVERIFY(!kept.Settings.IssueTime->SentAt.isEmpty());
 
     // The next start, against a server that books.
     server.SetBookingReply(ScriptedReply::Json(201, RedmineReply("time-entry-created.json")));
@@ -834,7 +834,7 @@ void MainWindowRefreshTest::busyDayBeforeARefusedBookingReadsBackAndBooksOnce()
     QTRY_VERIFY_WITH_TIMEOUT(window->SettingsSnapshot().IssueTime->Submitted, 30000);
     QVERIFY(window->IssuePanelViewModel()->Booker().WaitForBookings(std::chrono::seconds(10)));
     QTRY_VERIFY_WITH_TIMEOUT(
-        SettingsStore(SettingsFolder(*m_home)).Load().settings.IssueTime->Submitted, 10000);
+        SettingsStore(SettingsFolder(*m_home)).Load().Settings.IssueTime->Submitted, 10000);
     QCOMPARE(server.Bookings(), 2);
 }
 

@@ -408,7 +408,7 @@ void MainWindowResponsiveTest::endDoesNotWaitForABookingOnItsWay()
     QVERIFY2(ending.elapsed() < 2000, qPrintable(QString::number(ending.elapsed())));
 
     QVERIFY(!server.Targets().contains(QStringLiteral("POST /time_entries.json")) || !sentBefore);
-    const Settings kept = SettingsStore(SettingsFolder(*m_home)).Load().settings;
+    const Settings kept = SettingsStore(SettingsFolder(*m_home)).Load().Settings;
     QVERIFY(kept.IssueTime);
     QVERIFY(!kept.IssueTime->Submitted);
     QCOMPARE(kept.IssueTime->Issue, 7);
@@ -495,7 +495,7 @@ void MainWindowResponsiveTest::typedAddressIsSavedTrimmedAndItsFaultTold()
     QVERIFY(ConfirmSettings(*window, [&](SettingsDialog& dialog) { SetBox(dialog, "UrlBox", typed); }) >= 0);
     QTRY_COMPARE_WITH_TIMEOUT(StatusText(window), status, 5000);
     QCOMPARE(window->SettingsSnapshot().RedmineUrl, saved);
-    QCOMPARE(SettingsStore(SettingsFolder(*m_home)).Load().settings.RedmineUrl, saved);
+    QCOMPARE(SettingsStore(SettingsFolder(*m_home)).Load().Settings.RedmineUrl, saved);
 }
 
 void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly_data()
@@ -550,7 +550,7 @@ void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly()
     const auto pointAt = [&](const QString& url) {
         if (restart) {
             window.reset();
-            Settings file = SettingsStore(SettingsFolder(*m_home)).Load().settings;
+            Settings file = SettingsStore(SettingsFolder(*m_home)).Load().Settings;
             file.RedmineUrl = url;
             WriteSettingsFile(file);
             start();
@@ -580,7 +580,7 @@ void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly()
     QVERIFY(booker.WaitForBookings(std::chrono::seconds(5)));
     QCOMPARE(other.Count("/time_entries.json"), 0);
     QCOMPARE(posts(own), 1);
-    const Settings kept = SettingsStore(SettingsFolder(*m_home)).Load().settings;
+    const Settings kept = SettingsStore(SettingsFolder(*m_home)).Load().Settings;
     QVERIFY(!kept.IssueTime->Submitted);
     QCOMPARE(kept.IssueTime->Server, own.Url());
 
@@ -593,7 +593,7 @@ void MainWindowResponsiveTest::pendingEntryIsBookedOnItsOwnServerOnly()
     QCOMPARE(posts(own), 2);
     QCOMPARE(other.Count("/time_entries.json"), 0);
     QTRY_VERIFY_WITH_TIMEOUT(
-        SettingsStore(SettingsFolder(*m_home)).Load().settings.IssueTime->Submitted, 5000);
+        SettingsStore(SettingsFolder(*m_home)).Load().Settings.IssueTime->Submitted, 5000);
 }
 
 QTEST_MAIN(MainWindowResponsiveTest)

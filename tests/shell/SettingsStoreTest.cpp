@@ -290,11 +290,11 @@ void SettingsStoreTest::firstStartCreatesPrivateFolderOnly()
     SettingsStore store(folder);
     QCOMPARE(store.FilePath(), folder + QStringLiteral("/.Quorvel.json"));
     const auto loaded = store.Load();
-    QCOMPARE(loaded.outcome, Outcome::Missing);
+    QCOMPARE(loaded.Outcome, Outcome::Missing);
     QVERIFY(loaded.NeedsFirstStart());
-    QVERIFY(loaded.settings.IssueTime);
-    QVERIFY(loaded.settings.IssueTime->Submitted);
-    QCOMPARE(loaded.settings.TimeEntryInterval, 60);
+    QVERIFY(loaded.Settings.IssueTime);
+    QVERIFY(loaded.Settings.IssueTime->Submitted);
+    QCOMPARE(loaded.Settings.TimeEntryInterval, 60);
     QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
@@ -324,10 +324,10 @@ void SettingsStoreTest::uncreatableFolderEndsNothing()
     QVERIFY2(lines.first().contains(folder), qPrintable(lines.first()));
 
     SettingsStore store(folder);
-    QCOMPARE(store.Load().outcome, Outcome::Missing);
+    QCOMPARE(store.Load().Outcome, Outcome::Missing);
     const auto save = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(Settings()); });
-    QVERIFY(!save.result);
-    QCOMPARE(save.lines.size(), 1);
+    QVERIFY(!save.Result);
+    QCOMPARE(save.Lines.size(), 1);
 }
 
 void SettingsStoreTest::firstSaveWritesDefaults()
@@ -335,7 +335,7 @@ void SettingsStoreTest::firstSaveWritesDefaults()
     QTemporaryDir home;
     SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
     const auto loaded = store.Load();
-    QVERIFY(store.Save(loaded.settings));
+    QVERIFY(store.Save(loaded.Settings));
     QCOMPARE(ReadAll(store.FilePath()), DefaultText);
     QCOMPARE(Mode(store.FilePath()), 0600);
     // Nothing but the file itself is left in the folder.
@@ -389,12 +389,12 @@ void SettingsStoreTest::loadsAndRewrites()
     SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
     WriteAll(store.FilePath(), file);
     const auto loaded = store.Load();
-    QCOMPARE(loaded.outcome, Outcome::Loaded);
+    QCOMPARE(loaded.Outcome, Outcome::Loaded);
     QVERIFY(!loaded.NeedsFirstStart());
-    QCOMPARE(loaded.settings.RedmineUrl, url);
-    QVERIFY(loaded.settings.IssueTime);
-    QCOMPARE(loaded.settings.IssueTime->Issue, issue);
-    QVERIFY(store.Save(loaded.settings));
+    QCOMPARE(loaded.Settings.RedmineUrl, url);
+    QVERIFY(loaded.Settings.IssueTime);
+    QCOMPARE(loaded.Settings.IssueTime->Issue, issue);
+    QVERIFY(store.Save(loaded.Settings));
     QCOMPARE(ReadAll(store.FilePath()), rewritten);
     QVERIFY(!QFile::exists(store.BadFilePath()));
 }
@@ -423,13 +423,13 @@ void SettingsStoreTest::pendingEntryNamesItsServer()
     SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
     WriteAll(store.FilePath(), file);
     const auto loaded = store.Load();
-    QCOMPARE(loaded.outcome, Outcome::Loaded);
-    QCOMPARE(loaded.settings.IssueTime->Server, server);
+    QCOMPARE(loaded.Outcome, Outcome::Loaded);
+    QCOMPARE(loaded.Settings.IssueTime->Server, server);
     // Kept in the file, whatever address the file holds by the next start.
-    Settings moved = loaded.settings;
+    Settings moved = loaded.Settings;
     moved.RedmineUrl = QStringLiteral("http://c.example");
     QVERIFY(store.Save(moved));
-    QCOMPARE(store.Load().settings.IssueTime->Server, server);
+    QCOMPARE(store.Load().Settings.IssueTime->Server, server);
     QCOMPARE(ReadAll(store.FilePath()).contains("\"Server\""), !server.isEmpty());
 }
 
@@ -448,10 +448,10 @@ void SettingsStoreTest::blankFileCountsAsMissing()
     SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
     WriteAll(store.FilePath(), file);
     const auto loaded = store.Load();
-    QCOMPARE(loaded.outcome, Outcome::Blank);
+    QCOMPARE(loaded.Outcome, Outcome::Blank);
     QVERIFY(loaded.NeedsFirstStart());
-    QVERIFY(loaded.settings.IssueTime);
-    QCOMPARE(loaded.settings.ApiKey, QString(""));
+    QVERIFY(loaded.Settings.IssueTime);
+    QCOMPARE(loaded.Settings.ApiKey, QString(""));
     QCOMPARE(ReadAll(store.FilePath()), file);
     QVERIFY(!QFile::exists(store.BadFilePath()));
 }
@@ -477,11 +477,11 @@ void SettingsStoreTest::badFileIsMovedAside()
     WriteAll(store.FilePath(), file);
 
     const auto [loaded, lines] = Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); });
-    QCOMPARE(loaded.outcome, Outcome::Bad);
+    QCOMPARE(loaded.Outcome, Outcome::Bad);
     QVERIFY(loaded.NeedsFirstStart());
-    QVERIFY(loaded.settings.IssueTime);
-    QCOMPARE(loaded.settings.IssueListUpdateInterval, 60);
-    QCOMPARE(loaded.settings.LastIssue, 0);
+    QVERIFY(loaded.Settings.IssueTime);
+    QCOMPARE(loaded.Settings.IssueListUpdateInterval, 60);
+    QCOMPARE(loaded.Settings.LastIssue, 0);
     QVERIFY(!QFile::exists(store.FilePath()));
     // The older bad file stays as it was; this one takes the next name.
     QCOMPARE(ReadAll(store.BadFilePath()), QByteArray("an older bad file"));
@@ -512,14 +512,14 @@ void SettingsStoreTest::sizeLimit()
 
     const auto [loaded, lines] = Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); });
     if (loads) {
-        QCOMPARE(loaded.outcome, Outcome::Loaded);
-        QCOMPARE(loaded.settings.LastIssue, 7);
+        QCOMPARE(loaded.Outcome, Outcome::Loaded);
+        QCOMPARE(loaded.Settings.LastIssue, 7);
         QVERIFY(lines.isEmpty());
         QCOMPARE(ReadAll(store.FilePath()), file);
     } else {
-        QCOMPARE(loaded.outcome, Outcome::Bad);
+        QCOMPARE(loaded.Outcome, Outcome::Bad);
         QVERIFY(loaded.NeedsFirstStart());
-        QCOMPARE(loaded.settings.LastIssue, 0);
+        QCOMPARE(loaded.Settings.LastIssue, 0);
         QVERIFY(!QFile::exists(store.FilePath()));
         QCOMPARE(ReadAll(store.BadFilePath()), file);
         QCOMPARE(lines.size(), 1);
@@ -543,7 +543,7 @@ void SettingsStoreTest::hugeFileIsMovedAsideUnread()
         Quorvel::Testing::ConsoleCapture capture;
         loaded = store.Load();
     }
-    QCOMPARE(loaded.outcome, Outcome::Bad);
+    QCOMPARE(loaded.Outcome, Outcome::Bad);
     QVERIFY(!QFile::exists(store.FilePath()));
     QCOMPARE(QFileInfo(store.BadFilePath()).size(), size);
 }
@@ -559,7 +559,7 @@ void SettingsStoreTest::badFilesNeverReplaceEarlierOnes()
         WriteAll(store.FilePath(), bad);
         {
             Quorvel::Testing::ConsoleCapture capture;
-            QCOMPARE(store.Load().outcome, Outcome::Bad);
+            QCOMPARE(store.Load().Outcome, Outcome::Bad);
         }
         QVERIFY(!QFile::exists(store.FilePath()));
     }
@@ -577,10 +577,10 @@ void SettingsStoreTest::unreadableFileIsMovedAside()
     SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
     QVERIFY(QDir().mkdir(store.FilePath()));
     const auto [loaded, lines] = Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); });
-    QCOMPARE(loaded.outcome, Outcome::Bad);
+    QCOMPARE(loaded.Outcome, Outcome::Bad);
     QCOMPARE(lines.size(), 1);
     QVERIFY(QFileInfo(store.BadFilePath()).isDir());
-    QVERIFY(store.Save(loaded.settings));
+    QVERIFY(store.Save(loaded.Settings));
     QCOMPARE(ReadAll(store.FilePath()), DefaultText);
 }
 
@@ -599,8 +599,8 @@ void SettingsStoreTest::everySaveIsPrivate()
     QVERIFY(store.Save(Numbered(2)));
     QCOMPARE(Mode(store.FilePath()), 0600);
     const auto loaded = store.Load();
-    QCOMPARE(loaded.outcome, Outcome::Loaded);
-    QCOMPARE(loaded.settings.LastIssue, 2);
+    QCOMPARE(loaded.Outcome, Outcome::Loaded);
+    QCOMPARE(loaded.Settings.LastIssue, 2);
 }
 
 void SettingsStoreTest::unchangedSaveLeavesTheDiskAlone()
@@ -627,7 +627,7 @@ void SettingsStoreTest::unchangedSaveLeavesTheDiskAlone()
     QVERIFY(store.Save(Numbered(1)));
     QVERIFY(store.Save([] { return Numbered(1); }));
     SettingsStore restarted(store.Folder());
-    QVERIFY(restarted.Save(restarted.Load().settings));
+    QVERIFY(restarted.Save(restarted.Load().Settings));
 
     QCOMPARE(writes.load(), 0);
     QCOMPARE(syncs.load(), 0);
@@ -690,7 +690,7 @@ void SettingsStoreTest::concurrentSavesKeepSnapshotOrder()
             if (!QFile::exists(readerStore.FilePath()))
                 continue;
             const auto loaded = readerStore.Load();
-            if (loaded.outcome != Outcome::Loaded || !IsNumbered(loaded.settings))
+            if (loaded.Outcome != Outcome::Loaded || !IsNumbered(loaded.Settings))
                 ++readerProblems;
         }
     });
@@ -711,10 +711,10 @@ void SettingsStoreTest::concurrentSavesKeepSnapshotOrder()
     QCOMPARE(failures.load(), 0);
     QCOMPARE(readerProblems.load(), 0);
     const auto loaded = store.Load();
-    QCOMPARE(loaded.outcome, Outcome::Loaded);
+    QCOMPARE(loaded.Outcome, Outcome::Loaded);
     // The last snapshot taken is the one on disk.
-    QCOMPARE(loaded.settings.LastIssue, 160);
-    QVERIFY(IsNumbered(loaded.settings));
+    QCOMPARE(loaded.Settings.LastIssue, 160);
+    QVERIFY(IsNumbered(loaded.Settings));
 }
 
 void SettingsStoreTest::killedSaverLeavesValidFile()
@@ -736,12 +736,12 @@ void SettingsStoreTest::killedSaverLeavesValidFile()
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
         const auto loaded = store.Load();
-        QCOMPARE(loaded.outcome, Outcome::Loaded);
+        QCOMPARE(loaded.Outcome, Outcome::Loaded);
         QVERIFY2(
-            IsNumbered(loaded.settings), qPrintable(QStringLiteral("torn record in round %1").arg(round)));
-        QVERIFY(loaded.settings.LastIssue >= 1);
+            IsNumbered(loaded.Settings), qPrintable(QStringLiteral("torn record in round %1").arg(round)));
+        QVERIFY(loaded.Settings.LastIssue >= 1);
         QCOMPARE(Mode(store.FilePath()), 0600);
-        lastSeen = loaded.settings.LastIssue;
+        lastSeen = loaded.Settings.LastIssue;
     }
     QVERIFY(lastSeen >= 1);
     QVERIFY(!QFile::exists(store.BadFilePath()));
@@ -784,21 +784,21 @@ void SettingsStoreTest::unusableFolderIsNamedAndNotUsed()
     }
 
     const SettingsStore::FolderState state = SettingsStore::PrepareSettingsFolder(home);
-    QCOMPARE(state.path, folder);
+    QCOMPARE(state.Path, folder);
     QVERIFY(!state.Usable());
-    QVERIFY2(state.problem.startsWith(problem), qPrintable(state.problem));
+    QVERIFY2(state.Problem.startsWith(problem), qPrintable(state.Problem));
     QVERIFY2(state.Describe().contains(folder), qPrintable(state.Describe()));
 
-    SettingsStore store(state.path, state.Describe());
+    SettingsStore store(state.Path, state.Describe());
     QCOMPARE(store.LastFailure(), state.Describe());
-    QCOMPARE(store.Load().outcome, Outcome::Missing);
+    QCOMPARE(store.Load().Outcome, Outcome::Missing);
     const auto save = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(Numbered(1)); });
-    QVERIFY(!save.result);
-    QCOMPARE(store.LastFailure(), save.result.error);
+    QVERIFY(!save.Result);
+    QCOMPARE(store.LastFailure(), save.Result.Error);
     if (kind == QLatin1String("foreign")) {
         // Neither read nor written, and its rights are the other user's business.
-        QVERIFY2(save.result.error.contains(QStringLiteral("belongs to another user")),
-            qPrintable(save.result.error));
+        QVERIFY2(save.Result.Error.contains(QStringLiteral("belongs to another user")),
+            qPrintable(save.Result.Error));
         QCOMPARE(ReadAll(folder + QStringLiteral("/.Quorvel.json")), foreignFile);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
         QCOMPARE(Mode(folder), 0755);
@@ -831,16 +831,16 @@ void SettingsStoreTest::existingModesAreNarrowed()
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderMode) == 0);
 
     const SettingsStore::FolderState state = SettingsStore::PrepareSettingsFolder(home.path());
-    QVERIFY2(state.Usable(), qPrintable(state.problem));
+    QVERIFY2(state.Usable(), qPrintable(state.Problem));
     QCOMPARE(Mode(folder), 0700);
-    SettingsStore store(state.path);
+    SettingsStore store(state.Path);
     const auto [loaded, lines] = Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); });
-    if (loaded.outcome == Outcome::Loaded) {
+    if (loaded.Outcome == Outcome::Loaded) {
         QCOMPARE(Mode(store.FilePath()), 0600);
         QCOMPARE(ReadAll(store.FilePath()), file);
     } else {
-        QCOMPARE(loaded.outcome, Outcome::Bad);
-        QCOMPARE(loaded.movedAsideAs, store.BadFilePath());
+        QCOMPARE(loaded.Outcome, Outcome::Bad);
+        QCOMPARE(loaded.MovedAsideAs, store.BadFilePath());
         QCOMPARE(Mode(store.BadFilePath()), 0600);
         QCOMPARE(ReadAll(store.BadFilePath()), file);
     }
@@ -890,20 +890,20 @@ void SettingsStoreTest::badFileNamesItsUnbookedEntry()
     SettingsStore store(SettingsStore::EnsureSettingsFolder(home.path()));
     WriteAll(store.FilePath(), file);
     const auto [loaded, lines] = Quorvel::Testing::ConsoleCapture::During([&] { return store.Load(); });
-    QCOMPARE(loaded.outcome, Outcome::Bad);
-    QCOMPARE(loaded.movedAsideAs, store.BadFilePath());
+    QCOMPARE(loaded.Outcome, Outcome::Bad);
+    QCOMPARE(loaded.MovedAsideAs, store.BadFilePath());
     QCOMPARE(ReadAll(store.BadFilePath()), file);
     QCOMPARE(lines.size(), 1);
     if (issue == 0) {
-        QVERIFY(!loaded.unbookedEntry);
+        QVERIFY(!loaded.UnbookedEntry);
         return;
     }
-    QVERIFY(loaded.unbookedEntry);
-    QCOMPARE(loaded.unbookedEntry->Issue, issue);
-    QCOMPARE(loaded.unbookedEntry->Seconds, 5400);
-    QCOMPARE(loaded.unbookedEntry->SpentOn, QStringLiteral("2024-03-05"));
+    QVERIFY(loaded.UnbookedEntry);
+    QCOMPARE(loaded.UnbookedEntry->Issue, issue);
+    QCOMPARE(loaded.UnbookedEntry->Seconds, 5400);
+    QCOMPARE(loaded.UnbookedEntry->SpentOn, QStringLiteral("2024-03-05"));
     // The live record does not take it: it is to be booked by hand.
-    QVERIFY(loaded.settings.IssueTime->Submitted);
+    QVERIFY(loaded.Settings.IssueTime->Submitted);
 }
 
 void SettingsStoreTest::notARegularFileIsMovedAsideWithoutWaiting_data()
@@ -966,10 +966,10 @@ void SettingsStoreTest::notARegularFileIsMovedAsideWithoutWaiting()
         QFAIL("the load waited on the thing at the settings path");
     }
     const auto [loaded, lines] = loading.get();
-    QCOMPARE(loaded.outcome, Outcome::Bad);
+    QCOMPARE(loaded.Outcome, Outcome::Bad);
     QVERIFY(loaded.NeedsFirstStart());
-    QVERIFY(!loaded.unbookedEntry);
-    QCOMPARE(loaded.movedAsideAs, store.BadFilePath());
+    QVERIFY(!loaded.UnbookedEntry);
+    QCOMPARE(loaded.MovedAsideAs, store.BadFilePath());
     QCOMPARE(Kind(store.FilePath()), mode_t(0));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QStringLiteral("not a regular file")), qPrintable(lines.first()));
@@ -984,7 +984,7 @@ void SettingsStoreTest::notARegularFileIsMovedAsideWithoutWaiting()
         QCOMPARE(Kind(store.BadFilePath()), type);
         QCOMPARE(OwnMode(store.BadFilePath()), type == S_IFDIR ? 0700 : 0600);
     }
-    QVERIFY(store.Save(loaded.settings));
+    QVERIFY(store.Save(loaded.Settings));
     QCOMPARE(Kind(store.FilePath()), mode_t(S_IFREG));
     QCOMPARE(ReadAll(store.FilePath()), DefaultText);
 }
@@ -1018,8 +1018,8 @@ void SettingsStoreTest::linkedFileIsSavedThroughTheLink()
         == 0);
 
     const auto loaded = store.Load();
-    QCOMPARE(loaded.outcome, Outcome::Loaded);
-    QCOMPARE(loaded.settings.LastIssue, 3);
+    QCOMPARE(loaded.Outcome, Outcome::Loaded);
+    QCOMPARE(loaded.Settings.LastIssue, 3);
     QCOMPARE(Mode(target), 0600);
 
     QVERIFY(store.Save(Numbered(2)));
@@ -1035,9 +1035,9 @@ void SettingsStoreTest::linkedFileIsSavedThroughTheLink()
     QCOMPARE(Entries(store.Folder()), QStringList { QStringLiteral(".Quorvel.json") });
 
     const auto again = store.Load();
-    QCOMPARE(again.outcome, Outcome::Loaded);
-    QVERIFY(IsNumbered(again.settings));
-    QCOMPARE(again.settings.LastIssue, 2);
+    QCOMPARE(again.Outcome, Outcome::Loaded);
+    QVERIFY(IsNumbered(again.Settings));
+    QCOMPARE(again.Settings.LastIssue, 2);
 }
 
 void SettingsStoreTest::noSaveWritesMoreThanALoadReads_data()
@@ -1067,22 +1067,22 @@ void SettingsStoreTest::noSaveWritesMoreThanALoadReads()
     QCOMPARE(Quorvel::SettingsContract::Default().Settings.Write(large).size(), size);
 
     const auto save = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(large); });
-    QCOMPARE(save.result.Saved(), saved);
+    QCOMPARE(save.Result.Saved(), saved);
     const auto loaded = store.Load();
-    QCOMPARE(loaded.outcome, Outcome::Loaded);
+    QCOMPARE(loaded.Outcome, Outcome::Loaded);
     QVERIFY(!QFile::exists(store.BadFilePath()));
     if (saved) {
         QCOMPARE(QFileInfo(store.FilePath()).size(), size);
-        QCOMPARE(loaded.settings.ApiKey, large.ApiKey);
+        QCOMPARE(loaded.Settings.ApiKey, large.ApiKey);
         QVERIFY(store.LastFailure().isEmpty());
         return;
     }
-    QVERIFY2(save.result.error.contains(QStringLiteral("larger than 1 MiB")), qPrintable(save.result.error));
-    QCOMPARE(store.LastFailure(), save.result.error);
-    QCOMPARE(save.lines.size(), 1);
-    QVERIFY2(save.lines.first().contains(save.result.error), qPrintable(save.lines.first()));
+    QVERIFY2(save.Result.Error.contains(QStringLiteral("larger than 1 MiB")), qPrintable(save.Result.Error));
+    QCOMPARE(store.LastFailure(), save.Result.Error);
+    QCOMPARE(save.Lines.size(), 1);
+    QVERIFY2(save.Lines.first().contains(save.Result.Error), qPrintable(save.Lines.first()));
     QCOMPARE(ReadAll(store.FilePath()), before);
-    QCOMPARE(loaded.settings.ApiKey, Numbered(1).ApiKey);
+    QCOMPARE(loaded.Settings.ApiKey, Numbered(1).ApiKey);
     QCOMPARE(Entries(store.Folder()), QStringList { QStringLiteral(".Quorvel.json") });
 }
 
@@ -1129,13 +1129,13 @@ void SettingsStoreTest::failedWriteLeavesTheOldFile()
         } });
 
     const auto first = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(Numbered(2)); });
-    QVERIFY(!first.result);
-    QCOMPARE(first.result.error, cause);
+    QVERIFY(!first.Result);
+    QCOMPARE(first.Result.Error, cause);
     QCOMPARE(ReadAll(store.FilePath()), before);
     QCOMPARE(Mode(store.FilePath()), 0600);
     QCOMPARE(store.LastFailure(), cause);
-    QCOMPARE(first.lines.size(), 1);
-    QVERIFY2(first.lines.first().contains(cause), qPrintable(first.lines.first()));
+    QCOMPARE(first.Lines.size(), 1);
+    QVERIFY2(first.Lines.first().contains(cause), qPrintable(first.Lines.first()));
     // No half-written file is left beside it.
     QCOMPARE(QDir(store.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral(".Quorvel.json") });
@@ -1143,8 +1143,8 @@ void SettingsStoreTest::failedWriteLeavesTheOldFile()
     // The next cycle fails the same way: the console has heard it already.
     writes = 0;
     const auto again = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(Numbered(3)); });
-    QVERIFY(!again.result);
-    QVERIFY(again.lines.isEmpty());
+    QVERIFY(!again.Result);
+    QVERIFY(again.Lines.isEmpty());
     QCOMPARE(ReadAll(store.FilePath()), before);
 
     // Room again: the save goes through and the failure is over.
@@ -1152,8 +1152,8 @@ void SettingsStoreTest::failedWriteLeavesTheOldFile()
     QVERIFY(store.Save(Numbered(4)));
     QVERIFY(store.LastFailure().isEmpty());
     const auto loaded = store.Load();
-    QCOMPARE(loaded.outcome, Outcome::Loaded);
-    QCOMPARE(loaded.settings.LastIssue, 4);
+    QCOMPARE(loaded.Outcome, Outcome::Loaded);
+    QCOMPARE(loaded.Settings.LastIssue, 4);
 }
 
 void SettingsStoreTest::fullFileSystemLeavesTheOldFile()
@@ -1174,10 +1174,10 @@ void SettingsStoreTest::fullFileSystemLeavesTheOldFile()
         while (filler.write(block) == block.size() && filler.flush()) { }
     }
     const auto save = Quorvel::Testing::ConsoleCapture::During([&] { return store.Save(Numbered(2)); });
-    QVERIFY(!save.result);
-    QCOMPARE(save.result.error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    QVERIFY(!save.Result);
+    QCOMPARE(save.Result.Error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
     QCOMPARE(ReadAll(store.FilePath()), before);
-    QCOMPARE(store.Load().settings.LastIssue, 1);
+    QCOMPARE(store.Load().Settings.LastIssue, 1);
 }
 
 int main(int argc, char** argv)

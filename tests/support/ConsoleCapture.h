@@ -25,10 +25,10 @@ public:
     QStringList Lines() const;
 
     // What `work` returned, and the lines it printed while it ran.
-    template <class Result> struct Printed
+    template <class T> struct Printed
     {
-        Result result;
-        QStringList lines;
+        T Result;
+        QStringList Lines;
     };
     template <class Work> static auto During(Work work) -> Printed<decltype(work())>
     {
