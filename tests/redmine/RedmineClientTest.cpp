@@ -67,35 +67,34 @@ template <class Outcome> Outcome WaitFor(QFuture<Outcome> future)
     return unfinished;
 }
 
-// Books as the booking threads do, from a thread of their own, and waits there for the outcome.
+// What a call that hands its outcome to a callback gives, asked from a thread of its own as the
+// booking threads ask, and waited for there; nothing when it did not end in time.
+template <class T, class Start> std::optional<T> HandedBackOnAThreadOfItsOwn(Start start)
+{
+    std::optional<T> outcome;
+    const bool ended = EndsOnAThreadOfItsOwn(
+        [&] {
+            std::promise<T> handed;
+            start([&handed](const T& value) { handed.set_value(value); });
+            outcome = handed.get_future().get();
+        },
+        60000);
+    return ended ? outcome : std::nullopt;
+}
+
 std::optional<TimeEntryBooking> BookOnAThreadOfItsOwn(
     Redmine& client, int issueId, int userId, int activityId, qint64 seconds)
 {
-    std::optional<TimeEntryBooking> booking;
-    const bool ended = EndsOnAThreadOfItsOwn(
-        [&] {
-            std::promise<TimeEntryBooking> outcome;
-            client.BookTimeEntry(issueId, userId, activityId, seconds, QDate(),
-                [&outcome](const TimeEntryBooking& b) { outcome.set_value(b); });
-            booking = outcome.get_future().get();
-        },
-        60000);
-    return ended ? booking : std::nullopt;
+    return HandedBackOnAThreadOfItsOwn<TimeEntryBooking>(
+        [&](auto done) { client.BookTimeEntry(issueId, userId, activityId, seconds, QDate(), done); });
 }
 
 // The user's entries of the issue on that day, as the booking looks for them.
 ApiResponse<TimeEntries> FindOnAThreadOfItsOwn(Redmine& client, int issueId, int userId, QDate day)
 {
-    ApiResponse<TimeEntries> found { nullptr, -1, "not run" };
-    EndsOnAThreadOfItsOwn(
-        [&] {
-            std::promise<ApiResponse<TimeEntries>> outcome;
-            client.FindTimeEntries(issueId, userId, day,
-                [&outcome](const ApiResponse<TimeEntries>& f) { outcome.set_value(f); });
-            found = outcome.get_future().get();
-        },
-        60000);
-    return found;
+    return HandedBackOnAThreadOfItsOwn<ApiResponse<TimeEntries>>([&](auto done) {
+        client.FindTimeEntries(issueId, userId, day, done);
+    }).value_or(ApiResponse<TimeEntries> { nullptr, -1, "not run" });
 }
 
 int IdValue(int id)

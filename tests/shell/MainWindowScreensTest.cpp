@@ -1,3 +1,4 @@
+#include "ServerlessHome.h"
 #include "shell/App.h"
 #include "shell/MainWindow.h"
 #include "shell/Program.h"
@@ -81,18 +82,8 @@ void MainWindowScreensTest::fitsEachScreenItIsMovedTo()
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!MakeServerlessHome(home))
         return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    // A settings file without a server, so no first-start settings dialog opens.
-    QDir(home.path()).mkdir(QStringLiteral(".Quorvel"));
-    QFile settings(home.filePath(QStringLiteral(".Quorvel/.Quorvel.json")));
-    if (!settings.open(QIODevice::WriteOnly))
-        return 1;
-    settings.write(R"({"RedmineUrl":"","ApiKey":"","ShowAllIssues":false,"ShowWatcher":false,)"
-                   R"("IssueListUpdateInterval":60,"TimeEntryInterval":60,"LastIssue":0,)"
-                   R"("IssueTime":{"Issue":0,"UserID":0,"Activity":0,"Seconds":0,"Submitted":true}})");
-    settings.close();
     // The offscreen platform with two screens; the first one is where windows open.
     QFile screens(home.filePath(QStringLiteral("screens.json")));
     if (!screens.open(QIODevice::WriteOnly))

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "ServerlessHome.h"
 #include "WindowControls.h"
 #include "dialogs/NewDialog.h"
 #include "dialogs/SettingsDialog.h"
@@ -449,19 +450,8 @@ void MainWindowTest::onEnablePanelTellsThePanelsThenTheSearch()
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!MakeServerlessHome(home))
         return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    // A settings file without a server: the window starts as after any later
-    // start, without the first-start settings dialog over it.
-    QDir(home.path()).mkdir(QStringLiteral(".Quorvel"));
-    QFile settings(home.filePath(QStringLiteral(".Quorvel/.Quorvel.json")));
-    if (!settings.open(QIODevice::WriteOnly))
-        return 1;
-    settings.write(R"({"RedmineUrl":"","ApiKey":"","ShowAllIssues":false,"ShowWatcher":false,)"
-                   R"("IssueListUpdateInterval":60,"TimeEntryInterval":60,"LastIssue":0,)"
-                   R"("IssueTime":{"Issue":0,"UserID":0,"Activity":0,"Seconds":0,"Submitted":true}})");
-    settings.close();
 
     std::unique_ptr<Quorvel::App> application = Quorvel::Program::BuildApp(argc, argv);
     application->OnFrameworkInitializationCompleted();
